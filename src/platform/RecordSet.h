@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
+class SQLiteDatabase;
+
+// A forward-only cursor over the rows of one query. It steps the statement lazily, so a long
+// result streams row by row instead of being read into memory.
+class RecordSet {
+public:
+    ~RecordSet();
+    RecordSet(const RecordSet&) = delete;
+    RecordSet& operator=(const RecordSet&) = delete;
+
+    bool eof() const { return m_eof; }
+    bool moveNext();
+
+    // Column lookup by name ignores letter case; an unknown column reads as empty text or 0.
+    int columnIndex(const QString& name) const;
+    QString field(const QString& name) const;
+    qint64 integerField(const QString& name) const;
+    bool isNull(const QString& name) const;
+
+    QString stringValue(int column) const;
+    qint64 integerValue(int column) const;
+    QByteArray bytesValue(int column) const;
+    int columnCount() const;
+
+private:
+    friend class SQLiteDatabase;
+    friend class SQLitePreparedStatement;
+    RecordSet(SQLiteDatabase* database, std::shared_ptr<sqlite3_stmt> statement);
+    bool step();
+
+    SQLiteDatabase* m_database;
+    std::shared_ptr<sqlite3_stmt> m_statement;
+    std::vector<QString> m_columnNames;
+    bool m_eof = true;
+};

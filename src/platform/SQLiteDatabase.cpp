@@ -1,0 +1,214 @@
+#include "platform/SQLiteDatabase.h"
+
+#include "platform/RecordSet.h"
+#include "platform/SQLitePreparedStatement.h"
+#include "platform/SqliteHandles.h"
+
+#include <QFile>
+
+namespace {
+
+void wipe(QByteArray& bytes) {
+    if (!bytes.isEmpty()) {
+        volatile char* p = bytes.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            p[i] = 0;
+    }
+    bytes.clear();
+}
+
+std::shared_ptr<sqlite3_stmt> compile(sqlite3* db, const QString& sql, int* resultCode) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    *resultCode = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &statement, nullptr);
+    if (*resultCode != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return std::shared_ptr<sqlite3_stmt>(statement, SqliteStatementDeleter());
+}
+
+} // namespace
+
+SQLiteDatabase::SQLiteDatabase() = default;
+
+SQLiteDatabase::~SQLiteDatabase() {
+    close();
+    wipe(m_key);
+}
+
+void SQLiteDatabase::setEncryptionKey(const QByteArray& key) {
+    wipe(m_key);
+    m_key = key;
+    m_key.detach();
+}
+
+bool SQLiteDatabase::open(int flags) {
+    close();
+    clearError();
+    if (m_file.isEmpty()) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("No database file was given"));
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(m_file);
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, 5000);
+    if (!m_key.isEmpty() && !noteResult(sqlite3_key(m_db, m_key.constData(), int(m_key.size())))) {
+        close();
+        return false;
+    }
+    // The key (or the lack of one) is only checked on the first read.
+    int code = SQLITE_OK;
+    auto probe = compile(m_db, QStringLiteral("SELECT count(*) FROM sqlite_master"), &code);
+    if (probe)
+        code = sqlite3_step(probe.get());
+    if (code != SQLITE_ROW) {
+        setError(code, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        probe.reset();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteDatabase::connect() { return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX); }
+
+bool SQLiteDatabase::createDatabaseFile() {
+    if (QFile::exists(m_file)) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file exists already"));
+        return false;
+    }
+    return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+}
+
+void SQLiteDatabase::close() {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SQLiteDatabase::setMultiUser(bool on) {
+    const QString mode = selectValue(on ? QStringLiteral("PRAGMA journal_mode = WAL")
+                                        : QStringLiteral("PRAGMA journal_mode = DELETE"));
+    return mode.compare(on ? QStringLiteral("wal") : QStringLiteral("delete"), Qt::CaseInsensitive) == 0;
+}
+
+bool SQLiteDatabase::multiUser() const {
+    if (!m_db)
+        return false;
+    int code = SQLITE_OK;
+    auto statement = compile(m_db, QStringLiteral("PRAGMA journal_mode"), &code);
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+        return false;
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)))
+               .compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
+}
+
+bool SQLiteDatabase::sqlExecute(const QString& sql) {
+    clearError();
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open"));
+        return false;
+    }
+    // Runs every statement of the text, as sqlite3_exec does.
+    QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    while (tail && *tail) {
+        sqlite3_stmt* raw = nullptr;
+        const char* next = nullptr;
+        if (!noteResult(sqlite3_prepare_v2(m_db, tail, -1, &raw, &next)))
+            return false;
+        SqliteStatementHandle statement(raw);
+        tail = next;
+        if (!statement)
+            continue; // blank or a comment
+        int rc;
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            return noteResult(rc);
+    }
+    return true;
+}
+
+std::unique_ptr<RecordSet> SQLiteDatabase::sqlSelect(const QString& sql) {
+    clearError();
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open"));
+        return nullptr;
+    }
+    int code = SQLITE_OK;
+    auto statement = compile(m_db, sql, &code);
+    if (!statement) {
+        noteResult(code);
+        return nullptr;
+    }
+    std::unique_ptr<RecordSet> records(new RecordSet(this, std::move(statement)));
+    if (!records->step())
+        return nullptr;
+    return records;
+}
+
+std::unique_ptr<SQLitePreparedStatement> SQLiteDatabase::prepare(const QString& sql) {
+    clearError();
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not open"));
+        return nullptr;
+    }
+    int code = SQLITE_OK;
+    auto statement = compile(m_db, sql, &code);
+    if (!statement) {
+        noteResult(code);
+        return nullptr;
+    }
+    return std::unique_ptr<SQLitePreparedStatement>(new SQLitePreparedStatement(this, std::move(statement)));
+}
+
+QString SQLiteDatabase::selectValue(const QString& sql) {
+    auto records = sqlSelect(sql);
+    if (!records || records->eof())
+        return {};
+    return records->stringValue(0);
+}
+
+qint64 SQLiteDatabase::lastRowID() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int SQLiteDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+bool SQLiteDatabase::commit() {
+    if (!inTransaction()) {
+        clearError();
+        return m_db != nullptr;
+    }
+    return sqlExecute(QStringLiteral("COMMIT"));
+}
+
+bool SQLiteDatabase::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+bool SQLiteDatabase::noteResult(int resultCode) {
+    if (resultCode == SQLITE_OK || resultCode == SQLITE_DONE || resultCode == SQLITE_ROW) {
+        clearError();
+        return true;
+    }
+    setError(resultCode, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)));
+    return false;
+}
+
+void SQLiteDatabase::clearError() {
+    m_errorCode = 0;
+    m_errorMessage.clear();
+}
+
+void SQLiteDatabase::setError(int code, const QString& message) {
+    m_errorCode = code;
+    m_errorMessage = message;
+}

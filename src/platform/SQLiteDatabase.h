@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+class RecordSet;
+class SQLitePreparedStatement;
+
+// One connection to one SQLite (SQLCipher) file, with the error state of its last operation.
+class SQLiteDatabase {
+public:
+    SQLiteDatabase();
+    virtual ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    void setDatabaseFile(const QString& path) { m_file = path; }
+    QString databaseFile() const { return m_file; }
+
+    // The key used by the next connect(); empty means a plain file.
+    void setEncryptionKey(const QByteArray& key);
+    bool hasEncryptionKey() const { return !m_key.isEmpty(); }
+    const QByteArray& encryptionKey() const { return m_key; }
+
+    // Opens the existing file (keyed when a key is set) and reads its schema, so a wrong key or a
+    // file that is no database fails here rather than at some later statement.
+    bool connect();
+    // Creates the file as a new, empty database and connects to it; an existing file is refused.
+    bool createDatabaseFile();
+    bool isConnected() const { return m_db != nullptr; }
+    void close();
+
+    // Write-ahead-log journal on or off.
+    bool setMultiUser(bool on);
+    bool multiUser() const;
+
+    bool sqlExecute(const QString& sql);
+    std::unique_ptr<RecordSet> sqlSelect(const QString& sql);
+    std::unique_ptr<SQLitePreparedStatement> prepare(const QString& sql);
+    // The first column of the first row as text, or an empty string.
+    QString selectValue(const QString& sql);
+
+    qint64 lastRowID() const;
+    int changes() const;
+    bool commit();
+    bool inTransaction() const;
+
+    bool error() const { return m_errorCode != 0; }
+    int errorCode() const { return m_errorCode; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    sqlite3* handle() const { return m_db; }
+
+    // Sets the error state from a result code of the C API; answers whether it was a success.
+    bool noteResult(int resultCode);
+    void clearError();
+    void setError(int code, const QString& message);
+
+private:
+    bool open(int flags);
+
+    QString m_file;
+    QByteArray m_key;
+    sqlite3* m_db = nullptr;
+    int m_errorCode = 0;
+    QString m_errorMessage;
+};
