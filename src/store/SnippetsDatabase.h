@@ -1,0 +1,104 @@
+#pragma once
+
+#include "expansion/TextAutocompleteSource.h"
+#include "expansion/TextExpanderDataSource.h"
+#include "platform/SQLiteDatabase.h"
+#include "store/Dictionary.h"
+#include "store/StoreTypes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <functional>
+#include <optional>
+
+// The one object that owns the library file: its schema, its preferences row and every query.
+// Row ids travel as decimal text. Methods report failure by their answer; nothing here shows a window.
+class SnippetsDatabase : public SQLiteDatabase, public TextAutocompleteSource, public TextExpanderDataSource {
+public:
+    // Opens an existing library file.
+    explicit SnippetsDatabase(const QString& libraryFile);
+    // Creates a new library <data folder>/<folderName>/<fileName>, its folder and its schema.
+    SnippetsDatabase(const QString& folderName, const QString& fileName);
+    ~SnippetsDatabase() override;
+
+    // The whole path of the library for a folder and file name in the user's data folder.
+    static QString libraryPath(const QString& folderName, const QString& fileName);
+
+    // True while the library file is encrypted (spelled as the rest of the program knows it).
+    bool isEncripted = false;
+
+    // Set when creating the schema failed: "Error creating database table" followed by SQLite's message.
+    QString creationError() const { return m_creationError; }
+
+    // "Now" for the relative date ranges of the search; tests pin it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // Preferences row.
+    void registerPreferences();
+    QString getPreferenceFor(const QString& key);
+    bool setPreferenceFor(const QString& key, const QString& value);
+
+    // Snippets.
+    TextPair newSnippet();
+    QList<SnippetListEntry> retrieveAllRecords();
+    SnippetContent retrieveSnippetForID(const QString& rowID);
+    QString titleForRowID(const QString& rowID);
+    bool saveSnippetForID(const QString& rowID, const QString& text, const QString& title, const QString& styledText,
+                          const QStringList& tags);
+    bool removeEntryWithID(const QString& rowID);
+    bool duplicateSnippetWithID(const QString& rowID);
+
+    // Search.
+    QList<SnippetListEntry> searchSnippetsForText(const QString& text, const QString& scope, const QString& dateRange,
+                                                  const QString& sortField, bool descending);
+
+    // Tags.
+    QList<TagEntry> retrieveAllTags();
+    bool createTags(const QList<TagEntry>& tags);
+    bool updateTags(const QList<TagEntry>& tags);
+    bool deleteTags(const QList<TagEntry>& tags);
+    void addWordToDictionary(const QString& word) override;
+    QString returnMatch(const QString& prefix) override;
+
+    // Saved searches.
+    bool addSearch(const Dictionary& record);
+    QList<RecordListEntry> getAllSearchs();
+    Dictionary getSearchForID(const QString& rowID);
+    bool updateSearchWithID(const QString& search, const QString& replace, bool caseSensitive, const QString& rowID);
+    bool deleteSearchForID(const QString& rowID);
+
+    // Shell Runs.
+    bool newShellRun(const QString& title, const QString& run);
+    bool updateShellRunWithID(const QString& run, const QString& rowID, const QString& title);
+    bool deleteShellRunWithID(const QString& rowID);
+    QList<RecordListEntry> getAllShellRuns();
+    std::optional<TextPair> getShellRunWithID(const QString& rowID);
+    bool shellRunIDStillValid(const QString& rowID);
+
+    // Text expansions.
+    std::optional<RecordListEntry> newExpansionRecord();
+    QList<RecordListEntry> getAllExpandedRecords();
+    std::optional<Dictionary> getExpandedTextRecordForID(const QString& rowID);
+    bool updateExpansionRecord(const QString& title, const QString& shortcut, const QString& expandedText,
+                               const QString& cursorPosition, const QString& rowID);
+    bool deleteExpansionRecordWithID(const QString& rowID);
+    std::optional<TextPair> textExpandForID(const QString& rowID) override;
+    std::optional<TextPair> textExpandForString(const QString& abbreviation) override;
+
+    // Exports of the whole library; false (target untouched) when reading or writing failed.
+    bool exportAllAsText(const QString& targetFile);
+    bool exportAsJSON(const QString& targetFile);
+
+    // Single-snippet exports; false (target untouched) when the snippet or the conversion failed.
+    bool exportSnippetToTextWithID(const QString& targetFile, const QString& rowID);
+    bool exportSnippetToHTMLWithID(const QString& targetFile, const QString& rowID);
+    bool exportSnippetToPDFWithID(const QString& targetFile, const QString& rowID);
+    bool exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID);
+    bool exportSnippetToWordWithID(const QString& targetFile, const QString& rowID);
+
+private:
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+    QString m_creationError;
+    std::function<QDateTime()> m_clock;
+};
