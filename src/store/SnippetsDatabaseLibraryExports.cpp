@@ -91,7 +91,9 @@ bool exportTo(const QString& targetFile, const std::function<bool(QByteArray&, c
     if (targetFile.isEmpty())
         return false;
     QSaveFile file(targetFile);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile drops the error of a short write (a full disk) and commits a
+    // truncated file; written directly, the short count reaches us.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     QByteArray buffer;
     const auto flush = [&]() {

@@ -36,12 +36,14 @@ void fillFixture(SnippetsDatabase& db) {
     for (const auto& [id, tag] : {std::pair{1, "zeta"}, {2, "alpha"}, {3, "ünïcode"}, {5, "orphan"}})
         ASSERT_TRUE(run(db, QStringLiteral("insert into tags(rowid, tag) values(?, ?)"),
                         {QString::number(id), QString::fromUtf8(tag)}));
-    insertSnippet(db, {QStringLiteral("4"), QStringLiteral("a/b \"q\" \\ é"),
-                       QStringLiteral("line1\r\nline2\ttab\u2028sep\x1b"
-                                      "esc 😀"),
-                       QStringLiteral("14"), QStringLiteral("2024-05-06 07:08:09"), QStringLiteral("2024-05-06 07:08:10")});
-    insertSnippet(db, {QStringLiteral("1"), QStringLiteral("Shopping list"), QStringLiteral("milk\nbread"),
-                       QStringLiteral("12"), QStringLiteral("2023-01-02 03:04:05"), QStringLiteral("2023-02-03 04:05:06")});
+    insertSnippet(db,
+                  {QStringLiteral("4"), QStringLiteral("a/b \"q\" \\ é"),
+                   QStringLiteral("line1\r\nline2\ttab\u2028sep\x1b"
+                                  "esc 😀"),
+                   QStringLiteral("14"), QStringLiteral("2024-05-06 07:08:09"), QStringLiteral("2024-05-06 07:08:10")});
+    insertSnippet(db,
+                  {QStringLiteral("1"), QStringLiteral("Shopping list"), QStringLiteral("milk\nbread"),
+                   QStringLiteral("12"), QStringLiteral("2023-01-02 03:04:05"), QStringLiteral("2023-02-03 04:05:06")});
     ASSERT_TRUE(run(db, QStringLiteral("insert into snippets(rowid, title, date, modificationdate) "
                                        "values(2, 'New Snippet', '2023-03-04 05:06:07', '2023-03-04 05:06:07')")));
     link(db, 3, 5);
@@ -64,6 +66,10 @@ struct Format {
 
 const Format formats[] = {{"text", &SnippetsDatabase::exportAllAsText, "library.txt", QByteArray()},
                           {"json", &SnippetsDatabase::exportAsJSON, "library.json", QByteArray("{}")}};
+
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
 
 class LibraryExports : public ::testing::TestWithParam<Format> {};
 
@@ -101,9 +107,18 @@ TEST_P(LibraryExports, UnreadableLibraryLeavesTheTargetUntouched) {
         const char* what;
         std::function<void(TempLibrary&)> spoil;
     } cases[] = {
-        {"closed connection", [](TempLibrary& lib) { lib.close(); }},
-        {"no snippet table", [](TempLibrary& lib) { ASSERT_TRUE(lib->sqlExecute(QStringLiteral("drop table snippets"))); }},
-        {"no tag table", [](TempLibrary& lib) { ASSERT_TRUE(lib->sqlExecute(QStringLiteral("drop table tags"))); }},
+        {"closed connection",
+         [](TempLibrary& lib) {
+             lib.close();
+         }},
+        {"no snippet table",
+         [](TempLibrary& lib) {
+             ASSERT_TRUE(lib->sqlExecute(QStringLiteral("drop table snippets")));
+         }},
+        {"no tag table",
+         [](TempLibrary& lib) {
+             ASSERT_TRUE(lib->sqlExecute(QStringLiteral("drop table tags")));
+         }},
         {"not a database",
          [](TempLibrary& lib) {
              lib.close();

@@ -15,7 +15,9 @@ Dictionary search(const QString& title, const QString& find, const QString& repl
             {QStringLiteral("grep"), grep}};
 }
 
-QString lastSearchID(SnippetsDatabase& db) { return value(db, QStringLiteral("select max(rowid) from searchs")); }
+QString lastSearchID(SnippetsDatabase& db) {
+    return value(db, QStringLiteral("select max(rowid) from searchs"));
+}
 
 } // namespace
 
@@ -37,8 +39,9 @@ TEST(SavedSearches, FindAndReplaceTextsComeBackExactly) {
         const QList<qsizetype> lengths = lineLengths(stored);
         for (qsizetype i = 0; i + 1 < lengths.size(); ++i)
             EXPECT_EQ(lengths[i], 76);
-        if (!lengths.isEmpty())
+        if (!lengths.isEmpty()) {
             EXPECT_LE(lengths.last(), 76);
+        }
         EXPECT_EQ(stored.isEmpty(), text.isEmpty());
 
         // Changing the texts round-trips the same way.
@@ -49,21 +52,24 @@ TEST(SavedSearches, FindAndReplaceTextsComeBackExactly) {
     }
     // A 100-character line: one full line of 76, a break, and the rest.
     ASSERT_TRUE(lib->addSearch(search(QStringLiteral("long"), QString(100, QLatin1Char('a')), {}, false, false)));
-    EXPECT_EQ(lineLengths(value(*lib, QStringLiteral("select search from searchs where rowid = ?"), {lastSearchID(*lib)})),
-              (QList<qsizetype>{76, 60}));
+    EXPECT_EQ(
+        lineLengths(value(*lib, QStringLiteral("select search from searchs where rowid = ?"), {lastSearchID(*lib)})),
+        (QList<qsizetype>{76, 60}));
 }
 
 TEST(SavedSearches, UpdateChangesTheCaseSwitchButNeverTitleOrGrep) {
     TempLibrary lib;
     ASSERT_TRUE(lib->addSearch(search(QStringLiteral("Plain"), QStringLiteral("a"), QStringLiteral("b"), true, false)));
     const QString plain = lastSearchID(*lib);
-    ASSERT_TRUE(lib->addSearch(search(QStringLiteral("Pattern"), QStringLiteral("\\d+"), QStringLiteral("#"), false, true)));
+    ASSERT_TRUE(
+        lib->addSearch(search(QStringLiteral("Pattern"), QStringLiteral("\\d+"), QStringLiteral("#"), false, true)));
     const QString pattern = lastSearchID(*lib);
 
     EXPECT_EQ(value(*lib, QStringLiteral("select casesensitive || ',' || grep from searchs where rowid = ?"), {plain}),
               QStringLiteral("1,0"));
-    EXPECT_EQ(value(*lib, QStringLiteral("select casesensitive || ',' || grep from searchs where rowid = ?"), {pattern}),
-              QStringLiteral("0,1"));
+    EXPECT_EQ(
+        value(*lib, QStringLiteral("select casesensitive || ',' || grep from searchs where rowid = ?"), {pattern}),
+        QStringLiteral("0,1"));
 
     const struct {
         QString id;

@@ -8,7 +8,9 @@ using namespace records;
 
 namespace {
 
-QString lastRunID(SnippetsDatabase& db) { return value(db, QStringLiteral("select max(rowid) from shellRuns")); }
+QString lastRunID(SnippetsDatabase& db) {
+    return value(db, QStringLiteral("select max(rowid) from shellRuns"));
+}
 
 QString uuidOf(SnippetsDatabase& db, const QString& id) {
     return value(db, QStringLiteral("select UUID from shellRuns where rowid = ?"), {id});
@@ -52,23 +54,24 @@ TEST(ShellRuns, UpdateTakesRunTextFirstAndTitleLast) {
 
 TEST(ShellRuns, DeletedRunsAreGoneAndAreNeverUpdatedBackIntoLife) {
     TempLibrary lib;
-    ASSERT_TRUE(lib->newShellRun(QStringLiteral("first"), QStringLiteral("ls")));
-    const QString first = lastRunID(*lib);
-    ASSERT_TRUE(lib->newShellRun(QStringLiteral("second"), QStringLiteral("pwd")));
-    const QString second = lastRunID(*lib);
-    const QString oldUUID = uuidOf(*lib, second);
-    EXPECT_TRUE(lib->shellRunIDStillValid(second));
+    // The deleted run is not the newest: SQLite hands the highest row id out again.
+    ASSERT_TRUE(lib->newShellRun(QStringLiteral("deleted"), QStringLiteral("pwd")));
+    const QString deleted = lastRunID(*lib);
+    ASSERT_TRUE(lib->newShellRun(QStringLiteral("kept"), QStringLiteral("ls")));
+    const QString kept = lastRunID(*lib);
+    const QString oldUUID = uuidOf(*lib, deleted);
+    EXPECT_TRUE(lib->shellRunIDStillValid(deleted));
 
-    EXPECT_TRUE(lib->deleteShellRunWithID(second));
-    EXPECT_FALSE(lib->shellRunIDStillValid(second));
-    EXPECT_EQ(lib->getShellRunWithID(second), std::nullopt);
-    EXPECT_FALSE(lib->updateShellRunWithID(QStringLiteral("whoami"), second, QStringLiteral("back")));
-    EXPECT_EQ(lib->getAllShellRuns(), (QList<RecordListEntry>{{QStringLiteral("first"), first}}));
+    EXPECT_TRUE(lib->deleteShellRunWithID(deleted));
+    EXPECT_FALSE(lib->shellRunIDStillValid(deleted));
+    EXPECT_EQ(lib->getShellRunWithID(deleted), std::nullopt);
+    EXPECT_FALSE(lib->updateShellRunWithID(QStringLiteral("whoami"), deleted, QStringLiteral("back")));
+    EXPECT_EQ(lib->getAllShellRuns(), (QList<RecordListEntry>{{QStringLiteral("kept"), kept}}));
 
     // Stored anew, as the shell window does after finding its run deleted.
     ASSERT_TRUE(lib->newShellRun(QStringLiteral("back"), QStringLiteral("whoami")));
     const QString again = lastRunID(*lib);
-    EXPECT_NE(again, second);
+    EXPECT_NE(again, deleted);
     EXPECT_NE(uuidOf(*lib, again), oldUUID);
 
     for (const QString& missing : {QString(), QStringLiteral("0"), QStringLiteral("999"), QStringLiteral("x")}) {

@@ -17,7 +17,9 @@ QString newExpansion(SnippetsDatabase& db, const QString& shortcut, const QStrin
     return entry->second;
 }
 
-TextPair expansion(const QString& text, const QString& cursor) { return {text, cursor}; }
+TextPair expansion(const QString& text, const QString& cursor) {
+    return {text, cursor};
+}
 
 } // namespace
 
@@ -36,7 +38,8 @@ TEST(TextExpansions, NewRecordIsListedAndReadsEmpty) {
     EXPECT_EQ(record->keys(), (QStringList{QStringLiteral("Title"), QStringLiteral("Shortcut"),
                                            QStringLiteral("Expanded Text"), QStringLiteral("Cursor position")}));
     EXPECT_EQ(record->value(QStringLiteral("title")).toString(), QStringLiteral("New Expansion"));
-    for (const QString& key : {QStringLiteral("Shortcut"), QStringLiteral("Expanded Text"), QStringLiteral("Cursor position")})
+    for (const QString& key :
+         {QStringLiteral("Shortcut"), QStringLiteral("Expanded Text"), QStringLiteral("Cursor position")})
         EXPECT_EQ(record->value(key).toString(), QString()) << key.toStdString();
     EXPECT_EQ(lib->textExpandForID(entry->second), expansion({}, {}));
 
@@ -110,8 +113,9 @@ TEST(TextExpansions, AbbreviationsMatchExactly) {
     for (const auto& c : cases) {
         const auto answer = lib->textExpandForString(c.typed);
         ASSERT_EQ(answer.has_value(), c.found.has_value()) << '"' << c.typed.toStdString() << '"';
-        if (answer)
+        if (answer) {
             EXPECT_EQ(*answer, expansion(*c.found, QStringLiteral("-1")));
+        }
     }
 }
 
@@ -121,7 +125,8 @@ TEST(TextExpansions, EmptyAbbreviationFindsOnlyASavedEmptyShortcut) {
     ASSERT_TRUE(unsaved);
     EXPECT_EQ(lib->textExpandForString(QString()), std::nullopt);
     newExpansion(*lib, QString(), QStringLiteral("from an empty shortcut"), QStringLiteral("3"));
-    EXPECT_EQ(lib->textExpandForString(QString()), expansion(QStringLiteral("from an empty shortcut"), QStringLiteral("3")));
+    EXPECT_EQ(lib->textExpandForString(QString()),
+              expansion(QStringLiteral("from an empty shortcut"), QStringLiteral("3")));
 }
 
 TEST(TextExpansions, OldestRecordWinsASharedShortcut) {
@@ -129,13 +134,16 @@ TEST(TextExpansions, OldestRecordWinsASharedShortcut) {
     const QString older = newExpansion(*lib, QStringLiteral("dup"), QStringLiteral("older"));
     const QString newer = newExpansion(*lib, QStringLiteral("dup"), QStringLiteral("newer"));
     ASSERT_LT(older.toLongLong(), newer.toLongLong());
-    EXPECT_EQ(lib->textExpandForString(QStringLiteral("dup")), expansion(QStringLiteral("older"), QStringLiteral("-1")));
+    EXPECT_EQ(lib->textExpandForString(QStringLiteral("dup")),
+              expansion(QStringLiteral("older"), QStringLiteral("-1")));
     // Saving the newer one again changes nothing; deleting the older one uncovers it.
     ASSERT_TRUE(lib->updateExpansionRecord(QStringLiteral("n"), QStringLiteral("dup"), QStringLiteral("newer 2"),
                                            QStringLiteral("0"), newer));
-    EXPECT_EQ(lib->textExpandForString(QStringLiteral("dup")), expansion(QStringLiteral("older"), QStringLiteral("-1")));
+    EXPECT_EQ(lib->textExpandForString(QStringLiteral("dup")),
+              expansion(QStringLiteral("older"), QStringLiteral("-1")));
     ASSERT_TRUE(lib->deleteExpansionRecordWithID(older));
-    EXPECT_EQ(lib->textExpandForString(QStringLiteral("dup")), expansion(QStringLiteral("newer 2"), QStringLiteral("0")));
+    EXPECT_EQ(lib->textExpandForString(QStringLiteral("dup")),
+              expansion(QStringLiteral("newer 2"), QStringLiteral("0")));
     EXPECT_EQ(lib->getExpandedTextRecordForID(older), std::nullopt);
     EXPECT_EQ(lib->getAllExpandedRecords(), (QList<RecordListEntry>{{QStringLiteral("n"), newer}}));
 }
