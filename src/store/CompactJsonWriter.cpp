@@ -1,5 +1,9 @@
 #include "store/CompactJsonWriter.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace {
 
 bool needsUnicodeEscape(char32_t c) {
@@ -8,21 +12,46 @@ bool needsUnicodeEscape(char32_t c) {
            (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF0 && c <= 0xFFFF);
 }
 
-void appendUnicodeEscape(QByteArray& out, char32_t c) {
+char* writeUnicodeEscape(char* o, char32_t c) {
     static const char hex[] = "0123456789ABCDEF";
-    const char escape[] = {'\\', 'u', hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF], hex[(c >> 4) & 0xF], hex[c & 0xF]};
-    out.append(escape, sizeof escape);
+    *o++ = '\\';
+    *o++ = 'u';
+    *o++ = hex[(c >> 12) & 0xF];
+    *o++ = hex[(c >> 8) & 0xF];
+    *o++ = hex[(c >> 4) & 0xF];
+    *o++ = hex[c & 0xF];
+    return o;
 }
 
-// Valid UTF-8 only: the length of the sequence that starts with this byte.
+// What a byte asks of the escaper when a character starts with it.
+enum ByteClass : unsigned char { Plain, Special, CheckSequence, SkipSequence2, SkipSequence3, SkipSequence4 };
+
+constexpr std::array<ByteClass, 256> byteClasses() {
+    std::array<ByteClass, 256> classes{};
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x20 || b == '"' || b == '\\' || b == '/' || b == 0x7F)
+            classes[b] = Special;
+        else if (b < 0x80)
+            classes[b] = Plain;
+        else if (b < 0xE0)
+            classes[b] = SkipSequence2;
+        else if (b < 0xF0)
+            classes[b] = SkipSequence3;
+        else
+            classes[b] = SkipSequence4;
+    }
+    // Only sequences starting with these bytes can encode a character that is escaped:
+    // U+00AD, U+0600-0604, U+070F, U+17B4-17B5, U+2000-U+2FFF and U+F000-U+FFFF.
+    for (int b : {0xC2, 0xD8, 0xDC, 0xE1, 0xE2, 0xEF})
+        classes[b] = CheckSequence;
+    return classes;
+}
+
+constexpr std::array<ByteClass, 256> byteClass = byteClasses();
+
+// The length of a sequence whose first byte is not ASCII.
 int sequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
 char32_t decodeSequence(const unsigned char* p, int length) {
@@ -36,60 +65,83 @@ char32_t decodeSequence(const unsigned char* p, int length) {
     }
 }
 
+const char* shortEscape(unsigned char c) {
+    switch (c) {
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    case '/':
+        return "\\/";
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        return nullptr;
+    }
+}
+
+// The input must be valid UTF-8, so every sequence is complete and no longer than four bytes.
+// Output goes straight into the buffer, a slice of input at a time, sized for the worst case.
 void appendEscapedValidUtf8(QByteArray& out, QByteArrayView utf8) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
-    qsizetype plainFrom = 0;
+    constexpr qsizetype slice = 1 << 16;
     qsizetype i = 0;
     while (i < size) {
-        const unsigned char lead = bytes[i];
-        const int length = sequenceLength(lead);
-        const char* shortEscape = nullptr;
-        bool escape = false;
-        if (length == 1) {
-            switch (lead) {
-            case '"':
-                shortEscape = "\\\"";
+        const qsizetype limit = std::min(size, i + slice);
+        const qsizetype start = out.size();
+        // Six bytes out for each byte in at most; the last sequence may run three bytes past the limit.
+        out.resize(start + (limit - i + 3) * 6);
+        char* o = out.data() + start;
+        while (i < limit) {
+            const unsigned char lead = in[i];
+            switch (byteClass[lead]) {
+            case Plain:
+                *o++ = char(lead);
+                ++i;
                 break;
-            case '\\':
-                shortEscape = "\\\\";
+            case SkipSequence2:
+            case SkipSequence3:
+            case SkipSequence4: {
+                const int length = sequenceLength(lead);
+                std::memcpy(o, in + i, size_t(length));
+                o += length;
+                i += length;
                 break;
-            case '/':
-                shortEscape = "\\/";
-                break;
-            case '\b':
-                shortEscape = "\\b";
-                break;
-            case '\f':
-                shortEscape = "\\f";
-                break;
-            case '\n':
-                shortEscape = "\\n";
-                break;
-            case '\r':
-                shortEscape = "\\r";
-                break;
-            case '\t':
-                shortEscape = "\\t";
-                break;
-            default:
-                escape = needsUnicodeEscape(lead);
             }
-            escape = escape || shortEscape;
-        } else {
-            escape = needsUnicodeEscape(decodeSequence(bytes + i, length));
+            case Special:
+                if (const char* escape = shortEscape(lead)) {
+                    *o++ = escape[0];
+                    *o++ = escape[1];
+                } else {
+                    o = writeUnicodeEscape(o, lead);
+                }
+                ++i;
+                break;
+            case CheckSequence: {
+                const int length = sequenceLength(lead);
+                const char32_t c = decodeSequence(in + i, length);
+                if (needsUnicodeEscape(c)) {
+                    o = writeUnicodeEscape(o, c);
+                } else {
+                    std::memcpy(o, in + i, size_t(length));
+                    o += length;
+                }
+                i += length;
+                break;
+            }
+            }
         }
-        if (escape) {
-            out.append(utf8.data() + plainFrom, i - plainFrom);
-            if (shortEscape)
-                out.append(shortEscape, 2);
-            else
-                appendUnicodeEscape(out, length == 1 ? char32_t(lead) : decodeSequence(bytes + i, length));
-            plainFrom = i + length;
-        }
-        i += length;
+        out.resize(o - out.constData());
     }
-    out.append(utf8.data() + plainFrom, size - plainFrom);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // replaces the target only once it is complete, so neither the library's size nor a failure midway
 // can cost the user the file that was there before.
 #include "platform/RecordSet.h"
+#include "platform/SQLitePreparedStatement.h"
 #include "store/CompactJsonWriter.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QSaveFile>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -15,6 +17,9 @@ enum SnippetColumn { RowID, Title, Text, StyledText, CreationDate, ModificationD
 
 // Bytes written out whenever the buffer grows past this, so memory stays near one snippet's size.
 constexpr qsizetype flushThreshold = 1 << 20;
+
+// Snippet row ids whose tags one query reads and sorts.
+constexpr qint64 tagWindow = 16384;
 
 struct ExportedSnippet {
     QByteArray title, text, styledText, creationDate, modificationDate;
@@ -29,19 +34,24 @@ QByteArray utf8Field(const RecordSet& row, int column) {
     return bytes;
 }
 
-// Walks every snippet in ascending row id with its tags in ascending tag row id. The tags of all
-// snippets come from one joined query in snippet order, merged with the snippet scan: the link table
-// has no index, so a query per snippet would scan it once per snippet.
+// Walks every snippet in ascending row id with its tags in ascending tag row id. The link table has
+// no index: a tag query per snippet would scan it once per snippet, and one query for the whole
+// library would sort every link in memory. So the tags come from one joined query per window of
+// snippet row ids, merged with the snippet scan: a few scans, and a sort no larger than a window.
 bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const ExportedSnippet&)>& visit) {
     auto snippets = db.sqlSelect(QStringLiteral("select rowid, title, snippet, styledtext, date, modificationdate "
                                                 "from snippets order by rowid"));
     if (!snippets)
         return false;
-    auto links = db.sqlSelect(QStringLiteral("select tagsforsnippet.snippetid, tags.rowid, tags.tag "
-                                             "from tagsforsnippet join tags on tags.rowid = tagsforsnippet.tagid "
-                                             "order by tagsforsnippet.snippetid, tags.rowid"));
-    if (!links)
+    auto linkQuery =
+        db.prepare(QStringLiteral("select tagsforsnippet.snippetid, tags.rowid, tags.tag "
+                                  "from tagsforsnippet join tags on tags.rowid = tagsforsnippet.tagid "
+                                  "where tagsforsnippet.snippetid between cast(? as integer) and cast(? as integer) "
+                                  "order by tagsforsnippet.snippetid, tags.rowid"));
+    if (!linkQuery)
         return false;
+    std::unique_ptr<RecordSet> links;
+    qint64 windowEnd = 0;
 
     // moveNext answers false both at the end and on a failed step; only the error state tells them apart.
     const auto advance = [&db](RecordSet& rows) {
@@ -59,6 +69,16 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
         snippet.modificationDate = utf8Field(*snippets, ModificationDate);
         snippet.tags.clear();
 
+        if (!links || rowID > windowEnd) {
+            links.reset();
+            windowEnd = rowID > std::numeric_limits<qint64>::max() - tagWindow ? std::numeric_limits<qint64>::max()
+                                                                               : rowID + tagWindow - 1;
+            linkQuery->bind(0, QString::number(rowID));
+            linkQuery->bind(1, QString::number(windowEnd));
+            links = linkQuery->sqlSelect();
+            if (!links)
+                return false;
+        }
         // Links to snippets that no longer exist sort before the next real one and are skipped.
         while (!links->eof() && links->integerValue(0) < rowID) {
             if (!advance(*links))
