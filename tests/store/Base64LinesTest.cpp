@@ -1,5 +1,7 @@
 #include "store/Base64Lines.h"
 
+#include "support/QtPrinters.h"
+
 #include <QList>
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "store/CompactJsonWriter.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {

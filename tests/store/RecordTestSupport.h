@@ -3,6 +3,7 @@
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "store/SnippetsDatabase.h"
+#include "support/QtPrinters.h"
 
 #include <QStringList>
 
