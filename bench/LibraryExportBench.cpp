@@ -3,7 +3,10 @@
 // so each peak is that run's alone.
 //
 //   bench_library_exports LIBRARY...                 measure each library
-//   bench_library_exports --export text|json LIBRARY TARGET   (one export; used by the above)
+//   bench_library_exports --export text|json LIBRARY TARGET [CACHE_PAGES]   (one export; used by the above)
+//
+// The store's connection keeps a page cache of 20,000 pages (312 MB with 16 KB pages), which any full read fills;
+// each export is run once more with a small cache to show the memory the export itself needs.
 #include "platform/SQLiteDatabase.h"
 #include "store/SnippetsDatabase.h"
 
@@ -77,8 +80,10 @@ Run best(const std::vector<Run>& runs) {
     return result;
 }
 
-int exportOnce(const QString& format, const QString& library, const QString& target) {
+int exportOnce(const QString& format, const QString& library, const QString& target, const QString& cachePages) {
     SnippetsDatabase db(library);
+    if (!cachePages.isEmpty())
+        db.sqlExecute(QStringLiteral("PRAGMA cache_size = %1").arg(cachePages.toInt()));
     const bool ok = format == QLatin1String("json") ? db.exportAsJSON(target) : db.exportAllAsText(target);
     // What the connection's page cache holds at the end: configured per connection, filled by any full read.
     int cacheUsed = 0, highWater = 0;
@@ -97,7 +102,8 @@ int measure(const QString& library, const QByteArray& self) {
     const QString snippets = db.selectValue(QStringLiteral("select count(*) from snippets"));
     const QString links = db.selectValue(QStringLiteral("select count(*) from tagsforsnippet"));
     const double largestMB =
-        db.selectValue(QStringLiteral("select max(length(cast(snippet as blob))) from snippets")).toDouble() / 1048576.0;
+        db.selectValue(QStringLiteral("select max(length(cast(snippet as blob))) from snippets")).toDouble() /
+        1048576.0;
     db.close();
 
     QTemporaryDir work;
@@ -118,7 +124,8 @@ int measure(const QString& library, const QByteArray& self) {
         for (const char* format : {"text", "json"}) {
             const QString target = work.filePath(QStringLiteral("export.") + QLatin1String(format));
             const QByteArray report = QFile::encodeName(work.filePath(QStringLiteral("report")));
-            const Run e = spawn({self, "--export", format, QFile::encodeName(library), QFile::encodeName(target)}, report);
+            const Run e =
+                spawn({self, "--export", format, QFile::encodeName(library), QFile::encodeName(target)}, report);
             QFile reportFile(QString::fromLocal8Bit(report));
             if (reportFile.open(QIODevice::ReadOnly))
                 cacheBytes.push_back(reportFile.readAll().trimmed().toLongLong());
@@ -131,6 +138,15 @@ int measure(const QString& library, const QByteArray& self) {
             shell.push_back(s);
     }
     const Run baseline = best(shell);
+    double smallCacheMB[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const char* format = i == 0 ? "text" : "json";
+        const QString target = work.filePath(QStringLiteral("export.small"));
+        const Run e = spawn({self, "--export", format, QFile::encodeName(library), QFile::encodeName(target), "100"},
+                            "/dev/null");
+        smallCacheMB[i] = e.ok ? e.peakMB : -1;
+        QFile::remove(target);
+    }
     const double cacheMB = double(*std::max_element(cacheBytes.begin(), cacheBytes.end())) / 1048576.0;
     std::printf("%s: %s snippets, %s tag links, file %.0f MB, largest snippet %.2f MB\n", qPrintable(library),
                 qPrintable(snippets), qPrintable(links), double(QFileInfo(library).size()) / 1048576.0, largestMB);
@@ -142,9 +158,10 @@ int measure(const QString& library, const QByteArray& self) {
         qint64 size;
     } results[] = {{"exportAllAsText", best(text), textSize}, {"exportAsJSON", best(json), jsonSize}};
     for (const auto& r : results) {
-        std::printf("  %-34s %7.2f s  x%5.2f  peak RSS %7.1f MB (page cache %.1f MB)  output %.0f MB%s\n", r.name,
-                    r.run.seconds, r.run.seconds / baseline.seconds, r.run.peakMB, cacheMB,
-                    double(r.size) / 1048576.0, r.run.ok ? "" : "  (FAILED)");
+        std::printf("  %-34s %7.2f s  x%5.2f  peak RSS %7.1f MB (page cache %.1f MB; %.1f MB with a 100-page "
+                    "cache)  output %.0f MB%s\n",
+                    r.name, r.run.seconds, r.run.seconds / baseline.seconds, r.run.peakMB, cacheMB,
+                    smallCacheMB[&r - results], double(r.size) / 1048576.0, r.run.ok ? "" : "  (FAILED)");
     }
     return baseline.ok && results[0].run.ok && results[1].run.ok ? 0 : 1;
 }
@@ -154,8 +171,8 @@ int measure(const QString& library, const QByteArray& self) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() == 5 && arguments[1] == QLatin1String("--export"))
-        return exportOnce(arguments[2], arguments[3], arguments[4]);
+    if ((arguments.size() == 5 || arguments.size() == 6) && arguments[1] == QLatin1String("--export"))
+        return exportOnce(arguments[2], arguments[3], arguments[4], arguments.value(5));
     if (arguments.size() < 2) {
         std::fprintf(stderr, "usage: %s LIBRARY...\n", argv[0]);
         return 2;

@@ -23,23 +23,15 @@ char* writeUnicodeEscape(char* o, char32_t c) {
     return o;
 }
 
-// What a byte asks of the escaper when a character starts with it.
-enum ByteClass : unsigned char { Plain, Special, CheckSequence, SkipSequence2, SkipSequence3, SkipSequence4 };
+// What a byte asks of the escaper. Continuation bytes of UTF-8 sequences are copied like ASCII.
+enum ByteClass : unsigned char { Copy, Special, CheckSequence };
 
 constexpr std::array<ByteClass, 256> byteClasses() {
     std::array<ByteClass, 256> classes{};
-    for (int b = 0; b < 256; ++b) {
-        if (b < 0x20 || b == '"' || b == '\\' || b == '/' || b == 0x7F)
-            classes[b] = Special;
-        else if (b < 0x80)
-            classes[b] = Plain;
-        else if (b < 0xE0)
-            classes[b] = SkipSequence2;
-        else if (b < 0xF0)
-            classes[b] = SkipSequence3;
-        else
-            classes[b] = SkipSequence4;
-    }
+    for (int b = 0; b < 0x20; ++b)
+        classes[b] = Special;
+    for (int b : {int('"'), int('\\'), int('/'), 0x7F})
+        classes[b] = Special;
     // Only sequences starting with these bytes can encode a character that is escaped:
     // U+00AD, U+0600-0604, U+070F, U+17B4-17B5, U+2000-U+2FFF and U+F000-U+FFFF.
     for (int b : {0xC2, 0xD8, 0xDC, 0xE1, 0xE2, 0xEF})
@@ -49,20 +41,10 @@ constexpr std::array<ByteClass, 256> byteClasses() {
 
 constexpr std::array<ByteClass, 256> byteClass = byteClasses();
 
-// The length of a sequence whose first byte is not ASCII.
-int sequenceLength(unsigned char lead) {
-    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-char32_t decodeSequence(const unsigned char* p, int length) {
-    switch (length) {
-    case 2:
+char32_t decodeTwoOrThree(const unsigned char* p, int length) {
+    if (length == 2)
         return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    case 3:
-        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    default:
-        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-    }
+    return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
 }
 
 const char* shortEscape(unsigned char c) {
@@ -88,8 +70,8 @@ const char* shortEscape(unsigned char c) {
     }
 }
 
-// The input must be valid UTF-8, so every sequence is complete and no longer than four bytes.
-// Output goes straight into the buffer, a slice of input at a time, sized for the worst case.
+// The input must be valid UTF-8, so every sequence is complete. Output goes straight into the
+// buffer, a slice of input at a time, sized for the worst case; runs that need nothing are copied whole.
 void appendEscapedValidUtf8(QByteArray& out, QByteArrayView utf8) {
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
@@ -98,26 +80,19 @@ void appendEscapedValidUtf8(QByteArray& out, QByteArrayView utf8) {
     while (i < size) {
         const qsizetype limit = std::min(size, i + slice);
         const qsizetype start = out.size();
-        // Six bytes out for each byte in at most; the last sequence may run three bytes past the limit.
-        out.resize(start + (limit - i + 3) * 6);
+        // Six bytes out for each byte in at most; the last sequence may run two bytes past the limit.
+        out.resize(start + (limit - i + 2) * 6);
         char* o = out.data() + start;
         while (i < limit) {
-            const unsigned char lead = in[i];
-            switch (byteClass[lead]) {
-            case Plain:
-                *o++ = char(lead);
+            const qsizetype runStart = i;
+            while (i < limit && byteClass[in[i]] == Copy)
                 ++i;
+            std::memcpy(o, in + runStart, size_t(i - runStart));
+            o += i - runStart;
+            if (i == limit)
                 break;
-            case SkipSequence2:
-            case SkipSequence3:
-            case SkipSequence4: {
-                const int length = sequenceLength(lead);
-                std::memcpy(o, in + i, size_t(length));
-                o += length;
-                i += length;
-                break;
-            }
-            case Special:
+            const unsigned char lead = in[i];
+            if (byteClass[lead] == Special) {
                 if (const char* escape = shortEscape(lead)) {
                     *o++ = escape[0];
                     *o++ = escape[1];
@@ -125,20 +100,17 @@ void appendEscapedValidUtf8(QByteArray& out, QByteArrayView utf8) {
                     o = writeUnicodeEscape(o, lead);
                 }
                 ++i;
-                break;
-            case CheckSequence: {
-                const int length = sequenceLength(lead);
-                const char32_t c = decodeSequence(in + i, length);
-                if (needsUnicodeEscape(c)) {
-                    o = writeUnicodeEscape(o, c);
-                } else {
-                    std::memcpy(o, in + i, size_t(length));
-                    o += length;
-                }
-                i += length;
-                break;
+                continue;
             }
+            const int length = lead < 0xE0 ? 2 : 3;
+            const char32_t c = decodeTwoOrThree(in + i, length);
+            if (needsUnicodeEscape(c)) {
+                o = writeUnicodeEscape(o, c);
+            } else {
+                std::memcpy(o, in + i, size_t(length));
+                o += length;
             }
+            i += length;
         }
         out.resize(o - out.constData());
     }

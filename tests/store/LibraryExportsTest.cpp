@@ -191,3 +191,31 @@ TEST_P(LibraryExports, LargeSnippetsAreWrittenWhole) {
     ASSERT_TRUE(((*lib).*format.write)(out.filePath(QStringLiteral("export"))));
     EXPECT_TRUE(out.readAll(QStringLiteral("export")) == expected);
 }
+
+TEST(LibraryExport, TagsStayWithTheirSnippetsAcrossDistantRowIDs) {
+    // Row ids far apart and side by side, with links of deleted snippets between them.
+    TempLibrary lib;
+    const int ids[] = {1, 16383, 16384, 16385, 40000, 1000000};
+    for (int id : ids) {
+        insertSnippet(*lib, {QString::number(id), QStringLiteral("s%1").arg(id), QStringLiteral("text"), QString(),
+                             QStringLiteral("d"), QStringLiteral("m")});
+        ASSERT_TRUE(run(*lib, QStringLiteral("insert into tags(rowid, tag) values(?, ?)"),
+                        {QString::number(id), QStringLiteral("t%1").arg(id)}));
+        link(*lib, id, id);
+    }
+    ASSERT_TRUE(run(*lib, QStringLiteral("insert into tags(rowid, tag) values(7, 'seven')")));
+    link(*lib, 16385, 7);
+    for (int orphan : {0, 2, 16386, 39999, 40001, 2000000})
+        link(*lib, orphan, 1);
+
+    QByteArray expected;
+    for (int id : ids) {
+        expected += QStringLiteral("s%1\ntext\nd\nm\n").arg(id).toUtf8();
+        if (id == 16385)
+            expected += "seven\n";
+        expected += QStringLiteral("t%1\n\n").arg(id).toUtf8();
+    }
+    TempFolder out;
+    ASSERT_TRUE(lib->exportAllAsText(out.filePath(QStringLiteral("export"))));
+    EXPECT_EQ(out.readAll(QStringLiteral("export")), expected);
+}
