@@ -80,7 +80,7 @@ bool SQLiteBackup::begin() {
             m_restoreMultiUser = m_source.setMultiUser(false);
         if (m_pagesPerStep <= 0) {
             const int pageSize = std::max(512, m_source.selectValue(QStringLiteral("PRAGMA page_size")).toInt());
-            m_pagesPerStep = std::max(256, (4 << 20) / pageSize);
+            m_pagesPerStep = std::max(256, (2 << 20) / pageSize);
         }
     }
     m_backup = sqlite3_backup_init(m_destination->handle(), "main", m_source.handle(), "main");

@@ -25,7 +25,7 @@ public:
                  QObject* parent = nullptr);
     ~SQLiteBackup() override;
 
-    // Pages copied per step; by default as many as make about 4 MiB, and at least 256.
+    // Pages copied per step; by default as many as make about 2 MiB, and at least 256.
     void setPagesPerStep(int pages) { m_pagesPerStep = pages; }
 
     // Checks the target and prepares the copy. False, with the error state set and nothing
