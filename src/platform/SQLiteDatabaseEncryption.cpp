@@ -78,7 +78,8 @@ bool SQLiteDatabase::rewrite(SecretKey newKey) {
         setError(SQLITE_MISUSE, QStringLiteral("A statement of the library is still open"));
         return false;
     }
-    const QFileInfo library(m_file);
+    // Through a link, the file to replace is the one it points at, or the plain one would stay there.
+    const QFileInfo library(DatabaseFiles::resolvedPath(m_file));
     const QString libraryPath = library.absoluteFilePath();
     const QString temporary = DatabaseFiles::createPrivateFile(library.absolutePath() + QStringLiteral("/.") +
                                                                library.fileName() + QStringLiteral(".rewrite-XXXXXX"));

@@ -4,7 +4,9 @@
 #include "platform/SQLiteTransaction.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -189,4 +191,24 @@ TEST(Encryption, AFailedRewriteLeavesTheLibraryAndItsConnectionAsTheyWere) {
     Library lib;
     EXPECT_FALSE(lib.db.encrypt(SecretKey()));
     EXPECT_FALSE(SQLiteDatabase::isEncryptedFile(lib.path));
+}
+
+TEST(Encryption, RewritesTheFileALinkedLibraryPointsTo) {
+    TempFolder folder;
+    QDir().mkpath(folder.filePath(QStringLiteral("elsewhere")));
+    QDir().mkpath(folder.filePath(QStringLiteral("app")));
+    const QString real = folder.filePath(QStringLiteral("elsewhere/Snippets.sql"));
+    const QString link = folder.filePath(QStringLiteral("app/Snippets.sql"));
+    SQLiteDatabase db;
+    LibraryFixture::create(db, real);
+    db.close();
+    ASSERT_TRUE(QFile::link(real, link));
+    db.setDatabaseFile(link);
+    ASSERT_TRUE(db.connect());
+
+    ASSERT_TRUE(db.encrypt(SecretKey(key))) << db.errorMessage().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(SQLiteDatabase::isEncryptedFile(real));
+    EXPECT_EQ(LibraryFixture::filesContaining(folder.path(), LibraryFixture::marker), QStringList());
+    EXPECT_EQ(db.selectValue(QStringLiteral("select count(*) from snippets")), QStringLiteral("40"));
 }
