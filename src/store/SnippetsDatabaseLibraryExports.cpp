@@ -107,7 +107,8 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
 
 // Opens the target, lets write() fill it through a buffer, and replaces the target only when
 // everything was read and written.
-bool exportTo(const QString& targetFile, const std::function<bool(QByteArray&, const std::function<bool()>&)>& write) {
+bool writeExport(const QString& targetFile,
+                 const std::function<bool(QByteArray&, const std::function<bool()>&)>& write) {
     if (targetFile.isEmpty())
         return false;
     QSaveFile file(targetFile);
@@ -136,7 +137,7 @@ bool exportTo(const QString& targetFile, const std::function<bool(QByteArray&, c
 } // namespace
 
 bool SnippetsDatabase::exportAllAsText(const QString& targetFile) {
-    return exportTo(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+    return writeExport(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
         return forEachSnippet(*this, [&](const ExportedSnippet& snippet) {
             out.append(snippet.title).append('\n').append(snippet.text).append('\n');
             out.append(snippet.creationDate).append('\n').append(snippet.modificationDate);
@@ -149,7 +150,7 @@ bool SnippetsDatabase::exportAllAsText(const QString& targetFile) {
 }
 
 bool SnippetsDatabase::exportAsJSON(const QString& targetFile) {
-    return exportTo(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+    return writeExport(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
         CompactJsonWriter json(out);
         json.beginObject();
         bool any = false;
