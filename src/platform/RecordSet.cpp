@@ -72,7 +72,9 @@ QString RecordSet::field(const QString& name) const { return stringValue(columnI
 
 qint64 RecordSet::integerField(const QString& name) const { return integerValue(columnIndex(name)); }
 
-bool RecordSet::isNull(const QString& name) const {
-    const int column = columnIndex(name);
-    return m_eof || column < 0 || sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL;
+bool RecordSet::isNull(const QString& name) const { return isNull(columnIndex(name)); }
+
+bool RecordSet::isNull(int column) const {
+    return m_eof || column < 0 || column >= columnCount() ||
+           sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL;
 }

@@ -90,6 +90,11 @@ int main(int argc, char** argv) {
     if (cmark.isEmpty())
         std::printf("cmark not found (scripts/install-deps installs it); only HTMLParser is timed\n");
 
+    // The first conversion of a run also compiles the patterns, which later ones share.
+    const QString first = sampleText(1024);
+    std::printf("first HTMLParser conversion of 1 KB (compiles the patterns): %.2f ms\n",
+                fastest(1, [&] { HTMLParser(first).Parse(false); }));
+
     double cmarkStart = 0;
     if (!cmark.isEmpty()) {
         const QString empty = folder.filePath(QStringLiteral("empty.md"));
