@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <utility>
+
 namespace {
 
 const QChar lineEnd = QLatin1Char('\n');

@@ -1,5 +1,6 @@
 #include "platform/RegEx.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -36,7 +37,7 @@ QString RegExMatch::subExpression(int n) const {
 }
 
 int RegExMatch::subExpressionCount() const {
-    return hasMatch() ? m_match.lastCapturedIndex() : 0;
+    return hasMatch() ? m_match.regularExpression().captureCount() : 0;
 }
 
 RegExMatch RegExMatch::fromEngine(QRegularExpressionMatch match) {
