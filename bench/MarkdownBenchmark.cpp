@@ -46,13 +46,18 @@ QString sampleBlock(int n) {
 
 QString sampleText(qsizetype bytes) {
     QString text;
-    for (int n = 1; text.toUtf8().size() < bytes; ++n)
-        text += sampleBlock(n);
+    qsizetype size = 0;
+    for (int n = 1; size < bytes; ++n) {
+        const QString block = sampleBlock(n);
+        text += block;
+        size += block.toUtf8().size();
+    }
     // Cut at a line end close to the size.
-    while (text.toUtf8().size() > bytes) {
+    while (size > bytes) {
         const qsizetype cut = text.lastIndexOf(QLatin1Char('\n'), text.size() - 2);
         if (cut <= 0)
             break;
+        size -= QStringView(text).mid(cut + 1).toUtf8().size();
         text.truncate(cut + 1);
     }
     return text;

@@ -6,7 +6,6 @@
 
 #include <QStringList>
 #include <QtGlobal>
-
 #include <utility>
 
 namespace {
