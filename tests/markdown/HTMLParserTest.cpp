@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -280,7 +282,7 @@ TEST(HTMLParser, ListsAndParagraphs) {
 
 TEST(HTMLParser, LongInputsStillConvert) {
     // Spans and tables of this size made the classic patterns give up half way.
-    const QString words = QString(QStringLiteral("word ")).repeated(4000).trimmed(); // 19,999 characters
+    const QString words = QString(QStringLiteral("word ")).repeated(3999) + QStringLiteral("words"); // 20,000
     const struct {
         const char* marker;
         const char* tag;
@@ -394,4 +396,23 @@ TEST(HTMLParser, Document) {
         "<p><strike>gone</strike></p>",
     });
     EXPECT_EQ(parse(text), page(body));
+}
+
+TEST(HTMLParser, ConversionsRunInParallel) {
+    // The preview converts on a worker thread while an export may convert on the main thread; the
+    // compiled patterns they share must give each the same page.
+    const QString text =
+        QStringLiteral("# T\n**b** *i* `c` ~~s~~ [l](x \"t\") [m](y)\n![a](p.png \"q\")\nx\n|a|b|\n|c|d|\n- i\n");
+    const QString expected = parse(text);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i)
+                mismatches[t] += HTMLParser(text).Parse(false) != expected;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
