@@ -118,8 +118,8 @@ TEST(MarkdownPatterns, PatternsFindTheSameHitsAsTheClassicForms) {
          {QStringLiteral("`a` and `b`")}},
         {"table", QStringLiteral(R"(\n(\|.+\|\n){1,})"), table, {QStringLiteral("x\n|a|b|\n|===|\n|c|d|\n")}},
     };
-    // Pieces of notation, so that random texts often hold whole and nearly whole notations.
-    const QStringList pieces = {
+    // Fragments of notation, so that random texts often hold whole and nearly whole notations.
+    const QStringList fragments = {
         QStringLiteral("!["),     QStringLiteral("["),      QStringLiteral("]("),
         QStringLiteral(")"),      QStringLiteral(" \""),    QStringLiteral("\""),
         QStringLiteral(" ="),     QStringLiteral("x"),      QStringLiteral("12"),
@@ -137,22 +137,22 @@ TEST(MarkdownPatterns, PatternsFindTheSameHitsAsTheClassicForms) {
     const auto below = [&](qsizetype n) {
         return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
     };
-    const auto randomPiece = [&] {
-        return pieces.at(below(pieces.size()));
+    const auto randomFragment = [&] {
+        return fragments.at(below(fragments.size()));
     };
-    // Half the texts are random pieces; the others a notation with a few pieces put in or cut out.
+    // Half the texts are random fragments; the others a notation with a few fragments put in or cut out.
     const auto makeText = [&](const QStringList& seeds) {
         QString text;
         if (below(2) == 0) {
             for (qsizetype n = below(15); n > 0; --n)
-                text += randomPiece();
+                text += randomFragment();
             return text;
         }
         text = seeds.at(below(seeds.size()));
         for (qsizetype n = below(4); n > 0; --n) {
             const qsizetype at = RegEx::codePointBoundary(text, below(text.size() + 1));
             if (below(2) == 0) {
-                text.insert(at, randomPiece());
+                text.insert(at, randomFragment());
             } else {
                 const qsizetype end = RegEx::codePointBoundary(text, at + 1 + below(3));
                 text.remove(at, end - at);
