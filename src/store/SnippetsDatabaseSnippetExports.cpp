@@ -95,7 +95,9 @@ std::optional<QByteArray> snippetText(SnippetsDatabase& database, const QString&
     return row->bytesValue(0);
 }
 
-QByteArray pageFor(const QByteArray& text) { return HTMLParser(QString::fromUtf8(text)).Parse(false).toUtf8(); }
+QByteArray pageFor(const QByteArray& text) {
+    return HTMLParser(QString::fromUtf8(text)).Parse(false).toUtf8();
+}
 
 enum class PandocFormat { RTF, Word };
 
@@ -123,8 +125,8 @@ bool exportThroughPandoc(SnippetsDatabase& database, const QString& targetFile, 
         arguments = {QStringLiteral("-f"), QStringLiteral("html"), QStringLiteral("-t"), QStringLiteral("docx"),
                      QStringLiteral("--lua-filter=") + filter};
     } else {
-        arguments = {QStringLiteral("--sandbox"), QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("html"),
-                     QStringLiteral("-t"), QStringLiteral("rtf")};
+        arguments = {QStringLiteral("--sandbox"), QStringLiteral("-s"), QStringLiteral("-f"),
+                     QStringLiteral("html"),      QStringLiteral("-t"), QStringLiteral("rtf")};
     }
     arguments << QStringLiteral("-o") << converted << page;
 
@@ -170,11 +172,10 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
     const QString converted = folder.filePath(QStringLiteral("converted.pdf"));
     if (!writeFile(page, pageFor(*text)))
         return false;
-    const auto run = ExportToolRunner::run(
-        QStringLiteral("wkhtmltopdf"),
-        {QStringLiteral("--quiet"), QStringLiteral("--disable-javascript"), QStringLiteral("--disable-local-file-access"),
-         page, converted},
-        folder.path());
+    const auto run = ExportToolRunner::run(QStringLiteral("wkhtmltopdf"),
+                                           {QStringLiteral("--quiet"), QStringLiteral("--disable-javascript"),
+                                            QStringLiteral("--disable-local-file-access"), page, converted},
+                                           folder.path());
     if (!pdfConversionSucceeded(run, converted))
         return false;
     return copyFile(converted, targetFile);
