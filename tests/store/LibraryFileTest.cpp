@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -113,4 +115,120 @@ TEST(LibraryFile, ReopeningKeepsTablesAndAddedColumnsAndSetsUpTheConnection) {
     EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA page_size")), QStringLiteral("16384"));
     EXPECT_FALSE(db.isEncripted);
+}
+
+namespace {
+
+struct NewLibraryFailure {
+    const char* name;
+    // Prepares the data folder so that the library folder or file cannot be made; answers what blocks it.
+    std::function<std::unique_ptr<ReadOnly>(const QString& folder)> block;
+};
+
+} // namespace
+
+TEST(LibraryFile, NewLibraryThatCannotBeMadeLeavesNothingAndReportsWhy) {
+    const NewLibraryFailure cases[] = {
+        {"a file where the folder should be",
+         [](const QString& folder) {
+             QFile file(folder);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("not a folder");
+             return std::unique_ptr<ReadOnly>();
+         }},
+        {"a data folder without write permission",
+         [](const QString& folder) {
+             const QString parent = QFileInfo(folder).absolutePath();
+             QDir().mkpath(parent);
+             return std::make_unique<ReadOnly>(QStringList{parent});
+         }},
+        {"a library folder without write permission",
+         [](const QString& folder) {
+             QDir().mkpath(folder);
+             return std::make_unique<ReadOnly>(QStringList{folder});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root(QDir(dataFolder()).filePath(QStringLiteral("case-XXXXXX")));
+        const QString folderName = QFileInfo(root.path()).fileName() + QStringLiteral("/org.example.Snippets");
+        const QString folder = QDir(dataFolder()).filePath(folderName);
+        {
+            const auto guard = c.block(folder);
+            SnippetsDatabase db(folderName, QStringLiteral("Snippets.sql"));
+            EXPECT_FALSE(db.isConnected());
+            EXPECT_TRUE(db.error());
+            EXPECT_FALSE(db.errorMessage().isEmpty());
+            EXPECT_TRUE(db.creationError().isEmpty());
+        }
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Snippets.sql")));
+    }
+}
+
+TEST(LibraryFile, SchemaThatCannotBeWrittenIsReportedOnceAndRetriedAtTheNextStart) {
+    QTemporaryDir root(QDir(dataFolder()).filePath(QStringLiteral("case-XXXXXX")));
+    const QString folderName = QFileInfo(root.path()).fileName() + QStringLiteral("/org.example.Snippets");
+    const QString file = SnippetsDatabase::libraryPath(folderName, QStringLiteral("Snippets.sql"));
+    {
+        // Room for the first page, none for the tables.
+        DiskFull full(16384);
+        SnippetsDatabase db(folderName, QStringLiteral("Snippets.sql"));
+        EXPECT_FALSE(db.isConnected());
+        EXPECT_TRUE(db.error());
+        ASSERT_FALSE(db.errorMessage().isEmpty());
+        EXPECT_EQ(db.creationError(), QStringLiteral("Error creating database table") + db.errorMessage());
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFile::exists(file + QLatin1String(suffix))) << suffix;
+
+    SnippetsDatabase retry(folderName, QStringLiteral("Snippets.sql"));
+    ASSERT_TRUE(retry.isConnected()) << retry.errorMessage().toStdString();
+    EXPECT_TRUE(retry.creationError().isEmpty());
+    expectNewLibrarySchema(retry);
+}
+
+TEST(LibraryFile, OpeningAFileGivesItTablesOnlyWhenItHasNone) {
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool connects;
+        bool getsSchema;
+    } cases[] = {
+        {"an empty file left by a failed first start", QByteArray(), true, true},
+        {"a text file", QByteArray("these are notes, not a database\n").repeated(40), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write(QStringLiteral("Snippets.sql"), c.content);
+        {
+            SnippetsDatabase db(folder.filePath(QStringLiteral("Snippets.sql")));
+            EXPECT_EQ(db.isConnected(), c.connects);
+            EXPECT_FALSE(db.isEncripted);
+            if (c.getsSchema) {
+                expectNewLibrarySchema(db);
+                EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA page_size")), QStringLiteral("16384"));
+                EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+            } else {
+                EXPECT_EQ(db.errorCode(), 26) << db.errorMessage().toStdString(); // not a database
+            }
+        }
+        if (!c.getsSchema) {
+            EXPECT_EQ(folder.readAll(QStringLiteral("Snippets.sql")), c.content);
+        }
+    }
+}
+
+TEST(LibraryFile, OpeningADatabaseWithTablesNeverAltersIt) {
+    TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("other.sql"));
+    {
+        SQLiteDatabase other;
+        other.setDatabaseFile(path);
+        ASSERT_TRUE(other.createDatabaseFile());
+        ASSERT_TRUE(other.sqlExecute(QStringLiteral("create table notes(body text)")));
+    }
+    SnippetsDatabase db(path);
+    ASSERT_TRUE(db.isConnected());
+    EXPECT_EQ(db.selectValue(QStringLiteral("select group_concat(name) from sqlite_master")), QStringLiteral("notes"));
 }

@@ -1,5 +1,7 @@
 #include "support/TempLibrary.h"
 
+#include "platform/RecordSet.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -40,4 +42,29 @@ SnippetsDatabase& TempLibrary::reopen() {
     m_database.reset();
     m_database = std::make_unique<SnippetsDatabase>(m_path);
     return *m_database;
+}
+
+QStringList TempLibrary::rows(const QString& sql) {
+    QStringList result;
+    const auto records = m_database->sqlSelect(sql);
+    EXPECT_TRUE(records) << sql.toStdString() << ": " << m_database->errorMessage().toStdString();
+    for (; records && !records->eof(); records->moveNext()) {
+        QStringList values;
+        for (int i = 0; i < records->columnCount(); ++i) {
+            const bool null = records->isNull(i);
+            values.append(null ? QStringLiteral("<null>") : records->stringValue(i));
+        }
+        result.append(values.join(QLatin1Char('|')));
+    }
+    return result;
+}
+
+QStringList TempLibrary::contents() {
+    QStringList result;
+    for (const QString& table :
+         rows(QStringLiteral("select name from sqlite_master where type='table' order by name"))) {
+        result.append(QStringLiteral("table ") + table);
+        result += rows(QStringLiteral("select rowid, * from [%1] order by rowid").arg(table));
+    }
+    return result;
 }

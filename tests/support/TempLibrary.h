@@ -1,7 +1,9 @@
 #pragma once
 
 #include "store/SnippetsDatabase.h"
+#include "support/QtPrinters.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -21,6 +23,11 @@ public:
     // The library file and the folder that holds it.
     QString path() const { return m_path; }
     QString folder() const;
+
+    // Each row of a query, its values joined by "|" (NULL as "<null>"), to compare contents in one line.
+    QStringList rows(const QString& sql);
+    // Every row of every table, to show that a failed change left the library as it was.
+    QStringList contents();
 
     // Closes the connection (the store object stays, disconnected).
     void close();
