@@ -6,8 +6,11 @@
 #include "markdown/wWebPreview.h"
 #include "support/TempLibrary.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +21,23 @@ namespace {
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A small bar chart as a PNG inside the page, in one colour nothing else on the page uses.
+const QColor chartColour(46, 160, 67);
+QString chartImage() {
+    QImage chart(240, 90, QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    QPainter painter(&chart);
+    const int heights[] = {30, 55, 42, 70, 62, 84};
+    for (int i = 0; i < 6; ++i)
+        painter.fillRect(10 + i * 38, 88 - heights[i], 28, heights[i], chartColour);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    chart.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
 template <typename Window> void closeAndWait(Window* window) {
@@ -154,4 +174,49 @@ TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresResizesOnly) {
         << preference("markdowncheatsheet").toStdString();
     EXPECT_NE(preference("markdowncheatsheet"), stored);
     closeAndWait(sheet);
+}
+
+// What a user sees: a snippet with headers, emphasis, a link, a list, a table, a quote and an image, painted.
+// With VERBATIX_SCREENSHOT set, the window is also saved there as a PNG.
+TEST_F(PreviewWindows, RendersASnippet) {
+    const QString snippet = QStringLiteral("# Release checklist\n"
+                                           "Everything the **team** needs before _shipping_ the ~~beta~~ final build. "
+                                           "See the [project page](https://example.org/verbatix) for the schedule.\n"
+                                           "## Tasks\n"
+                                           "- Freeze the feature branch\n"
+                                           "- Run the full test suite\n"
+                                           "- Write the release notes\n"
+                                           "## Owners\n"
+                                           "|Task|Owner|Due|\n"
+                                           "|===|\n"
+                                           "|Freeze|Ana|Monday|\n"
+                                           "|Tests|Jon|Tuesday|\n"
+                                           "|Notes|Mia|Wednesday|\n"
+                                           "> Ship small, ship often.\n"
+                                           "<img src=\"%1\" alt=\"Build times\" title=\"Build times\">")
+                                .arg(chartImage());
+    setPreference("htmlviewer", QStringLiteral("0,0,760,940"));
+    wWebPreview* preview = wWebPreview::instance();
+    preview->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    QSignalSpy loads(preview->htmlRender(), &QWebEngineView::loadFinished);
+    preview->htmlRender()->setMarkdownNow(snippet);
+    ASSERT_TRUE(loads.wait(30000));
+    ASSERT_TRUE(loads.takeFirst().value(0).toBool());
+
+    // The engine paints a moment after the load; wait until the chart shows.
+    QImage shot;
+    const auto chartPixels = [&] {
+        shot = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x)
+                count += line[x] == chartColour.rgb();
+        }
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chartPixels() > 5000; }, 20000)) << chartPixels();
+    if (const QString path = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !path.isEmpty())
+        EXPECT_TRUE(shot.save(path));
 }
