@@ -1,18 +1,16 @@
 #include "markdown/PreviewWindowSupport.h"
 
-#include "markdown/WindowGeometry.h"
+#include "app/App.h"
+#include "mainwindow/WindowGeometry.h"
 #include "store/SnippetsDatabase.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
-SnippetsDatabase* store = nullptr;
+SnippetsDatabase* chosenStore = nullptr;
 
 bool liesOnAScreen(const QRect& frame) {
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -23,15 +21,23 @@ bool liesOnAScreen(const QRect& frame) {
 }
 } // namespace
 
+QString PreviewWindowSupport::frameText(const QWidget* window) {
+    const QRect frame = window->geometry();
+    return WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
+}
+
 SnippetsDatabase* PreviewWindowSupport::preferenceStore() {
-    return store;
+    if (chosenStore)
+        return chosenStore;
+    return App::instance() ? App::instance()->database.get() : nullptr;
 }
 
 void PreviewWindowSupport::setPreferenceStore(SnippetsDatabase* database) {
-    store = database;
+    chosenStore = database;
 }
 
 void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
+    SnippetsDatabase* store = preferenceStore();
     if (!store)
         return;
     const QString value = store->getPreferenceFor(key);
@@ -39,7 +45,12 @@ void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
         storeFrame(window, key);
         return;
     }
-    QRect frame = WindowGeometry::fromText(value);
+    // Far beyond any screen, and small enough that the frame's edges cannot overflow.
+    const auto bounded = [](int value) {
+        return std::clamp(value, -1000000, 1000000);
+    };
+    const WindowGeometry stored = WindowGeometry::fromText(value);
+    QRect frame(bounded(stored.left), bounded(stored.top), bounded(stored.width), bounded(stored.height));
     frame.setSize(frame.size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize()));
     if (!liesOnAScreen(frame)) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -49,20 +60,6 @@ void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
 }
 
 void PreviewWindowSupport::storeFrame(const QWidget* window, const QString& key) {
-    if (store)
-        store->setPreferenceFor(key, WindowGeometry::toText(window->geometry()));
-}
-
-QString PreviewWindowSupport::resourcePage(const QString& name) {
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    const QString candidates[] = {
-        programFolder.filePath(QStringLiteral("../resources")),
-        programFolder.filePath(QStringLiteral("../share/verbatix/resources")),
-        QStringLiteral(VERBATIX_SOURCE_RESOURCES),
-    };
-    for (const QString& folder : candidates) {
-        if (QFileInfo(folder).isDir())
-            return QDir::cleanPath(QDir(folder).filePath(name));
-    }
-    return QDir::cleanPath(programFolder.filePath(QStringLiteral("../resources/") + name));
+    if (SnippetsDatabase* store = preferenceStore())
+        store->setPreferenceFor(key, frameText(window));
 }

@@ -5,11 +5,10 @@
 class QWidget;
 class SnippetsDatabase;
 
-// What the preview windows need of the rest of the program: the library that keeps their frames and
-// the folder of the pages they show.
+// What the preview windows need of the rest of the program: the library that keeps their frames.
 namespace PreviewWindowSupport {
 
-// The open library; the application sets it when it opens one. Without one, frames are not kept.
+// The application's open library, or the one a test set; without one, frames are not kept.
 SnippetsDatabase* preferenceStore();
 void setPreferenceStore(SnippetsDatabase* store);
 
@@ -17,9 +16,7 @@ void setPreferenceStore(SnippetsDatabase* store);
 // a screen if it lies off every one); without one, the current frame is stored at once.
 void restoreFrame(QWidget* window, const QString& key);
 void storeFrame(const QWidget* window, const QString& key);
-
-// A page of the resource folder: "resources" in the parent of the program's folder, else the installed
-// or source copy.
-QString resourcePage(const QString& name);
+// The window's frame as it is stored.
+QString frameText(const QWidget* window);
 
 } // namespace PreviewWindowSupport

@@ -1,5 +1,6 @@
 #include "markdown/wMarkdownCheatsheet.h"
 
+#include "app/ResourceFolder.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/PreviewWindowSupport.h"
 
@@ -38,7 +39,7 @@ wMarkdownCheatsheet::~wMarkdownCheatsheet() = default;
 void wMarkdownCheatsheet::Event_Open() {
     PreviewWindowSupport::restoreFrame(this, preferenceKey);
     opened = true;
-    m_viewer->loadPageFile(PreviewWindowSupport::resourcePage(QStringLiteral("VerbatixMarkdownCheatsheet.html")));
+    m_viewer->loadPageFile(ResourceFolder::filePath(QStringLiteral("VerbatixMarkdownCheatsheet.html")));
 }
 
 void wMarkdownCheatsheet::updatepreference() {

@@ -1,8 +1,11 @@
 #include "markdown/wWebPreview.h"
 
+#include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/PreviewWindowSupport.h"
 
+#include <QAction>
 #include <QPointer>
 
 namespace {
@@ -30,9 +33,23 @@ wWebPreview::wWebPreview() : m_htmlRender(new PreviewWebView(this)) {
     resize(600, 400);
     m_htmlRender->setObjectName(QStringLiteral("htmlRender"));
     setCentralWidget(m_htmlRender);
+    MainMenuBar::instance()->attachTo(this);
+    AddMenuHandlers();
 }
 
 wWebPreview::~wWebPreview() = default;
+
+void wWebPreview::AddMenuHandlers() {
+    // Edit's Copy, Select All and the rest reach the focused web view without a handler of ours.
+    MenuCommands* commands = MenuCommands::instance();
+    commands->addMenuHandler(this, QStringLiteral("filecloseWindow"), [this] { return _filecloseWindow_Action(); });
+    commands->addEnablingPass(this, [this] { Event_EnableMenuItems(); });
+}
+
+void wWebPreview::Event_EnableMenuItems() {
+    if (QAction* expand = MainMenuBar::instance()->item(QStringLiteral("EditExpand")))
+        expand->setEnabled(false);
+}
 
 void wWebPreview::Event_Open() {
     PreviewWindowSupport::restoreFrame(this, preferenceKey);

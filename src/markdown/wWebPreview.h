@@ -29,6 +29,8 @@ protected:
 
 private:
     wWebPreview();
+    void AddMenuHandlers();
+    void Event_EnableMenuItems();
     void Event_Open();
 
     PreviewWebView* m_htmlRender;

@@ -1,12 +1,17 @@
 // The preview and cheat-sheet windows against a real library that keeps their frames.
+#include "app/App.h"
+#include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
+#include "app/ResourceFolder.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/PreviewWindowSupport.h"
-#include "markdown/WindowGeometry.h"
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
 #include "support/TempLibrary.h"
 
+#include <QAction>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -88,7 +93,7 @@ TEST_F(PreviewWindows, PreviewRestoresItsFrameAndStoresMoves) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     EXPECT_EQ(preference("htmlviewer"), QStringLiteral("100,200,800,600"));
     const auto storesCurrentFrame = [&] {
-        return QTest::qWaitFor([&] { return preference("htmlviewer") == WindowGeometry::toText(preview->geometry()); },
+        return QTest::qWaitFor([&] { return preference("htmlviewer") == PreviewWindowSupport::frameText(preview); },
                                5000);
     };
     preview->move(preview->pos() + QPoint(60, 40));
@@ -115,6 +120,7 @@ TEST_F(PreviewWindows, DamagedOrOffScreenFramesStillGiveAUsableWindow) {
         {"10,20", QRect(20, 10, 600, 400)}, // missing sizes fall to 0, then to the minimum size
         {"x,y,700,500", QRect(0, 0, 700, 500)},
         {"5.9,7px,650.5,450", QRect(7, 5, 650, 450)},
+        {"99999999999,-99999999999,99999999999,99999999999", QRect(screen.topLeft(), QSize(32000, 32000))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -130,7 +136,7 @@ TEST_F(PreviewWindows, PreviewShowsPagesAndPageFiles) {
     preview->show();
     QSignalSpy loads(preview->htmlRender(), &QWebEngineView::loadFinished);
 
-    const QString releaseNotes = PreviewWindowSupport::resourcePage(QStringLiteral("releasenotes.html"));
+    const QString releaseNotes = ResourceFolder::filePath(QStringLiteral("releasenotes.html"));
     ASSERT_TRUE(QFile::exists(releaseNotes)) << releaseNotes.toStdString();
     preview->htmlRender()->loadPageFile(releaseNotes);
     ASSERT_TRUE(loads.wait(30000));
@@ -150,7 +156,7 @@ TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresResizesOnly) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Markdown Syntax Cheatsheet"));
-    const QString page = PreviewWindowSupport::resourcePage(QStringLiteral("VerbatixMarkdownCheatsheet.html"));
+    const QString page = ResourceFolder::filePath(QStringLiteral("VerbatixMarkdownCheatsheet.html"));
     ASSERT_FALSE(fileBytes(page).isEmpty()) << page.toStdString();
     EXPECT_EQ(sheet->HTMLViewer1()->currentPage(), fileBytes(page));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -170,7 +176,7 @@ TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresResizesOnly) {
     EXPECT_EQ(preference("markdowncheatsheet"), stored);
     sheet->resize(700, 500);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return preference("markdowncheatsheet") == WindowGeometry::toText(sheet->geometry()); }, 5000))
+        [&] { return preference("markdowncheatsheet") == PreviewWindowSupport::frameText(sheet); }, 5000))
         << preference("markdowncheatsheet").toStdString();
     EXPECT_NE(preference("markdowncheatsheet"), stored);
     closeAndWait(sheet);
@@ -217,6 +223,51 @@ TEST_F(PreviewWindows, RendersASnippet) {
         return count;
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return chartPixels() > 5000; }, 20000)) << chartPixels();
-    if (const QString path = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !path.isEmpty())
+    if (const QString path = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !path.isEmpty()) {
         EXPECT_TRUE(shot.save(path));
+    }
+}
+
+// The menu items that reach the two windows: Help's two pages, Close Window, Expand and the editing commands.
+TEST_F(PreviewWindows, MenuCommands) {
+    App app;
+    MenuCommands* commands = MenuCommands::instance();
+
+    // Not while the library is locked behind a password prompt.
+    {
+        QWidget prompt;
+        prompt.setObjectName(QStringLiteral("wPasswordEntry"));
+        prompt.show();
+        EXPECT_FALSE(commands->dispatch(QStringLiteral("HelpNewInThisRelease")));
+        EXPECT_EQ(wWebPreview::existingInstance(), nullptr);
+    }
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("HelpNewInThisRelease")));
+    wWebPreview* preview = wWebPreview::existingInstance();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->htmlRender()->currentPage(),
+              fileBytes(ResourceFolder::filePath(QStringLiteral("releasenotes.html"))));
+    QSignalSpy loads(preview->htmlRender(), &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loads.wait(30000));
+
+    preview->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+    preview->htmlRender()->setFocus();
+    commands->refresh();
+    EXPECT_FALSE(MainMenuBar::instance()->item(QStringLiteral("EditExpand"))->isEnabled());
+
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(commands->dispatch(QStringLiteral("EditSelectAll")));
+    EXPECT_TRUE(commands->dispatch(QStringLiteral("EditCopy")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QGuiApplication::clipboard()->text().contains(QLatin1String("Keeping it safe")); }, 10000));
+
+    EXPECT_TRUE(commands->dispatch(QStringLiteral("FileCloseWindow")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(wWebPreview::existingInstance(), nullptr);
+
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("markdown")));
+    wMarkdownCheatsheet* sheet = wMarkdownCheatsheet::instance();
+    EXPECT_TRUE(sheet->isVisible());
+    closeAndWait(sheet);
 }
