@@ -36,10 +36,11 @@ void openOutside(const QUrl& url) {
         QDesktopServices::openUrl(url);
 }
 
-// Plain defaults for converted snippets, which carry no style of their own. Put first in the head, so a
-// page's own style sheets win.
+// Plain defaults for converted snippets, which carry no style of their own; a page that brings its own
+// style sheets is shown as it was written.
 const char defaultStyleScript[] = R"JS(
 (function () {
+  if (document.querySelector('style, link[rel~="stylesheet" i]')) return;
   var style = document.createElement('style');
   style.textContent = `
     body { font: 15px/1.55 "DejaVu Sans", "Helvetica Neue", Arial, sans-serif; color: #1f2328;

@@ -136,6 +136,8 @@ TEST_F(PreviewWebViewTest, SnippetPagesRunNoScriptAndReadNoLocalFile) {
     EXPECT_EQ(view->currentPage(), HTMLParser(snippet).Parse(false).toUtf8());
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('h1, img').length")).toInt(), 5);
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.title")).toString(), QString());
+    // The page has no style of its own, so it gets the plain default one.
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('style').length")).toInt(), 1);
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('inline').naturalWidth")).toInt(), 1);
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('absolute').naturalWidth")).toInt(), 0);
     EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('relative').naturalWidth")).toInt(), 0);
@@ -157,6 +159,8 @@ TEST_F(PreviewWebViewTest, RemoteImagesAndStyleSheetsStillLoad) {
     EXPECT_EQ(evaluate(*view, QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
               QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_TRUE(server.requested.contains(QStringLiteral("/pixel.png")));
+    // A page with style sheets of its own keeps them alone.
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('style').length")).toInt(), 0);
 }
 
 TEST_F(PreviewWebViewTest, PagesAboveTheEngineLimitForInlineHtmlStillShow) {
