@@ -108,8 +108,7 @@ namespace {
 // A page that only ever shows what its view loads into it.
 class GuardedPage : public QWebEnginePage {
 public:
-    GuardedPage(QWebEngineProfile* profile, PreviewPageStore* pages, QObject* parent)
-        : QWebEnginePage(profile, parent), m_pages(pages) {}
+    GuardedPage(QWebEngineProfile* profile, PreviewPageStore* pages) : QWebEnginePage(profile), m_pages(pages) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -170,10 +169,6 @@ void harden(QWebEngineSettings* settings) {
 
 } // namespace
 
-const char* PreviewWebView::schemeName() {
-    return scheme;
-}
-
 void PreviewWebView::registerScheme() {
     static bool registered = false;
     if (registered)
@@ -188,11 +183,11 @@ void PreviewWebView::registerScheme() {
 PreviewWebView::PreviewWebView(QWidget* parent) : QWebEngineView(parent) {
     registerScheme();
     // Off the record: no cookies, cache or history of what was shown ever reach the disk.
-    m_profile = new QWebEngineProfile(this);
+    m_profile = std::make_unique<QWebEngineProfile>();
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setSpellCheckEnabled(false);
-    m_pages = new PreviewPageStore(m_profile);
+    m_pages = new PreviewPageStore(m_profile.get());
     m_profile->installUrlSchemeHandler(scheme, m_pages);
     harden(m_profile->settings());
 
@@ -204,19 +199,15 @@ PreviewWebView::PreviewWebView(QWidget* parent) : QWebEngineView(parent) {
     style.setRunsOnSubFrames(false);
     m_profile->scripts()->insert(style);
 
-    m_page = new GuardedPage(m_profile, m_pages, this);
-    setPage(m_page);
+    m_page = std::make_unique<GuardedPage>(m_profile.get(), m_pages);
+    setPage(m_page.get());
 
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMilliseconds);
     connect(&m_debounce, &QTimer::timeout, this, [this] { startConversion(m_pendingText); });
 }
 
-PreviewWebView::~PreviewWebView() {
-    // The page must go before its profile, or the engine keeps the profile's data alive.
-    delete m_page;
-    m_page = nullptr;
-}
+PreviewWebView::~PreviewWebView() = default;
 
 void PreviewWebView::setMarkdown(const QString& text) {
     m_pendingText = text;

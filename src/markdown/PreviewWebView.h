@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
+#include <memory>
 
 class QWebEngineProfile;
 class QWebEnginePage;
@@ -23,7 +24,6 @@ public:
     // Makes the page scheme known to the web engine; must run before the engine starts (the first view
     // does it if nobody did before).
     static void registerScheme();
-    static const char* schemeName();
 
     // Converts the text to a page off the UI thread and shows it. Typing calls the debounced form, so a
     // burst of keys converts once; a result that a later request overtook is dropped.
@@ -46,8 +46,9 @@ private:
     void startConversion(const QString& text);
     void showPage(const QByteArray& html);
 
-    QWebEngineProfile* m_profile = nullptr;
-    QWebEnginePage* m_page = nullptr;
+    // Declared in this order so the page goes before its profile, as the engine requires.
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<QWebEnginePage> m_page;
     PreviewPageStore* m_pages = nullptr;
     QTimer m_debounce;
     QString m_pendingText;
