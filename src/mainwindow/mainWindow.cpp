@@ -167,6 +167,11 @@ mainWindow::mainWindow() {
     m_frameWriter.setInterval(frameWriteDelay);
     connect(&m_frameWriter, &QTimer::timeout, this, &mainWindow::updatePreference);
 
+    // The menus outlive every main window: their captions start from this window's built state.
+    setItemCaption("ViewShowFilter", "Show Filter");
+    setItemCaption("ViewTags", "Hide Tags");
+    setItemCaption("ViewHideToolbar", "Hide Toolbar");
+
     AddMenuHandlers();
 }
 
