@@ -116,23 +116,31 @@ bool exportThroughPandoc(SnippetsDatabase& database, const QString& targetFile, 
     if (!writeFile(page, pageFor(*text)))
         return false;
 
-    QStringList arguments;
+    const auto pandoc = [&](const QStringList& arguments) {
+        return ExportToolRunner::run(QStringLiteral("pandoc"), arguments, folder.path()).succeeded();
+    };
     if (word) {
-        // pandoc's --sandbox cannot write docx, so a filter keeps it from reading or fetching images.
+        // pandoc's --sandbox cannot write docx, and without it pandoc reads every image the page names (a
+        // missing one ends the run) before any filter sees it. So the page is read in the sandbox, where a
+        // filter keeps only the images inside the page, and only that is written as a document.
         const QString filter = folder.filePath(QStringLiteral("drop-nondata-images.lua"));
+        const QString document = folder.filePath(QStringLiteral("page.json"));
         if (!QFile::copy(QStringLiteral(":/export/drop-nondata-images.lua"), filter))
             return false;
-        arguments = {QStringLiteral("-f"), QStringLiteral("html"), QStringLiteral("-t"), QStringLiteral("docx"),
-                     QStringLiteral("--lua-filter=") + filter};
-    } else {
-        arguments = {QStringLiteral("--sandbox"), QStringLiteral("-s"), QStringLiteral("-f"),
-                     QStringLiteral("html"),      QStringLiteral("-t"), QStringLiteral("rtf")};
+        if (!pandoc({QStringLiteral("--sandbox"), QStringLiteral("-f"), QStringLiteral("html"), QStringLiteral("-t"),
+                     QStringLiteral("json"), QStringLiteral("--lua-filter=") + filter, QStringLiteral("-o"), document,
+                     page}))
+            return false;
+        if (!pandoc({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-t"), QStringLiteral("docx"),
+                     QStringLiteral("-o"), converted, document}))
+            return false;
+    } else if (!pandoc({QStringLiteral("--sandbox"), QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("html"),
+                        QStringLiteral("-t"), QStringLiteral("rtf"), QStringLiteral("-o"), converted, page})) {
+        return false;
     }
-    arguments << QStringLiteral("-o") << converted << page;
 
-    const auto run = ExportToolRunner::run(QStringLiteral("pandoc"), arguments, folder.path());
     const QByteArray signature = word ? QByteArray("PK\x03\x04") : QByteArray("{\\rtf");
-    if (!run.succeeded() || !fileStart(converted, signature.size()).startsWith(signature))
+    if (!fileStart(converted, signature.size()).startsWith(signature))
         return false;
 
     const QString finalPath = finalPathFor(targetFile, extension);

@@ -9,10 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
+
+const char pixel[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
 
 using Exporter = bool (SnippetsDatabase::*)(const QString&, const QString&);
 
@@ -271,61 +275,86 @@ TEST_F(SnippetExports, UnknownSnippetWritesNothing) {
 // The converters get argument lists naming files inside a folder only the user can enter.
 TEST_F(SnippetExports, ConvertersWorkInAPrivateFolder) {
     const QString rowID = addSnippet(QStringLiteral("x"));
-    const QString log = m_out.filePath(QStringLiteral("log"));
-    const QString recorder =
-        fakeTool(QStringLiteral("recorder"), "stat -c %a \"$PWD\" > '" + log.toUtf8() + "'; pwd >> '" + log.toUtf8() +
-                                                 "'; for a; do echo \"$a\"; done >> '" + log.toUtf8() + "'; exit 3");
+    const QByteArray log = m_out.filePath(QStringLiteral("log")).toUtf8();
+    // Logs the folder's mode, the folder and the arguments of each run, and leaves an empty output file.
+    const QString recorder = fakeTool(QStringLiteral("recorder"),
+                                      "{ stat -c %a \"$PWD\"; pwd; for a; do echo \"$a\"; done; echo --; } >> '" + log +
+                                          "'\nprevious=\nfor a; do [ \"$previous\" = -o ] && : > \"$a\"; "
+                                          "previous=$a; done\nexit 0");
     const struct {
         Format format;
-        QStringList arguments; // "{dir}" stands for the working folder
+        QList<QStringList> runs; // "{dir}" stands for the working folder
     } cases[] = {
         {pdfFormat,
-         {"--quiet", "--disable-javascript", "--disable-local-file-access", "{dir}/page.html", "{dir}/converted.pdf"}},
-        {rtfFormat, {"--sandbox", "-s", "-f", "html", "-t", "rtf", "-o", "{dir}/converted.rtf", "{dir}/page.html"}},
+         {{"--quiet", "--disable-javascript", "--disable-local-file-access", "{dir}/page.html",
+           "{dir}/converted.pdf"}}},
+        {rtfFormat, {{"--sandbox", "-s", "-f", "html", "-t", "rtf", "-o", "{dir}/converted.rtf", "{dir}/page.html"}}},
         {wordFormat,
-         {"-f", "html", "-t", "docx", "--lua-filter={dir}/drop-nondata-images.lua", "-o", "{dir}/converted.docx",
-          "{dir}/page.html"}},
+         {{"--sandbox", "-f", "html", "-t", "json", "--lua-filter={dir}/drop-nondata-images.lua", "-o",
+           "{dir}/page.json", "{dir}/page.html"},
+          {"-f", "json", "-t", "docx", "-o", "{dir}/converted.docx", "{dir}/page.json"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format.name);
+        QFile::remove(QString::fromUtf8(log));
         ExportToolRunner::setToolPath(QString::fromLatin1(c.format.tool), recorder);
+        // The empty outputs are no documents, so the export fails after the last run.
         EXPECT_FALSE(exportAs(c.format, m_out.filePath(QStringLiteral("it's $(x).out")), rowID));
-        QStringList lines = QString::fromUtf8(m_out.readAll(QStringLiteral("log"))).split(QLatin1Char('\n'));
-        ASSERT_GE(lines.size(), 3);
-        EXPECT_EQ(lines.takeFirst(), QStringLiteral("700"));
-        const QString dir = lines.takeFirst();
-        EXPECT_TRUE(dir.startsWith(m_temp.path())) << dir.toStdString();
+        QStringList lines = QString::fromUtf8(readFile(QString::fromUtf8(log))).split(QLatin1Char('\n'));
         lines.removeLast(); // after the last line end
-        QStringList expected = c.arguments;
-        expected.replaceInStrings(QStringLiteral("{dir}"), dir);
-        EXPECT_EQ(lines, expected);
+        for (const QStringList& arguments : c.runs) {
+            ASSERT_GE(lines.size(), 3);
+            EXPECT_EQ(lines.takeFirst(), QStringLiteral("700"));
+            const QString dir = lines.takeFirst();
+            EXPECT_TRUE(dir.startsWith(m_temp.path())) << dir.toStdString();
+            QStringList expected = arguments;
+            expected.replaceInStrings(QStringLiteral("{dir}"), dir);
+            const qsizetype end = lines.indexOf(QStringLiteral("--"));
+            EXPECT_EQ(lines.mid(0, end), expected);
+            lines = lines.mid(end + 1);
+        }
+        EXPECT_EQ(lines, QStringList()) << "more runs than expected";
     }
 }
 
 // What a snippet page holds must not run, and no file it names may end up in the document.
 TEST_F(SnippetExports, PagesCannotRunScriptsOrReadLocalFiles) {
-    m_out.write(QStringLiteral("secret.png"),
-                QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADU"
-                                       "lEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
-    const QString secret = m_out.filePath(QStringLiteral("secret.png"));
-    const QString rowID = addSnippet(QStringLiteral("<p>visible-text</p><script>document.write('script-ran')</script>"
-                                                    "<img src=\"%1\"><img src=\"file://%1\">")
+    // Outside the test folders, whose names hold underscores the converter would turn into emphasis.
+    QTemporaryDir secrets(QStringLiteral("/tmp/vxsecret-XXXXXX"));
+    const QString secret = QDir(secrets.path()).filePath(QStringLiteral("secret.png"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromBase64(pixel));
+    }
+    const QString local = addSnippet(QStringLiteral("<p>visible-text</p><script>document.write('script-ran')</script>"
+                                                    "<img src=\"%1\"><img src=\"file://%1\"><img src=\"missing.png\">")
                                          .arg(secret));
-    const QString withDataImage = addSnippet(QStringLiteral("<p><img src=\"data:image/png;base64,"
-                                                            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4"
-                                                            "2mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==\"></p>"));
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString remote = addSnippet(QStringLiteral("<p>text</p><img src=\"http://127.0.0.1:%1/a.png\">"
+                                                     "<iframe src=\"http://127.0.0.1:%1/frame\"></iframe>")
+                                          .arg(server.serverPort()));
+    const QString inline_ =
+        addSnippet(QStringLiteral("<p><img src=\"data:image/png;base64,%1\"></p>").arg(QString::fromLatin1(pixel)));
 
-    ASSERT_TRUE(exportAs(pdfFormat, m_out.filePath(QStringLiteral("a.pdf")), rowID));
+    ASSERT_TRUE(exportAs(pdfFormat, m_out.filePath(QStringLiteral("a.pdf")), local));
     const QByteArray text = pdfText(m_out.filePath(QStringLiteral("a.pdf")));
     EXPECT_TRUE(text.contains("visible-text"));
     EXPECT_FALSE(text.contains("script-ran"));
 
-    ASSERT_TRUE(exportAs(rtfFormat, m_out.filePath(QStringLiteral("a.rtf")), rowID));
+    ASSERT_TRUE(exportAs(rtfFormat, m_out.filePath(QStringLiteral("a.rtf")), local));
     EXPECT_FALSE(m_out.readAll(QStringLiteral("a.rtf")).contains("\\pict"));
-
-    ASSERT_TRUE(exportAs(wordFormat, m_out.filePath(QStringLiteral("a.docx")), rowID));
+    ASSERT_TRUE(exportAs(wordFormat, m_out.filePath(QStringLiteral("a.docx")), local));
     EXPECT_FALSE(zipListing(m_out.filePath(QStringLiteral("a.docx"))).contains("word/media/"));
+
+    // Documents fetch nothing from the network either (a fetch would wait here for a server that never answers).
+    ExportToolRunner::setTimeoutMilliseconds(20000);
+    ASSERT_TRUE(exportAs(rtfFormat, m_out.filePath(QStringLiteral("b.rtf")), remote));
+    ASSERT_TRUE(exportAs(wordFormat, m_out.filePath(QStringLiteral("b.docx")), remote));
+    EXPECT_FALSE(server.waitForNewConnection(0));
+
     // Images inside the page itself are kept.
-    ASSERT_TRUE(exportAs(wordFormat, m_out.filePath(QStringLiteral("b.docx")), withDataImage));
-    EXPECT_TRUE(zipListing(m_out.filePath(QStringLiteral("b.docx"))).contains("word/media/"));
+    ASSERT_TRUE(exportAs(wordFormat, m_out.filePath(QStringLiteral("c.docx")), inline_));
+    EXPECT_TRUE(zipListing(m_out.filePath(QStringLiteral("c.docx"))).contains("word/media/"));
 }
