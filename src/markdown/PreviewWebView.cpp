@@ -64,6 +64,9 @@ const char defaultStyleScript[] = R"JS(
     pre code { padding: 0; background: none; }
     blockquote { margin-left: 0; padding: 0 1em; color: #57606a; border-left: 4px solid #d0d7de; }
     hr { border: 0; border-top: 1px solid #d0d7de; margin: 1.5em 0; }
+    body > :first-child, blockquote > :first-child { margin-top: 0; }
+    blockquote > :last-child { margin-bottom: 0; }
+    p:empty { display: none; }
   `;
   var head = document.head || document.documentElement;
   if (head) head.insertBefore(style, head.firstChild);
