@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QtGlobal>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,43 @@ RegExOptions noEmptyMatch() {
     RegExOptions options;
     options.matchEmpty = false;
     return options;
+}
+
+RegEx ruleEngine() {
+    RegExOptions options;
+    options.replaceAllMatches = true;
+    RegEx re(MarkdownPatterns::rule, options);
+    re.setReplacementPattern(QStringLiteral("<hr>"));
+    return re;
+}
+
+// Each pass's patterns with the options it sets. Compiled once and shared by every conversion,
+// since compiling the large character classes costs more than converting a short snippet; the
+// passes only search with them, which is safe from several threads at once.
+struct Engines {
+    const RegEx quote{MarkdownPatterns::quote, noEmptyMatch()};
+    const RegEx image{MarkdownPatterns::image};
+    const RegEx titledLink{MarkdownPatterns::titledLink};
+    // The link pass's second scan refuses empty matches, the first does not.
+    const RegEx link{MarkdownPatterns::link, noEmptyMatch()};
+    const RegEx rule = ruleEngine();
+    const RegEx boldStar{MarkdownPatterns::boldStar, noEmptyMatch()};
+    const RegEx boldUnderscore{MarkdownPatterns::boldUnderscore, noEmptyMatch()};
+    const RegEx italicStar{MarkdownPatterns::italicStar, noEmptyMatch()};
+    const RegEx italicUnderscore{MarkdownPatterns::italicUnderscore, noEmptyMatch()};
+    const RegEx strike{MarkdownPatterns::strike, noEmptyMatch()};
+    const RegEx codeBlock{MarkdownPatterns::codeBlock, noEmptyMatch()};
+    const RegEx codeSpan{MarkdownPatterns::codeSpan, noEmptyMatch()};
+    const RegEx table{MarkdownPatterns::table, noEmptyMatch()};
+    const RegEx header{MarkdownPatterns::header, noEmptyMatch()};
+    const RegEx orderedItem{MarkdownPatterns::orderedItem, noEmptyMatch()};
+    const RegEx unorderedItem{MarkdownPatterns::unorderedItem, noEmptyMatch()};
+    const RegEx blockLine{MarkdownPatterns::blockLine, noEmptyMatch()};
+};
+
+const Engines& engines() {
+    static const Engines shared;
+    return shared;
 }
 
 // Opening tag, the hit with its marker characters made blanks and trimmed, closing tag.
@@ -215,32 +253,24 @@ void HTMLParser::noteFailures(const char* pass, int failures) const {
 }
 
 void HTMLParser::checkForBlockQuote() {
-    const RegEx re(MarkdownPatterns::quote, noEmptyMatch());
     // The quote is everything after the leading "> ", also where it holds another ">".
-    noteFailures("block quotes", PatternScan::continuing(m_sourceText, re, [](const QString& hit) {
+    noteFailures("block quotes", PatternScan::continuing(m_sourceText, engines().quote, [](const QString& hit) {
                      return QStringLiteral("<blockquote>\n") + hit.mid(2).trimmed() + QStringLiteral("\n</blockquote>");
                  }));
 }
 
 void HTMLParser::checkForImages() {
-    const RegEx re(MarkdownPatterns::image);
-    noteFailures("images", PatternScan::restarting(m_sourceText, re, imageTag));
+    noteFailures("images", PatternScan::restarting(m_sourceText, engines().image, imageTag));
 }
 
 void HTMLParser::checkForLinks() {
-    RegEx re(MarkdownPatterns::titledLink);
-    int failures = PatternScan::restarting(m_sourceText, re, titledLinkTag);
-    re.setOptions(noEmptyMatch());
-    re.setSearchPattern(MarkdownPatterns::link);
-    failures += PatternScan::restarting(m_sourceText, re, linkTag);
+    int failures = PatternScan::restarting(m_sourceText, engines().titledLink, titledLinkTag);
+    failures += PatternScan::restarting(m_sourceText, engines().link, linkTag);
     noteFailures("links", failures);
 }
 
 void HTMLParser::CheckForHorizontalRuler() {
-    RegExOptions options;
-    options.replaceAllMatches = true;
-    RegEx re(MarkdownPatterns::rule, options);
-    re.setReplacementPattern(QStringLiteral("<hr>"));
+    const RegEx& re = engines().rule;
     const RegExReplaceResult result = re.replace(m_sourceText);
     if (result.ok) {
         m_sourceText = result.text;
@@ -252,67 +282,59 @@ void HTMLParser::CheckForHorizontalRuler() {
 }
 
 void HTMLParser::checkForBold() {
-    RegEx re(MarkdownPatterns::boldStar, noEmptyMatch());
-    int failures = PatternScan::continuing(
-        m_sourceText, re, wrapWithout(QLatin1Char('*'), QStringLiteral("<b>"), QStringLiteral("</b>")));
-    re.setSearchPattern(MarkdownPatterns::boldUnderscore);
-    failures += PatternScan::continuing(m_sourceText, re,
-                                        wrapWithout(QLatin1Char('_'), QStringLiteral("<b>"), QStringLiteral("</b>")));
+    const auto bold = [](QChar marker) {
+        return wrapWithout(marker, QStringLiteral("<b>"), QStringLiteral("</b>"));
+    };
+    int failures = PatternScan::continuing(m_sourceText, engines().boldStar, bold(QLatin1Char('*')));
+    failures += PatternScan::continuing(m_sourceText, engines().boldUnderscore, bold(QLatin1Char('_')));
     noteFailures("bold", failures);
 }
 
 void HTMLParser::checkForItalics() {
-    RegEx re(MarkdownPatterns::italicStar, noEmptyMatch());
-    int failures = PatternScan::continuing(
-        m_sourceText, re, wrapWithout(QLatin1Char('*'), QStringLiteral("<em>"), QStringLiteral("</em>")));
-    re.setSearchPattern(MarkdownPatterns::italicUnderscore);
-    failures += PatternScan::continuing(m_sourceText, re,
-                                        wrapWithout(QLatin1Char('_'), QStringLiteral("<em>"), QStringLiteral("</em>")));
+    const auto italic = [](QChar marker) {
+        return wrapWithout(marker, QStringLiteral("<em>"), QStringLiteral("</em>"));
+    };
+    int failures = PatternScan::continuing(m_sourceText, engines().italicStar, italic(QLatin1Char('*')));
+    failures += PatternScan::continuing(m_sourceText, engines().italicUnderscore, italic(QLatin1Char('_')));
     noteFailures("italics", failures);
 }
 
 void HTMLParser::checkForStriketrough() {
-    const RegEx re(MarkdownPatterns::strike, noEmptyMatch());
-    noteFailures("strike-through", PatternScan::restarting(m_sourceText, re,
+    noteFailures("strike-through", PatternScan::restarting(m_sourceText, engines().strike,
                                                            wrapWithout(QLatin1Char('~'), QStringLiteral("<strike>"),
                                                                        QStringLiteral("</strike>"))));
 }
 
 void HTMLParser::checkForCode() {
-    RegEx re(MarkdownPatterns::codeBlock, noEmptyMatch());
     const auto code = wrapWithout(QLatin1Char('`'), QStringLiteral("<code>"), QStringLiteral("</code>"));
-    int failures = PatternScan::restarting(m_sourceText, re, code);
-    re.setSearchPattern(MarkdownPatterns::codeSpan);
-    failures += PatternScan::restarting(m_sourceText, re, code);
+    int failures = PatternScan::restarting(m_sourceText, engines().codeBlock, code);
+    failures += PatternScan::restarting(m_sourceText, engines().codeSpan, code);
     noteFailures("code", failures);
 }
 
 void HTMLParser::checkForTables() {
-    const RegEx re(MarkdownPatterns::table, noEmptyMatch());
-    noteFailures("tables", PatternScan::continuing(m_sourceText, re, tableHtml));
+    noteFailures("tables", PatternScan::continuing(m_sourceText, engines().table, tableHtml));
 }
 
 void HTMLParser::checkForHeaders() {
-    const RegEx re(MarkdownPatterns::header, noEmptyMatch());
-    noteFailures("headers", PatternScan::continuing(m_sourceText, re, headerHtml));
+    noteFailures("headers", PatternScan::continuing(m_sourceText, engines().header, headerHtml));
 }
 
 void HTMLParser::checkForLists() {
     QStringList lines = m_sourceText.split(lineEnd);
-    RegEx re(MarkdownPatterns::orderedItem, noEmptyMatch());
-    int failures = markLists(lines, re, QStringLiteral("<ol>"), QStringLiteral("</ol>"), QStringLiteral(". "));
-    re.setSearchPattern(MarkdownPatterns::unorderedItem);
-    failures += markLists(lines, re, QStringLiteral("<ul>"), QStringLiteral("</ul>"), QStringLiteral(" "));
+    int failures =
+        markLists(lines, engines().orderedItem, QStringLiteral("<ol>"), QStringLiteral("</ol>"), QStringLiteral(". "));
+    failures +=
+        markLists(lines, engines().unorderedItem, QStringLiteral("<ul>"), QStringLiteral("</ul>"), QStringLiteral(" "));
     m_sourceText = lines.join(lineEnd);
     noteFailures("lists", failures);
 }
 
 void HTMLParser::addParagraph() {
     QStringList lines = m_sourceText.split(lineEnd);
-    const RegEx re(MarkdownPatterns::blockLine, noEmptyMatch());
     int failures = 0;
     for (QString& line : lines) {
-        const RegExMatch m = re.match(line);
+        const RegExMatch m = engines().blockLine.match(line);
         if (m.failed())
             ++failures;
         if (m.hasMatch())

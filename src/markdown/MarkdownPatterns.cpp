@@ -5,8 +5,10 @@ namespace {
 // folds U+017F and U+212A onto "s" and "k", so that class leaves them out.
 const QString nonAscii = QStringLiteral(R"(\x{80}-\x{17E}\x{180}-\x{2129}\x{212B}-\x{10FFFF})");
 
+// A class whose members do not depend on letter case, compared case-sensitively: folding the case
+// of every character in its large ranges made compiling it slow.
 QString bracket(const QString& members) {
-    return QLatin1Char('[') + members + QLatin1Char(']');
+    return QStringLiteral("(?-i:[") + members + QStringLiteral("])");
 }
 } // namespace
 

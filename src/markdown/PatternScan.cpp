@@ -113,14 +113,16 @@ qsizetype startBefore(QStringView text, qsizetype end, qsizetype bytes) {
     return position;
 }
 
-RegExMatch findSkippingFailures(const RegEx& re, QStringView subject, qsizetype from, int& failures) {
+RegExMatch findSkippingFailures(const RegEx& re, QStringView subject, qsizetype from, int& failures,
+                                bool subjectIsValid) {
     if (!re.isValid()) {
         ++failures;
         return {};
     }
+    const RegEx::Subject state = subjectIsValid ? RegEx::Subject::Valid : RegEx::Subject::Unchecked;
     qsizetype position = from;
     for (;;) {
-        RegExMatch m = re.match(subject, position);
+        RegExMatch m = re.match(subject, position, RegEx::Anchoring::Anywhere, state);
         if (!m.failed())
             return m;
         // The engine does not say where it failed: try the start positions one by one, which is
@@ -128,7 +130,7 @@ RegExMatch findSkippingFailures(const RegEx& re, QStringView subject, qsizetype 
         for (;;) {
             if (position > subject.size())
                 return {};
-            m = re.match(subject, position, RegEx::Anchoring::AtStart);
+            m = re.match(subject, position, RegEx::Anchoring::AtStart, state);
             if (m.hasMatch())
                 return m;
             const bool failedHere = m.failed();
@@ -142,14 +144,15 @@ RegExMatch findSkippingFailures(const RegEx& re, QStringView subject, qsizetype 
 }
 
 int continuing(QString& text, const RegEx& re, const Replacement& replacement) {
-    const QString target = text;
+    // Checked once here rather than by the engine before each of many searches.
+    const QString target = RegEx::withValidUtf16(text);
     QString out;
     qsizetype copied = 0;
     qsizetype position = 0;
     int failures = 0;
     bool replaced = false;
     while (position <= target.size()) {
-        const RegExMatch m = findSkippingFailures(re, target, position, failures);
+        const RegExMatch m = findSkippingFailures(re, target, position, failures, true);
         if (!m.hasMatch())
             break;
         out.append(QStringView(target).mid(copied, m.start() - copied));
@@ -166,18 +169,18 @@ int continuing(QString& text, const RegEx& re, const Replacement& replacement) {
 }
 
 int restarting(QString& text, const RegEx& re, const Replacement& replacement) {
-    GapText live(text);
+    GapText live(RegEx::withValidUtf16(text));
     qsizetype from = 0;
     int failures = 0;
     bool replaced = false;
     for (;;) {
         live.moveGapTo(from);
-        const RegExMatch m = findSkippingFailures(re, live.afterGap(), 0, failures);
+        const RegExMatch m = findSkippingFailures(re, live.afterGap(), 0, failures, true);
         if (!m.hasMatch())
             break;
         const qsizetype start = from + m.start();
         const qsizetype length = m.length();
-        const QString written = replacement(m.subExpression(0));
+        const QString written = RegEx::withValidUtf16(replacement(m.subExpression(0)));
         live.moveGapTo(start);
         live.replaceAfterGap(length, written);
         replaced = true;

@@ -26,8 +26,10 @@ int continuing(QString& text, const RegEx& re, const Replacement& replacement);
 // replacement must remove characters the pattern needs, or the scan would not end.
 int restarting(QString& text, const RegEx& re, const Replacement& replacement);
 
-// The leftmost hit at or after from, stepping over start positions where the engine fails.
-RegExMatch findSkippingFailures(const RegEx& re, QStringView subject, qsizetype from, int& failures);
+// The leftmost hit at or after from, stepping over start positions where the engine fails. A
+// subject known to be valid UTF-16 is not checked again.
+RegExMatch findSkippingFailures(const RegEx& re, QStringView subject, qsizetype from, int& failures,
+                                bool subjectIsValid = false);
 
 // The position from which the text before end holds at least bytes UTF-8 bytes, on a character's
 // start; 0 when the whole text is shorter.

@@ -1,5 +1,6 @@
 #include "platform/RegEx.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -36,7 +37,7 @@ QString RegExMatch::subExpression(int n) const {
 }
 
 int RegExMatch::subExpressionCount() const {
-    return hasMatch() ? m_match.lastCapturedIndex() : 0;
+    return hasMatch() ? m_match.regularExpression().captureCount() : 0;
 }
 
 RegExMatch RegExMatch::fromEngine(QRegularExpressionMatch match) {
@@ -68,10 +69,10 @@ void RegEx::setSearchPattern(const QString& pattern) {
     m_pattern = pattern;
     const QString prefix = m_options.matchEmpty ? QString() : notEmptyVerb;
     m_prefixLength = prefix.size();
+    // Both compile on first use; the second only matters where empty matches count.
     m_re = QRegularExpression(prefix + pattern, patternOptions(m_options));
-    m_haveNotEmptyAtStart = false;
-    if (m_re.isValid())
-        m_re.optimize();
+    m_reNotEmptyAtStart =
+        m_options.matchEmpty ? QRegularExpression(notEmptyAtStartVerb + pattern, patternOptions(m_options)) : m_re;
 }
 
 void RegEx::setOptions(const RegExOptions& options) {
@@ -92,35 +93,34 @@ qsizetype RegEx::errorOffset() const {
 }
 
 const QRegularExpression& RegEx::engine(bool notEmptyAtStart) const {
-    if (!notEmptyAtStart)
-        return m_re;
-    if (!m_haveNotEmptyAtStart) {
-        const QString prefix = (m_options.matchEmpty ? QString() : notEmptyVerb) + notEmptyAtStartVerb;
-        m_reNotEmptyAtStart = QRegularExpression(prefix + m_pattern, patternOptions(m_options));
-        m_haveNotEmptyAtStart = true;
-    }
-    return m_reNotEmptyAtStart;
+    return notEmptyAtStart ? m_reNotEmptyAtStart : m_re;
 }
 
 RegExMatch RegEx::run(const QRegularExpression& re, QStringView subject, qsizetype start,
-                      QRegularExpression::MatchOptions matchOptions) const {
+                      QRegularExpression::MatchOptions matchOptions, Subject subjectState) const {
     if (!re.isValid())
         return RegExMatch::error(re.errorString());
     if (start > subject.size())
         return {};
-    return RegExMatch::fromEngine(
-        re.match(subject, codePointBoundary(subject, start), QRegularExpression::NormalMatch, matchOptions));
+    if (subjectState == Subject::Unchecked && !isValidUtf16(subject)) {
+        // Searched as a text of its own, which the match then keeps alive.
+        return RegExMatch::fromEngine(re.match(withValidUtf16(subject.toString()), codePointBoundary(subject, start),
+                                               QRegularExpression::NormalMatch,
+                                               matchOptions | QRegularExpression::DontCheckSubjectStringMatchOption));
+    }
+    return RegExMatch::fromEngine(re.match(subject, codePointBoundary(subject, start), QRegularExpression::NormalMatch,
+                                           matchOptions | QRegularExpression::DontCheckSubjectStringMatchOption));
 }
 
 RegExMatch RegEx::search(const QString& target, qsizetype start) {
-    m_target = target;
-    m_next = codePointBoundary(target, start);
+    m_target = withValidUtf16(target);
+    m_next = start > target.size() ? target.size() + 1 : codePointBoundary(target, start);
     m_lastWasEmpty = false;
     return searchNext();
 }
 
 RegExMatch RegEx::searchNext() {
-    RegExMatch result = run(engine(m_lastWasEmpty), m_target, m_next, {});
+    RegExMatch result = run(engine(m_lastWasEmpty), m_target, m_next, {}, Subject::Valid);
     if (result.hasMatch()) {
         m_next = result.end();
         m_lastWasEmpty = result.length() == 0;
@@ -136,21 +136,26 @@ void RegEx::rewind() {
     m_lastWasEmpty = false;
 }
 
-RegExMatch RegEx::match(QStringView subject, qsizetype start, Anchoring anchoring) const {
+RegExMatch RegEx::match(QStringView subject, qsizetype start, Anchoring anchoring, Subject subjectState) const {
     return run(m_re, subject, start,
                anchoring == Anchoring::AtStart ? QRegularExpression::AnchorAtOffsetMatchOption
-                                               : QRegularExpression::NoMatchOption);
+                                               : QRegularExpression::NoMatchOption,
+               subjectState);
 }
 
 RegExReplaceResult RegEx::replace(const QString& target, qsizetype start) const {
     RegExReplaceResult result;
     result.text = target;
+    if (start > target.size())
+        return result;
+    // Matched in the checked copy, whose positions are those of the target; copied from the target.
+    const QString subject = withValidUtf16(target);
     QString out;
     qsizetype copied = 0;
     qsizetype position = codePointBoundary(target, start);
     bool lastWasEmpty = false;
     while (position <= target.size()) {
-        const RegExMatch m = run(engine(lastWasEmpty), target, position, {});
+        const RegExMatch m = run(engine(lastWasEmpty), subject, position, {}, Subject::Valid);
         if (m.failed()) {
             result.ok = false;
             result.errorString = m.errorString();
@@ -210,4 +215,29 @@ qsizetype RegEx::codePointBoundary(QStringView text, qsizetype position) {
     if (text.at(position).isLowSurrogate() && text.at(position - 1).isHighSurrogate())
         return position - 1;
     return position;
+}
+
+bool RegEx::isValidUtf16(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+QString RegEx::withValidUtf16(const QString& text) {
+    if (isValidUtf16(text))
+        return text;
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
 }

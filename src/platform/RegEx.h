@@ -63,6 +63,9 @@ struct RegExReplaceResult {
 class RegEx {
 public:
     enum class Anchoring { Anywhere, AtStart };
+    // A subject known to hold no lone surrogate is not checked again before each search, which
+    // would otherwise cost a pass over the rest of a long text for every search in it.
+    enum class Subject { Unchecked, Valid };
 
     RegEx() = default;
     explicit RegEx(const QString& searchPattern, RegExOptions options = {});
@@ -89,8 +92,9 @@ public:
     void rewind();
 
     // A one-off search in a view; AtStart matches only at exactly start. The match refers to the
-    // view's characters, which must outlive it.
-    RegExMatch match(QStringView subject, qsizetype start = 0, Anchoring anchoring = Anchoring::Anywhere) const;
+    // view's characters, which must outlive it. Safe to call from several threads at once.
+    RegExMatch match(QStringView subject, qsizetype start = 0, Anchoring anchoring = Anchoring::Anywhere,
+                     Subject subjectState = Subject::Unchecked) const;
 
     // Replaces the first match at or after start, or every one with replaceAllMatches, by the
     // replacement pattern; text before start is kept as it is.
@@ -104,10 +108,15 @@ public:
     // back by one); positions outside the text are clamped to it.
     static qsizetype codePointBoundary(QStringView text, qsizetype position);
 
+    // Text can hold a lone surrogate (half a character) that UTF-8 cannot; the engine refuses such
+    // a text. It is searched with each lone surrogate read as U+FFFD, which keeps every position.
+    static bool isValidUtf16(QStringView text);
+    static QString withValidUtf16(const QString& text);
+
 private:
     const QRegularExpression& engine(bool notEmptyAtStart) const;
     RegExMatch run(const QRegularExpression& re, QStringView subject, qsizetype start,
-                   QRegularExpression::MatchOptions matchOptions) const;
+                   QRegularExpression::MatchOptions matchOptions, Subject subjectState) const;
 
     QString m_pattern;
     QString m_replacement;
@@ -115,9 +124,8 @@ private:
     // Prefix of verbs put before the pattern; compile error offsets are reported without it.
     qsizetype m_prefixLength = 0;
     QRegularExpression m_re;
-    // The same pattern refusing an empty match at the search start, for continuing after one.
-    mutable QRegularExpression m_reNotEmptyAtStart;
-    mutable bool m_haveNotEmptyAtStart = false;
+    // The same pattern refusing an empty match at the search start, for going on after one.
+    QRegularExpression m_reNotEmptyAtStart;
 
     QString m_target;
     qsizetype m_next = 0;

@@ -341,6 +341,11 @@ TEST(HTMLParser, TextBeforeCodeSpansMayHoldEmoji) {
     });
 }
 
+TEST(HTMLParser, HalfACharacterDoesNotStopTheConversion) {
+    EXPECT_EQ(parse(QStringLiteral("x") + QChar(0xDC00) + QStringLiteral(" **b** `c`")),
+              page(QStringLiteral("x\uFFFD <b>b</b> <code>c</code>")));
+}
+
 TEST(HTMLParser, Document) {
     const QString text = lines({
         "# Notes",

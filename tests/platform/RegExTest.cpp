@@ -212,3 +212,24 @@ TEST(RegEx, AnchoredMatchOnlyAtTheStart) {
     // A view searched from its own start.
     EXPECT_EQ(re.match(QStringView(u"abcb").mid(2)).start(), 1);
 }
+
+TEST(RegEx, LoneSurrogatesAreSearchedAsReplacementCharacters) {
+    // Half a character cannot come from UTF-8 but can from pasted text; the rest is still searched.
+    const QString text = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b c");
+    EXPECT_FALSE(RegEx::isValidUtf16(text));
+    EXPECT_TRUE(RegEx::isValidUtf16(QStringLiteral("a") + emoji()));
+    EXPECT_EQ(RegEx::withValidUtf16(text), QStringLiteral("a\uFFFDb c"));
+
+    RegEx re(QStringLiteral("[bc]"));
+    EXPECT_EQ(re.search(text).start(), 2);
+    EXPECT_EQ(re.searchNext().start(), 4);
+    EXPECT_EQ(re.match(text, 0).start(), 2);
+    EXPECT_EQ(RegEx(QStringLiteral(".")).match(text, 1).subExpression(), QStringLiteral("\uFFFD"));
+
+    RegExOptions all;
+    all.replaceAllMatches = true;
+    RegEx replaceAll(QStringLiteral("[bc]"), all);
+    replaceAll.setReplacementPattern(QStringLiteral("x"));
+    // Only the matches change; the rest of the text is copied as it was.
+    EXPECT_EQ(replaceAll.replace(text).text, QStringLiteral("a") + QChar(0xD800) + QStringLiteral("x x"));
+}
