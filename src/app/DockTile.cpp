@@ -1,0 +1,16 @@
+#include "app/DockTile.h"
+
+#include "app/Pictures.h"
+
+#include <QApplication>
+
+namespace DockTile {
+
+void drawPicture(const QIcon& picture) {
+    if (!picture.isNull())
+        QApplication::setWindowIcon(picture);
+}
+
+void reset() { QApplication::setWindowIcon(Pictures::VerbatixA1024()); }
+
+} // namespace DockTile

@@ -1,0 +1,573 @@
+#include "mainwindow/mainWindow.h"
+
+#include "app/App.h"
+#include "app/DockTile.h"
+#include "app/IdleLockTimer.h"
+#include "app/MainMenuBar.h"
+#include "app/MainToolbar.h"
+#include "app/MenuCommands.h"
+#include "app/Pictures.h"
+#include "mainwindow/ArrowButton.h"
+#include "mainwindow/PageSelectorButton.h"
+#include "mainwindow/PreviewPane.h"
+#include "mainwindow/WindowGeometry.h"
+#include "mainwindow/closeButton.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<mainWindow>& openWindow() {
+    static QPointer<mainWindow> window;
+    return window;
+}
+
+// Every move and resize is remembered, but a live drag would otherwise write many times a second.
+constexpr int frameWriteDelay = 300;
+
+QFont smallSystemFont() {
+    QFont font = QApplication::font();
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
+    return font;
+}
+
+SnippetsDatabase* store() {
+    App* app = App::instance();
+    return app ? app->database.get() : nullptr;
+}
+
+QString preference(const QString& key) {
+    SnippetsDatabase* database = store();
+    return database ? database->getPreferenceFor(key) : QString();
+}
+
+void setPreference(const QString& key, const QString& value) {
+    if (SnippetsDatabase* database = store())
+        database->setPreferenceFor(key, value);
+}
+
+void setItemCaption(const char* itemName, const char* caption) {
+    if (QAction* item = MainMenuBar::instance()->item(QString::fromUtf8(itemName)))
+        item->setText(QString::fromUtf8(caption));
+}
+
+QLabel* barLabel(const char* name, const char* text, int width, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setFixedWidth(width);
+    label->setFont(smallSystemFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(233, 241, 249));
+    label->setPalette(palette);
+    return label;
+}
+
+QComboBox* popupMenu(const char* name, const QStringList& items, int width, QWidget* parent) {
+    auto* menu = new QComboBox(parent);
+    menu->setObjectName(QString::fromUtf8(name));
+    menu->setFont(smallSystemFont());
+    for (const QString& item : items) {
+        if (item == QLatin1String("-"))
+            menu->insertSeparator(menu->count());
+        else
+            menu->addItem(item);
+    }
+    menu->setCurrentIndex(0);
+    menu->setMinimumWidth(width);
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return menu;
+}
+
+} // namespace
+
+mainWindow* mainWindow::instance() {
+    if (!openWindow()) {
+        auto* window = new mainWindow;
+        openWindow() = window;
+        window->Event_Open();
+        window->show();
+    }
+    return openWindow();
+}
+
+mainWindow* mainWindow::instanceIfOpen() { return openWindow(); }
+
+mainWindow::mainWindow() {
+    setObjectName(QStringLiteral("mainWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Verbatix"));
+    setUnifiedTitleAndToolBarOnMac(true);
+
+    MainMenuBar::instance()->attachTo(this);
+
+    VerbatixToolBar = new MainToolbar(this);
+    VerbatixToolBar->setObjectName(QStringLiteral("VerbatixToolBar"));
+    addToolBar(Qt::TopToolBarArea, VerbatixToolBar);
+    connect(VerbatixToolBar, &QToolBar::actionTriggered, this, &mainWindow::VerbatixToolBar_Action);
+
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("mainWindowContent"));
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    content->setPalette(palette);
+    content->setAutoFillBackground(true);
+    content->setMinimumSize(builtWidth, 300);
+    setCentralWidget(content);
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildFilterBar(content);
+    column->addWidget(rFilter);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    column->addLayout(row, 1);
+
+    lEntries = new QListWidget(content);
+    lEntries->setObjectName(QStringLiteral("lEntries"));
+    lEntries->setFixedWidth(204);
+    lEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    lEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lEntries->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    row->addWidget(lEntries);
+
+    buildTagColumn(content);
+    row->addWidget(m_tagColumn);
+
+    auto* editorColumn = new QWidget(content);
+    editorColumn->setObjectName(QStringLiteral("editorColumn"));
+    buildEditorColumn(editorColumn);
+    row->addWidget(editorColumn, 1);
+
+    // The built frame: the content area at its designed size under the menu bar and the toolbar.
+    resize(builtWidth, builtHeight + menuBar()->sizeHint().height() + VerbatixToolBar->sizeHint().height());
+
+    m_frameWriter.setSingleShot(true);
+    m_frameWriter.setInterval(frameWriteDelay);
+    connect(&m_frameWriter, &QTimer::timeout, this, &mainWindow::updatePreference);
+
+    // The menus outlive every main window: their captions start from this window's built state.
+    setItemCaption("ViewShowFilter", "Show Filter");
+    setItemCaption("ViewTags", "Hide Tags");
+    setItemCaption("ViewHideToolbar", "Hide Toolbar");
+
+    AddMenuHandlers();
+}
+
+void mainWindow::buildFilterBar(QWidget* parent) {
+    rFilter = new QFrame(parent);
+    rFilter->setObjectName(QStringLiteral("rFilter"));
+    rFilter->setFixedHeight(30);
+    rFilter->setStyleSheet(QStringLiteral("QFrame#rFilter { background-color: rgb(160, 160, 172);"
+                                          " border: 1px solid rgb(72, 74, 75); }"));
+    rFilter->setVisible(false);
+
+    auto* bar = new QHBoxLayout(rFilter);
+    bar->setContentsMargins(20, 4, 20, 4);
+    bar->setSpacing(0);
+
+    Label1 = barLabel("Label1", "Filter By:", 55, rFilter);
+    pmFilterMode = popupMenu("pmFilterMode", {QStringLiteral("All"), QStringLiteral("-"), QStringLiteral("Title"),
+                                              QStringLiteral("Text"), QStringLiteral("Tag")},
+                             63, rFilter);
+    tSearch = new QLineEdit(rFilter);
+    tSearch->setObjectName(QStringLiteral("tSearch"));
+    tSearch->setFont(smallSystemFont());
+    tSearch->setMinimumWidth(150);
+    // Room for the clear button inside the field's right end.
+    tSearch->setTextMargins(0, 0, 22, 0);
+    tSearch->installEventFilter(this);
+
+    Label3 = barLabel("Label3", "Modified:", 57, rFilter);
+    pmFilterDate = popupMenu("pmFilterDate",
+                             {QStringLiteral("Any Date"), QStringLiteral("-"), QStringLiteral("Today"),
+                              QStringLiteral("Yesterday"), QStringLiteral("Last Week"), QStringLiteral("Last Month"),
+                              QStringLiteral("Last Year"), QStringLiteral("-"), QStringLiteral("Select Period…")},
+                             89, rFilter);
+    Label2 = barLabel("Label2", "Order By:", 61, rFilter);
+    pmOrderBy = popupMenu("pmOrderBy",
+                          {QStringLiteral("Creation Date"), QStringLiteral("Modification Date"), QStringLiteral("Title")},
+                          139, rFilter);
+
+    orderDirection = new ArrowButton(rFilter);
+    orderDirection->setObjectName(QStringLiteral("orderDirection"));
+    orderDirection->setFixedSize(18, 18);
+    orderDirection->currentState = false;
+    orderDirection->DownImage = Pictures::ArrowDown();
+    orderDirection->UpImage = Pictures::ArrowUp();
+    orderDirection->setBackdrop(Pictures::ArrowDown());
+
+    bSearch = new QPushButton(QStringLiteral("Filter"), rFilter);
+    bSearch->setObjectName(QStringLiteral("bSearch"));
+    bSearch->setFont(smallSystemFont());
+    bSearch->setFixedWidth(59);
+
+    bar->addWidget(Label1);
+    bar->addWidget(pmFilterMode);
+    bar->addSpacing(12);
+    bar->addWidget(tSearch, 1);
+    bar->addSpacing(13);
+    bar->addWidget(Label3);
+    bar->addWidget(pmFilterDate);
+    bar->addSpacing(12);
+    bar->addWidget(Label2);
+    bar->addWidget(pmOrderBy);
+    bar->addSpacing(7);
+    bar->addWidget(orderDirection);
+    bar->addSpacing(24);
+    bar->addWidget(bSearch);
+
+    closeButtonClean = new closeButton(rFilter);
+    closeButtonClean->setObjectName(QStringLiteral("closeButtonClean"));
+    closeButtonClean->setFixedSize(20, 20);
+    closeButtonClean->normalStatus = Pictures::Close();
+    closeButtonClean->selectedStatus = Pictures::CloseSelected();
+    closeButtonClean->setBackdrop(Pictures::Close());
+    closeButtonClean->setVisible(false);
+}
+
+void mainWindow::buildTagColumn(QWidget* parent) {
+    m_tagColumn = new QWidget(parent);
+    m_tagColumn->setObjectName(QStringLiteral("tagColumn"));
+    m_tagColumn->setFixedWidth(166);
+    auto* column = new QVBoxLayout(m_tagColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    lTagEntries = new QTreeWidget(m_tagColumn);
+    lTagEntries->setObjectName(QStringLiteral("lTagEntries"));
+    lTagEntries->setColumnCount(1);
+    lTagEntries->setHeaderLabels({QStringLiteral("Tags")});
+    lTagEntries->setRootIsDecorated(false);
+    lTagEntries->setFrameShape(QFrame::NoFrame);
+    lTagEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lTagEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lTagEntries->setFont(smallSystemFont());
+    column->addWidget(lTagEntries, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    bDeleteTag = new QToolButton(m_tagColumn);
+    bDeleteTag->setObjectName(QStringLiteral("bDeleteTag"));
+    bDeleteTag->setText(QStringLiteral("-"));
+    bDeleteTag->setFont(fixed);
+    bDeleteTag->setFixedSize(34, 20);
+
+    tTagEntry = new QLineEdit(m_tagColumn);
+    tTagEntry->setObjectName(QStringLiteral("tTagEntry"));
+    tTagEntry->setFont(smallSystemFont());
+    tTagEntry->setFixedHeight(20);
+    tTagEntry->setEnabled(false);
+
+    bAddTag = new QToolButton(m_tagColumn);
+    bAddTag->setObjectName(QStringLiteral("bAddTag"));
+    bAddTag->setText(QStringLiteral("+"));
+    bAddTag->setFont(fixed);
+    bAddTag->setFixedSize(34, 20);
+
+    bottom->addWidget(bDeleteTag);
+    bottom->addWidget(tTagEntry, 1);
+    bottom->addWidget(bAddTag);
+    column->addLayout(bottom);
+}
+
+void mainWindow::buildEditorColumn(QWidget* parent) {
+    auto* column = new QVBoxLayout(parent);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    ppEditors = new QStackedWidget(parent);
+    ppEditors->setObjectName(QStringLiteral("ppEditors"));
+    auto* editPage = new QWidget(ppEditors);
+    editPage->setObjectName(QStringLiteral("editPage"));
+    auto* editLayout = new QVBoxLayout(editPage);
+    editLayout->setContentsMargins(11, 8, 2, 9);
+    tSnippet = new QPlainTextEdit(editPage);
+    tSnippet->setObjectName(QStringLiteral("tSnippet"));
+    tSnippet->setFrameShape(QFrame::NoFrame);
+    tSnippet->setTabChangesFocus(false);
+    tSnippet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette editorPalette = tSnippet->palette();
+    editorPalette.setColor(QPalette::Base, Qt::white);
+    editorPalette.setColor(QPalette::Text, Qt::black);
+    // The selection stays visible while the editor does not have the focus.
+    editorPalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                           editorPalette.color(QPalette::Active, QPalette::Highlight));
+    editorPalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                           editorPalette.color(QPalette::Active, QPalette::HighlightedText));
+    tSnippet->setPalette(editorPalette);
+    editLayout->addWidget(tSnippet);
+    ppEditors->addWidget(editPage);
+
+    htmlPreview = new PreviewPane(ppEditors);
+    htmlPreview->setObjectName(QStringLiteral("htmlPreview"));
+    ppEditors->addWidget(htmlPreview);
+    ppEditors->setCurrentIndex(0);
+    column->addWidget(ppEditors, 1);
+
+    rPageSelector = new QFrame(parent);
+    rPageSelector->setObjectName(QStringLiteral("rPageSelector"));
+    rPageSelector->setFixedHeight(20);
+    rPageSelector->setStyleSheet(QStringLiteral("QFrame#rPageSelector { background-color: rgb(199, 198, 212);"
+                                                " border: 1px solid rgb(119, 119, 127); }"));
+    auto* strip = new QHBoxLayout(rPageSelector);
+    strip->setContentsMargins(0, 1, 20, 1);
+    strip->setSpacing(0);
+    strip->addStretch(1);
+
+    psEdit = new PageSelectorButton(rPageSelector);
+    psEdit->setObjectName(QStringLiteral("psEdit"));
+    psEdit->setFixedSize(18, 18);
+    psEdit->setBackdrop(Pictures::Edit());
+    psPreview = new PageSelectorButton(rPageSelector);
+    psPreview->setObjectName(QStringLiteral("psPreview"));
+    psPreview->setFixedSize(18, 18);
+    psPreview->setBackdrop(Pictures::Preview());
+    strip->addWidget(psEdit);
+    strip->addSpacing(5);
+    strip->addWidget(psPreview);
+    column->addWidget(rPageSelector);
+
+    psEdit->pagePanelTarget = ppEditors;
+    psEdit->pageAction = 0;
+    psEdit->normalState = Pictures::Edit();
+    psEdit->selectedState = Pictures::EditSelected();
+    psPreview->pagePanelTarget = ppEditors;
+    psPreview->pageAction = 1;
+    psPreview->normalState = Pictures::Preview();
+    psPreview->selectedState = Pictures::PreviewSelected();
+    connect(psEdit, &PageSelectorButton::Action, this, &mainWindow::psEdit_Action);
+    connect(psPreview, &PageSelectorButton::Action, this, &mainWindow::psPreview_Action);
+    // The editor page is the page shown at open.
+    psEdit->setCurrentState(true);
+}
+
+void mainWindow::AddMenuHandlers() {
+    MenuCommands* commands = MenuCommands::instance();
+    commands->addMenuHandler(this, QStringLiteral("viewEditionMode"), [this] { return _viewEditionMode_Action(); });
+    commands->addMenuHandler(this, QStringLiteral("viewPreviewMode"), [this] { return _viewPreviewMode_Action(); });
+    commands->addMenuHandler(this, QStringLiteral("viewHideToolbar"), [this] { return _viewHideToolbar_Action(); });
+    commands->addMenuHandler(this, QStringLiteral("viewShowFilter"), [this] { return _viewShowFilter_Action(); });
+    commands->addMenuHandler(this, QStringLiteral("viewTags"), [this] { return _viewTags_Action(); });
+}
+
+void mainWindow::Event_Open() {
+    if (SnippetsDatabase* database = store())
+        database->registerPreferences();
+
+    const QString frame = preference(QStringLiteral("mainWindow"));
+    if (!frame.isEmpty())
+        applyFrame(frame);
+    else
+        updateFramePreference();
+
+    const QString filter = preference(QStringLiteral("filter"));
+    if (!filter.isEmpty())
+        showfilter(filter != QLatin1String("0"));
+    else
+        setPreference(QStringLiteral("filter"), QStringLiteral("0"));
+
+    const QString tags = preference(QStringLiteral("tags"));
+    if (tags.isEmpty())
+        setPreference(QStringLiteral("tags"), QStringLiteral("1"));
+    else if (tags == QLatin1String("0"))
+        viewTags(false);
+
+    opened = true;
+}
+
+void mainWindow::applyFrame(const QString& stored) {
+    const WindowGeometry frame = WindowGeometry::fromText(stored);
+    const QSize minimum = minimumSizeHint();
+    // A frame that was never written in full keeps the built size rather than collapsing.
+    const int frameWidth = frame.width >= minimum.width() ? frame.width : width();
+    const int frameHeight = frame.height >= minimum.height() ? frame.height : height();
+    QRect wanted(frame.left, frame.top, frameWidth, frameHeight);
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(wanted);
+    if (!onScreen && QGuiApplication::primaryScreen())
+        wanted.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    setGeometry(wanted);
+}
+
+void mainWindow::updatePreference() {
+    if (opened)
+        updateFramePreference();
+}
+
+void mainWindow::updateFramePreference() {
+    const QRect frame = geometry();
+    setPreference(QStringLiteral("mainWindow"),
+                  WindowGeometry{frame.y(), frame.x(), frame.width(), frame.height()}.toText());
+}
+
+void mainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (opened)
+        m_frameWriter.start();
+}
+
+void mainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (opened)
+        m_frameWriter.start();
+}
+
+void mainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Event_Activate();
+}
+
+void mainWindow::Event_Activate() {
+    if (ContentsChanged)
+        DockTile::drawPicture(Pictures::VerbatixB1024());
+}
+
+bool mainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tSearch && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        Event_Resizing();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void mainWindow::Event_Resizing() {
+    // The clear button stays inside the right end of the search field as the field grows and shrinks.
+    if (!closeButtonClean->isVisible())
+        return;
+    closeButtonClean->move(tSearch->x() + tSearch->width() - closeButtonClean->width() - 2,
+                           tSearch->y() + (tSearch->height() - closeButtonClean->height()) / 2);
+}
+
+void mainWindow::closeEvent(QCloseEvent* event) {
+    if (m_frameWriter.isActive()) {
+        m_frameWriter.stop();
+        updatePreference();
+    }
+    Event_Close();
+    event->accept();
+    App* app = App::instance();
+    // Closed by the user, the program ends (there is nothing to reopen it from); the idle lock
+    // reopens it later instead.
+    if (app && !app->closingForLock)
+        app->quitApplication();
+}
+
+void mainWindow::Event_Close() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget* window = *it;
+        if (window == this || !window->isVisible())
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        window->close();
+    }
+}
+
+QMenu* mainWindow::createPopupMenu() {
+    // The View menu's caption is the only record of the toolbar's state; no other switch may hide it.
+    return nullptr;
+}
+
+void mainWindow::showfilter(bool show) {
+    rFilter->setVisible(show);
+    setItemCaption("ViewShowFilter", show ? "Hide Filter" : "Show Filter");
+    setPreference(QStringLiteral("filter"), show ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void mainWindow::viewTags(bool show) {
+    if (show) {
+        bAddTag->setVisible(true);
+        bDeleteTag->setVisible(true);
+        tTagEntry->setVisible(true);
+        lTagEntries->setEnabled(true);
+        lTagEntries->setVisible(true);
+        m_tagColumn->setVisible(true);
+    } else {
+        lTagEntries->setEnabled(false);
+        lTagEntries->setVisible(false);
+        bAddTag->setVisible(false);
+        bDeleteTag->setVisible(false);
+        tTagEntry->setVisible(false);
+        m_tagColumn->setVisible(false);
+    }
+    setItemCaption("ViewTags", show ? "Hide Tags" : "Show Tags");
+    setPreference(QStringLiteral("tags"), show ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void mainWindow::newSnippetFromFile(const QString& file) {
+    // Becomes a snippet once the list and the editor can take one.
+    Q_UNUSED(file);
+}
+
+void mainWindow::psEdit_Action() { psPreview->setCurrentState(false); }
+
+void mainWindow::psPreview_Action() { psEdit->setCurrentState(false); }
+
+void mainWindow::VerbatixToolBar_Action(QAction*) { resetIdleTimer(); }
+
+bool mainWindow::_viewEditionMode_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    return true;
+}
+
+bool mainWindow::_viewPreviewMode_Action() {
+    resetIdleTimer();
+    psPreview->setCurrentState(true);
+    return true;
+}
+
+bool mainWindow::_viewHideToolbar_Action() {
+    resetIdleTimer();
+    QAction* item = MainMenuBar::instance()->item(QStringLiteral("ViewHideToolbar"));
+    const bool hide = item->text().compare(QLatin1String("Hide Toolbar"), Qt::CaseInsensitive) == 0;
+    VerbatixToolBar->setVisible(!hide);
+    item->setText(hide ? QStringLiteral("Show Toolbar") : QStringLiteral("Hide Toolbar"));
+    return true;
+}
+
+bool mainWindow::_viewShowFilter_Action() {
+    resetIdleTimer();
+    QAction* item = MainMenuBar::instance()->item(QStringLiteral("ViewShowFilter"));
+    showfilter(item->text() == QLatin1String("Show Filter"));
+    return true;
+}
+
+bool mainWindow::_viewTags_Action() {
+    resetIdleTimer();
+    QAction* item = MainMenuBar::instance()->item(QStringLiteral("ViewTags"));
+    viewTags(item->text() != QLatin1String("Hide Tags"));
+    return true;
+}
+
+void mainWindow::resetIdleTimer() {
+    if (App* app = App::instance(); app && app->blokerTimer)
+        app->blokerTimer->reset();
+}

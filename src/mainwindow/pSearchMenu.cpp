@@ -1,0 +1,3 @@
+#include "mainwindow/pSearchMenu.h"
+
+pSearchMenu::pSearchMenu(QWidget* parent) : QComboBox(parent) {}

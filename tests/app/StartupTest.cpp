@@ -1,0 +1,201 @@
+#include "app/App.h"
+#include "app/IdleLockTimer.h"
+#include "app/LanguageColorizer.h"
+#include "app/ResourceFolder.h"
+#include "mainwindow/mainWindow.h"
+#include <QPlainTextEdit>
+#include "platform/RecordSet.h"
+#include "store/SnippetsDatabase.h"
+#include "support/AppFixture.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString connectionError = QStringLiteral("Error while connecting to database: ");
+
+using Startup = AppFixture;
+
+TEST_F(Startup, FirstStartCreatesTheLibraryAndOpensTheMainWindow) {
+    ASSERT_FALSE(QFileInfo::exists(libraryFile()));
+    startApp();
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFileInfo(libraryFile()).isFile());
+    ASSERT_NE(app->database, nullptr);
+    EXPECT_TRUE(app->database->isConnected());
+    EXPECT_FALSE(app->database->error());
+    EXPECT_EQ(libraryFile(), app->database->databaseFile());
+    EXPECT_TRUE(libraryFile().endsWith(QStringLiteral("/" VERBATIX_IDENTIFIER ".Snippets/Snippets.sql")));
+
+    ASSERT_NE(app->blokerTimer, nullptr);
+    EXPECT_EQ(app->blokerTimer->period(), 300000);
+    EXPECT_TRUE(app->blokerTimer->isCounting());
+    ASSERT_NE(app->RegExColorizer, nullptr);
+    ASSERT_NE(app->VerbatixColorizer, nullptr);
+    EXPECT_FALSE(app->RegExColorizer->pLanguage().isEmpty());
+    EXPECT_FALSE(app->VerbatixColorizer->pLanguage().isEmpty());
+    EXPECT_FALSE(app->processingText);
+
+    mainWindow* window = mainWindow::instanceIfOpen();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(App::instance(), app.get());
+}
+
+TEST_F(Startup, SecondStartOpensTheExistingLibraryAndReadsTheLockPeriod) {
+    openApp();
+    app->database->sqlExecute(QStringLiteral("insert into snippets(title) values('kept')"));
+    ASSERT_TRUE(app->database->setPreferenceFor(QStringLiteral("idle"), QStringLiteral("10")));
+    stopApp();
+
+    openApp();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(app->database->selectValue(QStringLiteral("select title from snippets")), QStringLiteral("kept"));
+    EXPECT_EQ(app->blokerTimer->period(), 10 * 60 * 1000);
+}
+
+TEST_F(Startup, AnUnreadableLibraryIsReportedOnceAndTheProgramGoesOn) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool looksEncrypted;
+    } cases[] = {
+        {"damaged plain library", QByteArray("SQLite format 3\0", 16) + QByteArray(4000, 'x'), false},
+        {"file that looks encrypted", QByteArray(4096, '\x5a'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putLibraryFile(c.bytes);
+        messages.messages.clear();
+        startApp();
+        ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages.messages.first().startsWith(connectionError));
+        EXPECT_GT(messages.messages.first().size(), connectionError.size()) << "with the store's own message";
+        EXPECT_EQ(app->database->isEncripted, c.looksEncrypted);
+        EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+        EXPECT_EQ(app->blokerTimer->period(), 300000);
+        // The library is left as it was.
+        QFile file(libraryFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes);
+        stopApp();
+    }
+}
+
+TEST_F(Startup, ALibraryFolderThatCannotBeMadeIsReportedOnce) {
+    // A file where the folder belongs.
+    QDir().mkpath(QFileInfo(libraryFolder()).absolutePath());
+    QFile blocker(libraryFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    startApp();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.first().startsWith(connectionError));
+    EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+    QFile::remove(libraryFolder());
+}
+
+TEST_F(Startup, ABrokenColouringDefinitionIsReportedBeforeTheIdleTimerIsMade) {
+    TempFolder resources;
+    for (const QString& name : QDir(ResourceFolder::path()).entryList(QDir::Files))
+        QFile::copy(ResourceFolder::filePath(name), resources.filePath(name));
+    resources.write(QStringLiteral("regex.colorizer"), "{\"Dictionary\": {\"(\": {\"style\": \"FF0000\"}");
+    ResourceFolder::setPath(resources.path());
+
+    QList<bool> timerExisted;
+    messages.onMessage = [this, &timerExisted](const QString&) {
+        timerExisted << (App::instance() && App::instance()->blokerTimer != nullptr);
+    };
+    openApp();
+    ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.messages.first().contains(QStringLiteral("regex.colorizer")));
+    EXPECT_EQ(timerExisted, QList<bool>{false});
+    // Both definitions are there; the broken one colours nothing, the other works.
+    ASSERT_NE(app->RegExColorizer, nullptr);
+    EXPECT_TRUE(app->RegExColorizer->pLanguage().isEmpty());
+    quint32 rgb = 0;
+    EXPECT_FALSE(app->RegExColorizer->parse(QStringLiteral("("), QString(), rgb));
+    ASSERT_NE(app->VerbatixColorizer, nullptr);
+    EXPECT_TRUE(app->VerbatixColorizer->parse(QStringLiteral("$"), QString(), rgb));
+}
+
+TEST_F(Startup, DefinitionsThatAreMissingOrNoObjectGiveEmptyColouring) {
+    TempFolder resources;
+    resources.write(QStringLiteral("verbatix.colorizer"), "[1, 2, 3]");
+    ResourceFolder::setPath(resources.path());
+    openApp();
+    // The missing one is silent; the array is not a definition and is reported.
+    ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.messages.first().contains(QStringLiteral("\n\n")));
+    EXPECT_TRUE(app->RegExColorizer->pLanguage().isEmpty());
+    EXPECT_TRUE(app->VerbatixColorizer->pLanguage().isEmpty());
+    EXPECT_NE(app->blokerTimer, nullptr);
+}
+
+TEST_F(Startup, QuitCommitsAndClosesTheLibrary) {
+    openApp();
+    ASSERT_TRUE(app->database->sqlExecute(QStringLiteral("begin transaction")));
+    ASSERT_TRUE(app->database->sqlExecute(QStringLiteral("insert into snippets(title) values('pending')")));
+    app->Event_Close();
+    EXPECT_EQ(app->database, nullptr);
+
+    SnippetsDatabase reopened(libraryFile());
+    ASSERT_TRUE(reopened.isConnected());
+    EXPECT_EQ(reopened.selectValue(QStringLiteral("select title from snippets")), QStringLiteral("pending"));
+}
+
+TEST_F(Startup, ADocumentIsIgnoredWhileThePasswordPromptIsOpen) {
+    startApp();
+    mainWindow::instanceIfOpen()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(mainWindow::instanceIfOpen(), nullptr);
+
+    QWidget prompt;
+    prompt.setObjectName(QStringLiteral("wPasswordEntry"));
+    prompt.show();
+    EXPECT_TRUE(app->checkforpassword());
+    app->Event_OpenDocument(QStringLiteral("/tmp/notes.txt"));
+    EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr) << "a locked program opens no window for a document";
+
+    prompt.close();
+    EXPECT_FALSE(app->checkforpassword());
+    app->Event_OpenDocument(QStringLiteral("/tmp/notes.txt"));
+    EXPECT_NE(mainWindow::instanceIfOpen(), nullptr) << "the document needs a main window";
+}
+
+TEST_F(Startup, ActivityInTheMainWindowRestartsTheIdleCountdown) {
+    startApp();
+    mainWindow* window = mainWindow::instanceIfOpen();
+    ASSERT_NE(window, nullptr);
+    IdleLockTimer& timer = *app->blokerTimer;
+    // A short period, so that the countdown visibly moves within the test.
+    timer.setPeriod(2000);
+
+    const auto countdownRestartedBy = [&timer](const std::function<void()>& activity) {
+        QTest::qWait(300);
+        const int before = timer.remainingTime();
+        activity();
+        return timer.remainingTime() > before;
+    };
+    EXPECT_TRUE(countdownRestartedBy([window] { QTest::keyRelease(window->tSnippet, Qt::Key_A); }));
+    EXPECT_TRUE(countdownRestartedBy([window] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window->windowHandle(), &move);
+    }));
+    // Activity elsewhere does not count.
+    QWidget other;
+    other.show();
+    EXPECT_FALSE(countdownRestartedBy([&other] { QTest::keyRelease(&other, Qt::Key_A); }));
+}
+
+} // namespace
