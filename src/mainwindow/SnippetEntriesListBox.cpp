@@ -140,6 +140,11 @@ void SnippetEntriesListBox::closeEditor(QWidget* editor, QAbstractItemDelegate::
 }
 
 void SnippetEntriesListBox::keyPressEvent(QKeyEvent* event) {
+    // Keys the title editor let through (its Return, which also ends the edit) are not the list's.
+    if (m_titleEditor) {
+        event->ignore();
+        return;
+    }
     if ((event->modifiers() & Qt::ControlModifier) && !isModifierKey(event->key()) && m_entries->rowCount() > 0) {
         if (event->key() == Qt::Key_Up)
             selectRow(0);
