@@ -217,20 +217,6 @@ TEST_F(SnippetList, AltClickAndTheContextMenuAskForTheSnippetsOwnWindowAndKeepTh
     EXPECT_EQ(w->lEntries->ListIndex(), 0);
 }
 
-// Drops a payload on the list as the desktop would; answers whether the list took it.
-bool drop(SnippetEntriesListBox* list, QMimeData* data) {
-    QWidget* target = list->viewport();
-    const QPoint where(10, 10);
-    QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent dropped(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &dropped);
-    QCoreApplication::processEvents();
-    return dropped.isAccepted();
-}
-
 std::unique_ptr<QMimeData> filesDrop(const QStringList& paths) {
     auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
@@ -255,7 +241,7 @@ TEST_F(SnippetList, DroppedTextBecomesANewChangedSnippetThatIsNotYetStored) {
         SCOPED_TRACE(text);
         auto data = std::make_unique<QMimeData>();
         data->setText(QString::fromLatin1(text));
-        ASSERT_TRUE(drop(w->lEntries, data.get()));
+        ASSERT_TRUE(dropOnList(data.get()));
         EXPECT_EQ(titles().last(), QStringLiteral("New Snippet"));
         EXPECT_EQ(w->lEntries->ListIndex(), titles().size() - 1);
         EXPECT_EQ(w->tSnippet->toPlainText(), QString::fromLatin1(expected));
@@ -286,9 +272,9 @@ TEST_F(SnippetList, DroppedFilesAndFoldersBecomeStoredSnippetsOfTheirDocumentFil
     writeFile(root.filePath("picture.png"), "png");
 
     const int before = int(titles().size());
-    EXPECT_FALSE(drop(w->lEntries, filesDrop({root.filePath("picture.png")}).get()))
+    EXPECT_FALSE(dropOnList(filesDrop({root.filePath("picture.png")}).get()))
         << "a file of another type is refused, its path text included";
-    ASSERT_TRUE(drop(w->lEntries, filesDrop({root.filePath("single.c"), inside.path()}).get()));
+    ASSERT_TRUE(dropOnList(filesDrop({root.filePath("single.c"), inside.path()}).get()));
 
     QStringList texts;
     for (const SnippetListEntry& entry : app->database->retrieveAllRecords().mid(before))

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -96,12 +97,31 @@ void SnippetWindow::typeInEditor(const QString& text) {
 bool SnippetWindow::choose(const QString& itemName) {
     QAction* item = MainMenuBar::instance()->item(itemName);
     EXPECT_NE(item, nullptr) << itemName.toStdString();
+    // The user comes back to the main window (after a dialog, say) before opening its menus.
+    if (QApplication::activeWindow() != w) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    }
     // What the menu does when it opens.
     MenuCommands::instance()->refresh();
     if (!item || !item->isEnabled())
         return false;
     item->trigger();
     return true;
+}
+
+bool SnippetWindow::dropOnList(const QMimeData* data) {
+    QWidget* target = w->lEntries->viewport();
+    const QPoint where(10, 10);
+    QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    // The list takes the drop once the drag has ended.
+    QCoreApplication::processEvents();
+    return dropped.isAccepted();
 }
 
 QStringList SnippetWindow::titles() const {

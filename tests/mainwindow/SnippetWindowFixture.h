@@ -10,6 +10,7 @@
 #include <deque>
 
 class QKeyEvent;
+class QMimeData;
 
 // Answers the modal dialogs the program opens, as a user would: a question gets the button with the given
 // caption, a file dialog gets the given path (or Cancel for an empty one). What each dialog showed is kept.
@@ -58,6 +59,8 @@ protected:
     void typeInEditor(const QString& text);
     // Chooses a menu item as the menu would offer it: false when it is disabled.
     bool choose(const QString& itemName);
+    // Drops a payload on the snippet list as the desktop would; false when the list refused it.
+    bool dropOnList(const QMimeData* data);
 
     // What the window and the library hold.
     QStringList titles() const;
