@@ -51,6 +51,11 @@ RegExOptions replaceAllOptions(bool caseSensitive) {
     return options;
 }
 
+// The key of a line of text within the folded form of the whole text.
+QStringView keyOf(QStringView line, const QString& text, const QString& folded) {
+    return line.isEmpty() ? QStringView() : QStringView(folded).mid(line.data() - text.constData(), line.size());
+}
+
 bool isTagStart(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'/' || u == u'!' || u == u'?';
@@ -93,23 +98,32 @@ QString deleteTags(const QString& textSource, const CancelToken& cancel) {
 }
 
 QString sortLines(const QString& textSource, const CancelToken& cancel) {
+    // Folding never looks across a line end, so the folded text holds every line's key in place.
+    const QString folded = TextLines::caseFoldKey(textSource);
     const QList<QStringView> lines = TextLines::split(textSource);
     struct Entry {
-        QString key;
+        // The key's first four units, so that most comparisons need not reach the text.
+        std::uint64_t head;
+        QStringView key;
         QStringView line;
     };
     std::vector<Entry> entries;
     entries.reserve(lines.size());
     for (const QStringView line : lines) {
-        cancel.throwIfCancelled();
-        entries.push_back({TextLines::caseFoldKey(line), line});
+        const QStringView key = keyOf(line, textSource, folded);
+        std::uint64_t head = 0;
+        for (qsizetype i = 0; i < 4; ++i)
+            head = head << 16 | (i < key.size() ? key[i].unicode() : 0u);
+        entries.push_back({head, key, line});
     }
+    cancel.throwIfCancelled();
     unsigned comparisons = 0;
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         // A sort cannot be paused; looking at the token now and then keeps Cancel quick on huge texts.
         if ((++comparisons & 0x3fff) == 0)
             cancel.throwIfCancelled();
-        return a.key < b.key;
+        // Unit 0 pads a short key, so equal heads still leave the order to the whole keys.
+        return a.head != b.head ? a.head < b.head : a.key < b.key;
     });
     QList<QStringView> sorted;
     sorted.reserve(lines.size());
@@ -119,15 +133,16 @@ QString sortLines(const QString& textSource, const CancelToken& cancel) {
 }
 
 QString deleteDuplicatedLines(const QString& textsource, const CancelToken& cancel) {
+    const QString folded = TextLines::caseFoldKey(textsource);
     const QList<QStringView> lines = TextLines::split(textsource);
-    QSet<QString> seen;
+    QSet<QStringView> seen;
     seen.reserve(lines.size());
     QList<QStringView> kept;
     kept.reserve(lines.size());
     for (const QStringView line : lines) {
         cancel.throwIfCancelled();
         const qsizetype before = seen.size();
-        seen.insert(TextLines::caseFoldKey(line));
+        seen.insert(keyOf(line, textsource, folded));
         if (seen.size() > before)
             kept.append(line);
     }

@@ -79,10 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"SortAscendingIgnoringCase", sort, "pear\nApple\nbanana", "Apple\nbanana\npear"},
                     Case{"SortKeepsOrderOfLinesEqualButForCase", sort, "b\nA\na\nB", "A\na\nb\nB"},
                     Case{"SortMovesTheEmptyLastLineToTheFront", sort, "b\na\n", "\na\nb"},
-                    Case{"SortOneLineUnchanged", sort, "only", "only"},
+                    Case{"SortOneLineUnchanged", sort, "only", "only"}, Case{"SortEmptyText", sort, "", ""},
+                    Case{"SortEmptyLines", sort, "b\n\na\n", "\n\na\nb"},
                     Case{"DedupKeepsFirstOfEachCaseInsensitiveSet", dedup, "b\na\nB\na\n\n", "b\na\n"},
                     Case{"DedupKeepsOneEmptyLineInPlace", dedup, "a\n\nb\n\nc", "a\n\nb\nc"},
-                    Case{"DedupOneLineUnchanged", dedup, "x", "x"},
+                    Case{"DedupOneLineUnchanged", dedup, "x", "x"}, Case{"DedupEmptyText", dedup, "", ""},
                     Case{"StraightenDoubleQuotesOnly", straighten,
                          QString::fromUtf8("\u201Chi\u201D \u02DDx\u02DD \u2018s\u2019 'a'"),
                          QString::fromUtf8("\"hi\" \"x\" \u2018s\u2019 'a'")},
@@ -222,16 +223,16 @@ TEST(Workers, StopWhenCancelled) {
 
 // Lines built from characters whose case folding is not plain ASCII: the sharp s, final sigma, dotted
 // and dotless i, the title-case digraphs, characters outside the BMP, the ASCII signs between the
-// upper- and lower-case letters, and a lone surrogate.
+// upper- and lower-case letters, NUL, and a lone surrogate.
 QStringList awkwardLines(int count, quint32 seed) {
-    const QString pieces[] = {"a", "A", "b", "Z", "_",      "[", "`", "^", "ß", "SS",    "ss",
-                              "Σ", "σ", "ς", "İ", "ı",      "I", "i", "Ǆ", "ǅ", "ǆ",     "𐐀",
-                              "𐐨", "😀", "é", "É", "\u00a0", " ", "1", "ﬀ", "K", "\u212a"};
+    const QString pieces[] = {"a", "A", "b", "Z", "_",      "[", "`", "^", "ß", "SS",     "ss",
+                              "Σ", "σ", "ς", "İ", "ı",      "I", "i", "Ǆ", "ǅ", "ǆ",      "𐐀",
+                              "𐐨", "😀", "é", "É", "\u00a0", " ", "1", "ﬀ", "K", "\u212a", QString(1, QChar(0))};
     QRandomGenerator random(seed);
     QStringList lines;
     for (int n = 0; n < count; ++n) {
         QString line;
-        const int length = random.bounded(4);
+        const int length = random.bounded(7);
         for (int k = 0; k < length; ++k)
             line += pieces[random.bounded(int(std::size(pieces)))];
         if (random.bounded(40) == 0)
