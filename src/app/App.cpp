@@ -74,13 +74,15 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
-    if (!database->creationError().isEmpty())
+    const bool creationFailed = !database->creationError().isEmpty();
+    if (creationFailed)
         UserMessage::show(database->creationError());
 
     checkEncrypt();
 
-    // The program goes on with a library it cannot read; its reads then come back empty.
-    if (database->error())
+    // The program goes on with a library it cannot read; its reads then come back empty. A library that
+    // could not be made has been reported already, once.
+    if (database->error() && !creationFailed)
         UserMessage::show(QStringLiteral("Error while connecting to database: ") + database->errorMessage());
 
     RegExColorizer = loadColorizer(QStringLiteral("regex.colorizer"));
