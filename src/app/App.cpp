@@ -2,7 +2,6 @@
 
 #include "app/IdleLockTimer.h"
 #include "app/LanguageColorizer.h"
-#include "app/LibraryFileCheck.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
@@ -23,7 +22,6 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QWindow>
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 App* s_instance = nullptr;
@@ -108,9 +106,8 @@ void App::Event_OpenDocument(const QString& file) {
 }
 
 void App::checkEncrypt() {
-    if (!database || !database->error() || database->errorCode() != SQLITE_NOTADB)
-        return;
-    if (!looksEncrypted(database->databaseFile()))
+    // Refused for want of a key; a damaged plain file is left to the connection message.
+    if (!database || !database->encryptionError())
         return;
     database->isEncripted = true;
     unlockEncryptedLibrary();
