@@ -24,12 +24,14 @@ SnippetsDatabase* library() {
     return PreviewWindowSupport::preferenceStore();
 }
 
-// Rows sort by their text with letter case ignored.
+// Rows sort by their text with letter case ignored; texts that differ only in case keep one fixed order, so
+// they do not swap places each time the list is sorted.
 class TagRow : public QListWidgetItem {
 public:
     explicit TagRow(const QString& text) : QListWidgetItem(text) { setFlags(flags() | Qt::ItemIsEditable); }
     bool operator<(const QListWidgetItem& other) const override {
-        return QString::compare(text(), other.text(), Qt::CaseInsensitive) < 0;
+        const int order = QString::compare(text(), other.text(), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : text() < other.text();
     }
 };
 } // namespace

@@ -101,14 +101,15 @@ struct TagEditor : AppFixture {
 };
 
 TEST_F(TagEditor, ListsEveryTagIgnoringLetterCase) {
+    // The library lists "Zoo" before "recipes"; the editor does not.
+    addSnippet({"Zoo"});
     auto editor = openEditor();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Tag Editor"));
     EXPECT_EQ(editor->Label1->text(), QStringLiteral("Add, modify or delete the tags to be used."));
-    EXPECT_EQ(editor->originalTagsGroup.size(), 4);
-    const QStringList texts = rowTexts(*editor);
-    ASSERT_EQ(texts.size(), 4);
-    EXPECT_EQ(texts.mid(2), (QStringList{QStringLiteral("travel"), QStringLiteral("work")}));
-    EXPECT_EQ(QStringList(texts.mid(0, 2)).join(QLatin1Char(',')).toLower(), QStringLiteral("recipes,recipes"));
+    EXPECT_EQ(editor->originalTagsGroup.size(), 5);
+    EXPECT_EQ(rowTexts(*editor),
+              (QStringList{QStringLiteral("Recipes"), QStringLiteral("recipes"), QStringLiteral("travel"),
+                           QStringLiteral("work"), QStringLiteral("Zoo")}));
     EXPECT_FALSE(editor->bDelete->isEnabled());
     EXPECT_FALSE(editor->bAdd->isEnabled());
     EXPECT_FALSE(editor->windowFlags() & Qt::WindowCloseButtonHint);
