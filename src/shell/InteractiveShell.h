@@ -29,7 +29,8 @@ public:
     // Everything printed since the previous call, without waiting; empty when nothing is new.
     QString readAll();
 
-    // Ends the shell and whatever it started (a hang-up for its whole session, then a kill when it lingers).
+    // Ends the shell: its whole session gets a hang-up, as from a closed terminal, and is killed when the
+    // shell lingers.
     void stop();
 
     // The process id of the running shell, 0 when none runs.

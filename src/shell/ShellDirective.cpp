@@ -15,7 +15,8 @@ qint64 valueAfter(const QString& command, QLatin1StringView marker) {
     const qsizetype start = command.indexOf(marker, 0, Qt::CaseInsensitive) + marker.size();
     const qsizetype next = command.indexOf(marker, start, Qt::CaseInsensitive);
     QStringView part = QStringView(command).mid(start, next < 0 ? -1 : next - start);
-    part.chop(1);
+    if (!part.isEmpty())
+        part.chop(1);
     return leadingNumber(part);
 }
 

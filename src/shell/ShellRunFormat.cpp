@@ -30,7 +30,10 @@ QList<ShellRunEntry> ShellRunFormat::decode(const QString& run) {
 }
 
 bool ShellRunFormat::canStore(const QString& command) {
-    return !command.contains(itemSeparator) && !command.contains(valueSeparator);
+    // Besides a separator inside it, a command ending in the first part of one ("##_VALUE_#") would run
+    // into the separator written after it and be cut short, so the written entry is read back to compare.
+    const ShellRunEntry entry{command, true};
+    return decode(encode({entry})) == QList<ShellRunEntry>{entry};
 }
 
 qsizetype ShellRunFormat::firstUnstorableEntry(const QList<ShellRunEntry>& entries) {

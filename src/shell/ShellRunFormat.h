@@ -25,7 +25,8 @@ public:
     // An entry without a value separator is all command and disabled; only the flag "1" enables.
     static QList<ShellRunEntry> decode(const QString& run);
 
-    // False for a command that would not come back as written.
+    // False for a command that would not come back as written: one holding a separator, or ending in the
+    // first part of one.
     static bool canStore(const QString& command);
     // The index of the first entry that cannot be stored, or -1.
     static qsizetype firstUnstorableEntry(const QList<ShellRunEntry>& entries);

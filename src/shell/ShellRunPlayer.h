@@ -31,6 +31,8 @@ public:
     void runShell(const std::optional<QString>& encodedRun);
     // Ends the playback at once (the window is closing).
     void stop();
+    // One playback step: what the timer runs.
+    void donextruncommand();
 
     bool isPlaying() const { return m_timer.isActive(); }
     QStringList runShellCommands() const { return m_runShellCommands; }
@@ -46,8 +48,6 @@ signals:
     void finished();
 
 private:
-    void donextruncommand();
-
     ShellCommandTarget& m_target;
     TextExpanderDataSource* m_expansions;
     PlaceholderPrompter* m_prompter;
