@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-void PrintTo(const ShellRunEntry& entry, std::ostream* out) {
+// Found by GoogleTest next to the type, so it lives outside the unnamed namespace.
+static void PrintTo(const ShellRunEntry& entry, std::ostream* out) {
     *out << '{' << '"' << entry.command.toStdString() << "\", " << (entry.enabled ? "on" : "off") << '}';
 }
+
+namespace {
 
 QString item(const QString& command, const char* flag) {
     return command + QStringLiteral("##_VALUE_##") + QLatin1String(flag);
