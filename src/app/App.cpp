@@ -2,7 +2,6 @@
 
 #include "app/IdleLockTimer.h"
 #include "app/LanguageColorizer.h"
-#include "app/LibraryFileCheck.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
@@ -23,7 +22,6 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QWindow>
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 App* s_instance = nullptr;
@@ -32,7 +30,9 @@ App* s_instance = nullptr;
 App::App() {
     Q_ASSERT(!s_instance);
     s_instance = this;
-    quitApplication = [] { QCoreApplication::quit(); };
+    quitApplication = [] {
+        QCoreApplication::quit();
+    };
     // The idle lock closes the main window without quitting; a user's close quits explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Pictures::VerbatixA1024());
@@ -49,11 +49,17 @@ App::~App() {
     s_instance = nullptr;
 }
 
-App* App::instance() { return s_instance; }
+App* App::instance() {
+    return s_instance;
+}
 
-QString App::libraryFolderName() { return QStringLiteral(VERBATIX_IDENTIFIER) + QStringLiteral(".Snippets"); }
+QString App::libraryFolderName() {
+    return QStringLiteral(VERBATIX_IDENTIFIER) + QStringLiteral(".Snippets");
+}
 
-QString App::libraryFileName() { return QStringLiteral("Snippets.sql"); }
+QString App::libraryFileName() {
+    return QStringLiteral("Snippets.sql");
+}
 
 void App::start(const QStringList& documents) {
     Event_Open();
@@ -69,13 +75,15 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
-    if (!database->creationError().isEmpty())
+    const bool creationFailed = !database->creationError().isEmpty();
+    if (creationFailed)
         UserMessage::show(database->creationError());
 
     checkEncrypt();
 
-    // The program goes on with a library it cannot read; its reads then come back empty.
-    if (database->error())
+    // The program goes on with a library it cannot read; its reads then come back empty. A library that
+    // could not be made has been reported already, once.
+    if (database->error() && !creationFailed)
         UserMessage::show(QStringLiteral("Error while connecting to database: ") + database->errorMessage());
 
     RegExColorizer = loadColorizer(QStringLiteral("regex.colorizer"));
@@ -98,9 +106,8 @@ void App::Event_OpenDocument(const QString& file) {
 }
 
 void App::checkEncrypt() {
-    if (!database || !database->error() || database->errorCode() != SQLITE_NOTADB)
-        return;
-    if (!looksEncrypted(database->databaseFile()))
+    // Refused for want of a key; a damaged plain file is left to the connection message.
+    if (!database || !database->encryptionError())
         return;
     database->isEncripted = true;
     unlockEncryptedLibrary();
@@ -186,9 +193,8 @@ std::unique_ptr<LanguageColorizer> App::loadColorizer(const QString& fileName) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
         if (parseError.error != QJsonParseError::NoError) {
-            UserMessage::show(QStringLiteral("%1 (%2, at offset %3)")
-                                  .arg(parseError.errorString(), fileName)
-                                  .arg(parseError.offset));
+            UserMessage::show(
+                QStringLiteral("%1 (%2, at offset %3)").arg(parseError.errorString(), fileName).arg(parseError.offset));
         } else if (document.isObject()) {
             definition = document.object();
         } else {
