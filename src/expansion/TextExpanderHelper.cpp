@@ -9,6 +9,7 @@
 #include <QMap>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
