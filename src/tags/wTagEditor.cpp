@@ -37,7 +37,7 @@ public:
 } // namespace
 
 // In-place editing of a row: an edit that leaves the name empty keeps the old name.
-class TagNameDelegate : public QStyledItemDelegate {
+class wTagEditor::NameDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -89,7 +89,7 @@ wTagEditor::wTagEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
                                  QAbstractItemView::SelectedClicked);
     lTagEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lTagEntries->setUniformItemSizes(true);
-    m_delegate = new TagNameDelegate(lTagEntries);
+    m_delegate = new NameDelegate(lTagEntries);
     lTagEntries->setItemDelegate(m_delegate);
     lTagEntries->installEventFilter(this);
 

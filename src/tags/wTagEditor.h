@@ -11,7 +11,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
-class TagNameDelegate;
 
 // "Tag Editor": every tag of the library in one list, where the user adds, renames and deletes tags.
 // Changes stay on screen until OK writes them to the library (deletions, renames, new tags); Cancel
@@ -69,7 +68,8 @@ private:
     void tTag_TextChange();
     void sortRows();
 
-    TagNameDelegate* m_delegate;
+    class NameDelegate;
+    NameDelegate* m_delegate;
     QTimer m_frameWriter;
     bool m_frameWasStored = false;
 };
