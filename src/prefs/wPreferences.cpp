@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <utility>
 
 namespace {
 QPointer<wPreferences>& openWindow() {
@@ -104,6 +105,7 @@ bool wPreferences::_filepreferences_Action() {
     if (app && app->blokerTimer)
         app->blokerTimer->reset();
     wPreferences* window = instance();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

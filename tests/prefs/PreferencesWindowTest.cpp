@@ -37,23 +37,29 @@ struct EditorStyle {
 };
 
 struct PreferencesWindow : AppFixture {
-    void SetUp() override {
-        AppFixture::SetUp();
-        previousApplier =
+    void TearDown() override {
+        if (recording)
+            wPreferences::setEditorStyleApplier(previousApplier);
+        AppFixture::TearDown();
+    }
+
+    // The program as at start-up (the main window has opened and made the preferences row), with what OK
+    // hands the editor recorded in place of whatever the program wired up.
+    void start() {
+        startApp();
+        const auto previous =
             wPreferences::setEditorStyleApplier([this](const QString& font, int size, const QColor& color) {
                 applied.push_back({font, size, color});
             });
-    }
-    void TearDown() override {
-        wPreferences::setEditorStyleApplier(previousApplier);
-        AppFixture::TearDown();
+        if (!recording)
+            previousApplier = previous;
+        recording = true;
     }
 
     // The program with these preferences in its library, and the preferences window opened by its command.
     wPreferences* open(const std::vector<std::pair<const char*, const char*>>& preferences = {}) {
-        // As at start-up: the main window has opened and made the preferences row.
         if (!app)
-            startApp();
+            start();
         for (const auto& [key, value] : preferences)
             EXPECT_TRUE(app->database->setPreferenceFor(QString::fromLatin1(key), QString::fromLatin1(value))) << key;
         return reopen();
@@ -104,6 +110,7 @@ struct PreferencesWindow : AppFixture {
 
     std::vector<EditorStyle> applied;
     wPreferences::EditorStyleApplier previousApplier;
+    bool recording = false;
 };
 
 TEST_F(PreferencesWindow, IsBuiltWithItsControlsListsAndTabOrder) {
@@ -469,7 +476,7 @@ TEST_F(PreferencesWindow, TheColourWellPicksThroughTheColourPicker) {
 }
 
 TEST_F(PreferencesWindow, ThePreferencesCommandKeepsOneWindowAndRestartsTheIdleTimer) {
-    startApp();
+    start();
     wPreferences::bindPreferencesCommand(app.get());
     QAction* command = MainMenuBar::instance()->item(QStringLiteral("FilePreferences"));
     app->database->setPreferenceFor(QStringLiteral("idle"), QStringLiteral("9"));
@@ -489,9 +496,11 @@ TEST_F(PreferencesWindow, ThePreferencesCommandKeepsOneWindowAndRestartsTheIdleT
     app->blokerTimer->setEnabled(true);
     QTest::qWait(500);
     const int remaining = app->blokerTimer->remainingTime();
+    w->showMinimized();
     MenuCommands::instance()->refresh();
     command->trigger();
     EXPECT_EQ(wPreferences::instanceIfOpen(), w);
+    EXPECT_FALSE(w->isMinimized());
     EXPECT_EQ(w->tfLockMinutes->text(), QStringLiteral("42"));
     EXPECT_GT(app->blokerTimer->remainingTime(), remaining + 200) << "the command counts as activity";
 
