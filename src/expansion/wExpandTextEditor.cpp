@@ -96,7 +96,6 @@ wExpandTextEditor::wExpandTextEditor(QWidget* parent)
     lEntries->setDragDropMode(QAbstractItemView::NoDragDrop);
     lEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lEntries->setFixedWidth(168);
-    lEntries->viewport()->installEventFilter(this);
 
     bOK->setObjectName(QStringLiteral("bOK"));
     bOK->setDefault(true);
