@@ -66,7 +66,8 @@ struct ExpansionEditor : AppFixture {
 
     static wExpandTextEditor* show(wExpandTextEditor* editor) {
         editor->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+        editor->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
         return editor;
     }
     static wExpandTextEditor* open() { return show(wExpandTextEditor::instance()); }

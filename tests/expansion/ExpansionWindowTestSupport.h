@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSpontaneKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -14,7 +15,8 @@
 
 namespace expansion_window_test {
 
-// Runs act on the first modal window of type Window once a modal loop shows it; act must end that loop.
+// Runs act on the first modal window of type Window once a modal loop shows it and it is active; act must end
+// that loop.
 // Should act fail before ending it, the window is ended with finish, so a failing test never hangs.
 template <typename Window> void whenModal(std::function<void(Window*)> act, std::function<void(Window*)> finish) {
     auto* poll = new QTimer(qApp);
@@ -33,7 +35,11 @@ template <typename Window> void whenModal(std::function<void(Window*)> act, std:
         poll->stop();
         poll->deleteLater();
         const QPointer<Window> guard(window);
-        act(window);
+        // Keys and focus follow the active window; the first window of a test process may not be it yet.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        if (guard)
+            act(window);
         if (guard && guard->isVisible()) {
             ADD_FAILURE() << "the modal window was left open";
             finish(guard);

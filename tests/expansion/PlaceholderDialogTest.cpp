@@ -146,7 +146,8 @@ TEST_F(PlaceholderDialog, EndsOnlyThroughItsButtonsAndFillsItsListOnce) {
     wPlaceholdersEditor dialog;
     dialog.SourceData = Values{{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}};
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(dialog.lEntries->rowCount(), 2);
 
