@@ -397,14 +397,14 @@ TEST_F(ExpansionEditor, ColoursTheTokensTheDefinitionKnowsAndNothingElse) {
     const QString text = editor->tExpandedText->toPlainText();
     const QColor placeholder(0xC6, 0x28, 0x28), token(0x15, 0x65, 0xC0);
     const struct {
-        const char* piece;
+        const char* fragment;
         QColor colour;
-    } pieces[] = {{"$", placeholder},    {"1", QColor()},   {"{date}", token},
-                  {"{date1}", QColor()}, {"{time}", token}, {"{nope}", QColor()}};
-    for (const auto& p : pieces) {
-        const int at = int(text.indexOf(QLatin1String(p.piece)));
-        for (int i = at; i < at + int(qstrlen(p.piece)); ++i)
-            EXPECT_EQ(colourAt(editor, i), p.colour) << p.piece << " at " << i;
+    } fragments[] = {{"$", placeholder},    {"1", QColor()},   {"{date}", token},
+                     {"{date1}", QColor()}, {"{time}", token}, {"{nope}", QColor()}};
+    for (const auto& p : fragments) {
+        const int at = int(text.indexOf(QLatin1String(p.fragment)));
+        for (int i = at; i < at + int(qstrlen(p.fragment)); ++i)
+            EXPECT_EQ(colourAt(editor, i), p.colour) << p.fragment << " at " << i;
     }
     EXPECT_EQ(colourAt(editor, int(text.size()) - 1), placeholder) << "on the second line";
 
