@@ -27,6 +27,7 @@ public:
     QString stringValue(int column) const;
     qint64 integerValue(int column) const;
     QByteArray bytesValue(int column) const;
+    bool isNull(int column) const;
     int columnCount() const;
 
 private:

@@ -1,32 +1,177 @@
 #include "store/SnippetsDatabase.h"
 
-// Placeholder bodies until the store is written.
-SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) { setDatabaseFile(libraryFile); }
+#include "platform/RecordSet.h"
+#include "platform/SQLitePreparedStatement.h"
+#include "platform/SQLiteTransaction.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <optional>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+const char* const schemaStatements[] = {
+    "create table snippets(rowid integer primary key, title text, snippet text, styledtext text, date default "
+    "current_timestamp, modificationdate default current_timestamp, UUID text, type integer default 0)",
+    "create table tags(rowid integer primary key, tag text)",
+    "create table tagsforsnippet(snippetid integer, tagid integer)",
+    "create table watchedFolders(rowid integer primary key, title text, path text, lastObserved integer, period "
+    "integer)",
+    "create table textexpansion(rowid integer primary key, title text, shortcut text, textExpanded "
+    "text,cursorposition integer,UUID text)",
+    "Create table searchs(rowid integer primary key, title text, search text, replace text, casesensitive bool, grep "
+    "bool, UUID text)",
+    "Create table shellRuns(rowid integer primary key, title text, shellrun text, UUID text)",
+    "Create table Preferences(font text default 'System', fontSize integer default '12', textColor text default "
+    "'000000', filter integer default 0, tags integer default 1, mainwindow text default '', findreplace text default "
+    "'', tageditor text default '', textexpander text default '')",
+};
+
+// Preference keys are column names written into SQL text, so only the program's own keys may get there.
+const char* const preferenceKeys[] = {"font",       "fontsize",    "textColor",         "filter",       "tags",
+                                      "mainWindow", "findreplace", "tageditor",         "textExpander", "savechanges",
+                                      "idle",       "htmlviewer",  "markdowncheatsheet"};
+
+std::optional<QString> preferenceColumn(const QString& key) {
+    for (const QChar c : key) {
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return std::nullopt;
+    }
+    for (const char* known : preferenceKeys) {
+        // A column added by a write is named as the caller spelled the key.
+        if (key.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return QLatin1Char('[') + key + QLatin1Char(']');
+    }
+    return std::nullopt;
+}
+
+bool makeFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    // The library may hold private text: only its owner gets in.
+    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void removeLibraryFiles(const QString& file) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+} // namespace
+
+SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
+    setDatabaseFile(libraryFile);
+    if (!connect())
+        return; // the error state is left for the caller to report
+    // A library whose first start stopped before its tables were made gets them now; one with tables is never altered.
+    if (selectValue(QStringLiteral("select count(*) from sqlite_master where type='table'")) == QLatin1String("0")) {
+        createSchema();
+        return;
+    }
+    setMultiUser(true);
+    sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+}
+
 SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fileName) {
-    setDatabaseFile(libraryPath(folderName, fileName));
+    const QString file = libraryPath(folderName, fileName);
+    setDatabaseFile(file);
+    if (file.isEmpty()) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("There is no folder for application data"));
+        return;
+    }
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!makeFolder(folder)) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    const bool existed = QFile::exists(file);
+    if (!createDatabaseFile()) {
+        if (!existed && QFileInfo(file).size() == 0)
+            QFile::remove(file);
+        return;
+    }
+    // Set before the first write, so the journal files SQLite makes next get the same mode.
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    if (!createSchema()) {
+        // Nothing half-made stays behind: the next start tries again from scratch.
+        const int code = errorCode();
+        const QString message = errorMessage();
+        close();
+        removeLibraryFiles(file);
+        setError(code, message);
+    }
 }
+
 SnippetsDatabase::~SnippetsDatabase() = default;
-QString SnippetsDatabase::libraryPath(const QString&, const QString&) { return {}; }
-void SnippetsDatabase::registerPreferences() {}
-QString SnippetsDatabase::getPreferenceFor(const QString&) { return {}; }
-bool SnippetsDatabase::setPreferenceFor(const QString&, const QString&) { return false; }
-TextPair SnippetsDatabase::newSnippet() { return {}; }
-QList<SnippetListEntry> SnippetsDatabase::retrieveAllRecords() { return {}; }
-SnippetContent SnippetsDatabase::retrieveSnippetForID(const QString&) { return {}; }
-QString SnippetsDatabase::titleForRowID(const QString&) { return {}; }
-bool SnippetsDatabase::saveSnippetForID(const QString&, const QString&, const QString&, const QString&,
-                                        const QStringList&) {
-    return false;
+
+QString SnippetsDatabase::libraryPath(const QString& folderName, const QString& fileName) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    return QDir(QDir(data).filePath(folderName)).filePath(fileName);
 }
-bool SnippetsDatabase::removeEntryWithID(const QString&) { return false; }
-bool SnippetsDatabase::duplicateSnippetWithID(const QString&) { return false; }
-QList<SnippetListEntry> SnippetsDatabase::searchSnippetsForText(const QString&, const QString&, const QString&,
-                                                                const QString&, bool) {
-    return {};
+
+bool SnippetsDatabase::createSchema() {
+    // The page size only takes effect before anything is written; WAL cannot change inside a transaction.
+    bool ok = sqlExecute(QStringLiteral("pragma page_size = 16384")) &&
+              sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+    if (ok) {
+        setMultiUser(true);
+        ok = !error();
+    }
+    if (ok) {
+        SQLiteTransaction transaction(*this);
+        ok = transaction.isActive();
+        for (const char* statement : schemaStatements) {
+            if (!ok)
+                break;
+            ok = sqlExecute(QString::fromLatin1(statement));
+        }
+        ok = ok && transaction.commit();
+    }
+    if (!ok)
+        m_creationError = QStringLiteral("Error creating database table") + errorMessage();
+    return ok;
 }
-QList<TagEntry> SnippetsDatabase::retrieveAllTags() { return {}; }
-bool SnippetsDatabase::createTags(const QList<TagEntry>&) { return false; }
-bool SnippetsDatabase::updateTags(const QList<TagEntry>&) { return false; }
-bool SnippetsDatabase::deleteTags(const QList<TagEntry>&) { return false; }
-void SnippetsDatabase::addWordToDictionary(const QString&) {}
-QString SnippetsDatabase::returnMatch(const QString&) { return {}; }
+
+void SnippetsDatabase::registerPreferences() {
+    const auto rows = sqlSelect(QStringLiteral("Select * from preferences where rowid=1"));
+    if (!rows || rows->eof())
+        sqlExecute(QStringLiteral("insert into preferences(font,fontsize,filter,tags) values('system',12,0,1)"));
+}
+
+QString SnippetsDatabase::getPreferenceFor(const QString& key) {
+    const auto column = preferenceColumn(key);
+    if (!column)
+        return {};
+    const auto rows = sqlSelect(QStringLiteral("select ") + *column + QStringLiteral(" from preferences"));
+    if (!rows || rows->eof())
+        return {};
+    return rows->stringValue(0);
+}
+
+bool SnippetsDatabase::setPreferenceFor(const QString& key, const QString& value) {
+    const auto column = preferenceColumn(key);
+    if (!column)
+        return false;
+    // A value written before the main window made the row would otherwise go nowhere.
+    registerPreferences();
+    const auto update = [&] {
+        const auto statement = prepare(QStringLiteral("update preferences set ") + *column + QStringLiteral("=?"));
+        if (!statement)
+            return false;
+        statement->bind(0, value);
+        return statement->sqlExecute() && changes() > 0;
+    };
+    if (update())
+        return true;
+    // A key written for the first time becomes a new column.
+    return sqlExecute(QStringLiteral("alter table preferences add column ") + *column + QStringLiteral(" text")) &&
+           update();
+}

@@ -98,6 +98,7 @@ public:
 
 private:
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+    bool createSchema();
 
     QString m_creationError;
     std::function<QDateTime()> m_clock;

@@ -1,0 +1,233 @@
+#include "platform/RecordSet.h"
+#include "platform/SQLitePreparedStatement.h"
+#include "platform/SQLiteTransaction.h"
+#include "store/SnippetsDatabase.h"
+#include "store/UUIDString.h"
+
+#include <QDate>
+
+TextPair SnippetsDatabase::newSnippet() {
+    const auto insert = prepare(QStringLiteral("insert into snippets(title, UUID) values(?, ?)"));
+    if (!insert)
+        return {};
+    insert->bind(0, QStringLiteral("New Snippet"));
+    insert->bind(1, newUUIDString());
+    // The last row id belongs to the connection: after a failed insert it names some other row.
+    if (!insert->sqlExecute())
+        return {};
+    const auto rows =
+        sqlSelect(QStringLiteral("Select rowid, title from snippets where rowid=") + QString::number(lastRowID()));
+    if (!rows || rows->eof())
+        return {};
+    return {rows->stringValue(0), rows->stringValue(1)};
+}
+
+QList<SnippetListEntry> SnippetsDatabase::retrieveAllRecords() {
+    QList<SnippetListEntry> entries;
+    const auto rows = sqlSelect(QStringLiteral("select rowid, title from snippets order by rowid"));
+    for (; rows && !rows->eof(); rows->moveNext())
+        entries.append({QString::number(rows->integerValue(0)), rows->stringValue(1)});
+    return entries;
+}
+
+SnippetContent SnippetsDatabase::retrieveSnippetForID(const QString& rowID) {
+    SnippetContent content;
+    if (const auto row = prepare(QStringLiteral("select snippet, styledtext from snippets where rowid=?"))) {
+        row->bind(0, rowID);
+        if (const auto rows = row->sqlSelect(); rows && !rows->eof()) {
+            content.text = rows->field(QStringLiteral("snippet"));
+            content.styledText = rows->field(QStringLiteral("styledtext"));
+        }
+    }
+    // A membership test, so a tag linked twice is listed once.
+    const auto tags = prepare(QStringLiteral(
+        "select tag from tags where rowid in (select tagid from tagsforsnippet where snippetid=?) order by rowid"));
+    if (tags) {
+        tags->bind(0, rowID);
+        const auto rows = tags->sqlSelect();
+        for (; rows && !rows->eof(); rows->moveNext())
+            content.tags.append(rows->stringValue(0));
+    }
+    return content;
+}
+
+QString SnippetsDatabase::titleForRowID(const QString& rowID) {
+    const auto query = prepare(QStringLiteral("select title from snippets where rowid=?"));
+    if (!query)
+        return {};
+    query->bind(0, rowID);
+    const auto rows = query->sqlSelect();
+    return rows && !rows->eof() ? rows->stringValue(0) : QString();
+}
+
+bool SnippetsDatabase::saveSnippetForID(const QString& rowID, const QString& text, const QString& title,
+                                        const QString& styledText, const QStringList& tags) {
+    const QString modified = now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // All or nothing: a snippet never keeps its new text with half of its tags.
+    SQLiteTransaction transaction(*this);
+    const auto update = prepare(
+        QStringLiteral("update snippets set snippet=?, title=?, styledtext=?, modificationdate=? where rowid=?"));
+    const auto unlink = prepare(QStringLiteral("delete from tagsforsnippet where snippetid=?"));
+    const auto findTag = prepare(QStringLiteral("select rowid from tags where tag=?"));
+    const auto addTag = prepare(QStringLiteral("insert into tags(tag) values(?)"));
+    const auto link = prepare(QStringLiteral("insert into tagsforsnippet(snippetid, tagid) values(?, ?)"));
+    if (!transaction.isActive() || !update || !unlink || !findTag || !addTag || !link)
+        return false;
+
+    update->bind(0, text);
+    update->bind(1, title);
+    update->bind(2, styledText);
+    update->bind(3, modified);
+    update->bind(4, rowID);
+    if (!update->sqlExecute() || changes() == 0)
+        return false; // no such snippet: links for it would be orphans
+    unlink->bind(0, rowID);
+    if (!unlink->sqlExecute())
+        return false;
+
+    for (const QString& tag : tags) {
+        QString tagID;
+        findTag->bind(0, tag);
+        if (const auto rows = findTag->sqlSelect(); !rows)
+            return false;
+        else if (!rows->eof())
+            tagID = rows->stringValue(0);
+        if (tagID.isEmpty()) {
+            addTag->bind(0, tag);
+            if (!addTag->sqlExecute())
+                return false;
+            tagID = QString::number(lastRowID());
+        }
+        link->bind(0, rowID);
+        link->bind(1, tagID);
+        if (!link->sqlExecute())
+            return false;
+    }
+    return transaction.commit();
+}
+
+bool SnippetsDatabase::removeEntryWithID(const QString& rowID) {
+    SQLiteTransaction transaction(*this);
+    const auto remove = prepare(QStringLiteral("delete from snippets where rowid=?"));
+    const auto unlink = prepare(QStringLiteral("delete from tagsforsnippet where snippetid=?"));
+    if (!transaction.isActive() || !remove || !unlink)
+        return false;
+    remove->bind(0, rowID);
+    if (!remove->sqlExecute() || changes() == 0)
+        return false;
+    unlink->bind(0, rowID);
+    return unlink->sqlExecute() && transaction.commit();
+}
+
+bool SnippetsDatabase::duplicateSnippetWithID(const QString& rowID) {
+    SQLiteTransaction transaction(*this);
+    const auto copy = prepare(QStringLiteral("insert into snippets(title, snippet, styledtext, UUID) "
+                                             "select title, snippet, styledtext, ? from snippets where rowid=?"));
+    const auto copyLinks = prepare(QStringLiteral(
+        "insert into tagsforsnippet(snippetid, tagid) select ?, tagid from tagsforsnippet where snippetid=?"));
+    if (!transaction.isActive() || !copy || !copyLinks)
+        return false;
+    copy->bind(0, newUUIDString());
+    copy->bind(1, rowID);
+    if (!copy->sqlExecute() || changes() == 0)
+        return false;
+    copyLinks->bind(0, QString::number(lastRowID()));
+    copyLinks->bind(1, rowID);
+    return copyLinks->sqlExecute() && transaction.commit();
+}
+
+namespace {
+
+QString orderColumn(const QString& sortField) {
+    // Only these fixed words reach the SQL text.
+    const std::pair<const char*, const char*> columns[] = {
+        {"creation date", "date"}, {"modification date", "modificationdate"}, {"title", "title"}};
+    for (const auto& [word, column] : columns) {
+        if (sortField.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return QLatin1String(column);
+    }
+    return {};
+}
+
+// The windows are deliberately wider than their names: dates are local while the stored times are UTC.
+std::pair<QString, QString> dateBounds(const QString& dateRange, const QDate& today) {
+    const auto day = [](const QDate& date) {
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    const QString start = QStringLiteral(" 00:00:00");
+    const QString end = QStringLiteral(" 23:59:00");
+    const QDate yesterday = today.addDays(-1);
+    const QDate tomorrow = today.addDays(1);
+    const auto is = [&](const char* word) {
+        return dateRange.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+
+    if (is("any date"))
+        return {QStringLiteral("1997-01-01"), QStringLiteral("9999-12-31")};
+    if (is("today"))
+        return {day(yesterday) + start, day(tomorrow) + end};
+    if (is("yesterday"))
+        return {day(today.addDays(-2)) + start, day(today) + start};
+    if (is("last week"))
+        return {day(today.addDays(-8)) + start, day(tomorrow) + end};
+    if (is("last month"))
+        return {day(today.addMonths(-1)) + start, day(tomorrow) + end}; // the day is clamped to the month's end
+    if (is("last year"))
+        return {day(QDate(yesterday.year(), 1, 1)) + start, day(tomorrow) + end};
+    // A period "start#end", used as given.
+    return {dateRange.section(QLatin1Char('#'), 0, 0), dateRange.section(QLatin1Char('#'), 1, 1)};
+}
+
+} // namespace
+
+QList<SnippetListEntry> SnippetsDatabase::searchSnippetsForText(const QString& text, const QString& scope,
+                                                                const QString& dateRange, const QString& sortField,
+                                                                bool descending) {
+    const QString column = orderColumn(sortField);
+    if (column.isEmpty())
+        return {};
+
+    // "%" and "_" typed by the user stay wildcards here, as in any LIKE search.
+    const QString contains = QLatin1Char('%') + text + QLatin1Char('%');
+    const QString tagged = QStringLiteral("rowid in (select tagsforsnippet.snippetid from tagsforsnippet join tags on "
+                                          "tags.rowid = tagsforsnippet.tagid where tags.tag like ?)");
+    QString filter;
+    QStringList patterns;
+    const auto is = [&](const char* word) {
+        return scope.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    if (text.isEmpty()) {
+    } else if (is("title")) {
+        filter = QStringLiteral(" and title like ?");
+        patterns = {contains};
+    } else if (is("text")) {
+        filter = QStringLiteral(" and snippet like ?");
+        patterns = {contains};
+    } else if (is("tag")) {
+        filter = QStringLiteral(" and ") + tagged;
+        patterns = {text};
+    } else if (is("all")) {
+        // The cheap tests first, so a snippet's text is only read when its tags and title did not match.
+        filter = QStringLiteral(" and (") + tagged + QStringLiteral(" or title like ? or snippet like ?)");
+        patterns = {text, contains, contains};
+    } else {
+        return {};
+    }
+
+    const auto query = prepare(
+        QStringLiteral("select rowid, title from snippets where modificationdate between ? and ?") + filter +
+        QStringLiteral(" order by ") + column + (descending ? QStringLiteral(" desc") : QStringLiteral(" asc")));
+    if (!query)
+        return {};
+    const auto [lower, upper] = dateBounds(dateRange, now().toLocalTime().date());
+    query->bind(0, lower);
+    query->bind(1, upper);
+    for (int i = 0; i < patterns.size(); ++i)
+        query->bind(2 + i, patterns[i]);
+
+    QList<SnippetListEntry> entries;
+    const auto rows = query->sqlSelect();
+    for (; rows && !rows->eof(); rows->moveNext())
+        entries.append({rows->stringValue(0), rows->stringValue(1)});
+    return entries;
+}
