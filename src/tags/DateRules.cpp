@@ -34,6 +34,9 @@ std::optional<std::pair<QString, QString>> periodBounds(const QDate& start, cons
     const QDate upper = end.addDays(1);
     if (!lower.isValid() || !upper.isValid() || upper <= lower)
         return std::nullopt;
+    // A five-digit year would sort before every stored date; the last day of 9999 ends the calendar.
+    if (upper.year() > lastYear)
+        return std::make_pair(dateTimeText(lower), QStringLiteral("9999-12-31 23:59:59"));
     return std::make_pair(dateTimeText(lower), dateTimeText(upper));
 }
 

@@ -178,6 +178,7 @@ void SearchFilterBar::orderDirection_Action() {
 }
 
 void SearchFilterBar::showfilter(bool show) {
+    m_shown = show;
     setVisible(show);
     if (m_database)
         m_database->setPreferenceFor(filterKey, show ? QStringLiteral("1") : QStringLiteral("0"));

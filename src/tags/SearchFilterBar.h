@@ -44,7 +44,7 @@ public:
 
     // Shows or hides the bar and stores the choice in the preference "filter".
     void showfilter(bool show);
-    bool filterShown() const { return !isHidden(); }
+    bool filterShown() const { return m_shown; }
     // The window's open step: a stored value shows ("1") or hides ("0") the bar; an empty one is stored
     // as "0" and the bar stays hidden.
     void applyFilterPreference();
@@ -64,6 +64,7 @@ private:
     SnippetsDatabase* m_database = nullptr;
     QString m_selectedDate;
     bool m_descending = false;
+    bool m_shown = false;
 
     QLabel* m_scopeLabel;
     QComboBox* m_scope;

@@ -122,6 +122,7 @@ void TagColumn::bDeleteTag_Action() {
 }
 
 void TagColumn::viewTags(bool show) {
+    m_shown = show;
     if (show) {
         setVisible(true);
         m_list->setEnabled(true);

@@ -37,7 +37,7 @@ public:
 
     // Shows or hides the column and stores the choice in the preference "tags".
     void viewTags(bool show);
-    bool tagsShown() const { return !isHidden(); }
+    bool tagsShown() const { return m_shown; }
     // The window's open step: an empty preference is stored as "1", "0" hides the column.
     void applyTagsPreference();
 
@@ -51,6 +51,7 @@ private:
     void bDeleteTag_Action();
 
     SnippetsDatabase* m_database = nullptr;
+    bool m_shown = true;
     TagsEntriesListBox* m_list;
     TextFieldAutocomplete* m_entry;
     QToolButton* m_add;

@@ -105,10 +105,14 @@ void TagsEntriesListBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((event->modifiers() & Qt::ControlModifier) && topLevelItemCount() > 0) {
+        // An explicit command: with Ctrl held, the view's own choice would add to the selection.
+        const auto selectRow = [this](int row) {
+            selectionModel()->setCurrentIndex(indexFromItem(topLevelItem(row)), QItemSelectionModel::ClearAndSelect);
+        };
         if (event->key() == Qt::Key_Up)
-            setCurrentItem(topLevelItem(0));
+            selectRow(0);
         else if (event->key() == Qt::Key_Down)
-            setCurrentItem(topLevelItem(topLevelItemCount() - 1));
+            selectRow(topLevelItemCount() - 1);
         if (QTreeWidgetItem* selected = currentItem(); selected && selected->isSelected())
             scrollToItem(selected, QAbstractItemView::PositionAtTop);
         event->accept();
