@@ -78,6 +78,11 @@ DateSelection::DateSelection(QWidget* parent)
     ResetDates();
 }
 
+// A focused year field reports its editing finished while the children are destroyed.
+DateSelection::~DateSelection() {
+    m_year->disconnect(this);
+}
+
 void DateSelection::setClock(std::function<QDate()> today) {
     todayProvider() = std::move(today);
 }

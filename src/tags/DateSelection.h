@@ -15,6 +15,7 @@ class DateSelection : public QWidget {
     Q_OBJECT
 public:
     explicit DateSelection(QWidget* parent = nullptr);
+    ~DateSelection() override;
 
     QLineEdit* tfDay() const { return m_day; }
     UpDownArrows* udDaySelector() const { return m_daySelector; }

@@ -1,6 +1,7 @@
+#include "tags/TagColumn.h"
+
 #include "expansion/TextFieldAutocomplete.h"
 #include "support/TempLibrary.h"
-#include "tags/TagColumn.h"
 #include "tags/TagsEntriesListBox.h"
 
 #include <QClipboard>
@@ -150,8 +151,8 @@ TEST(TagColumn, KeysInTheList) {
 TEST(TagColumn, NoSnippetDisablesEverythingAndHidingKeepsTheRows) {
     ColumnWindow w({QStringLiteral("a")});
     w.column.setSnippetLoaded(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{w.list(), w.column.tTagEntry(), w.column.bAddTag(),
-                                                            w.column.bDeleteTag()})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{w.list(), w.column.tTagEntry(), w.column.bAddTag(), w.column.bDeleteTag()})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
 
     w.column.viewTags(false);
