@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -164,10 +165,16 @@ void SearchFilterBar::tSearch_TextChange(const QString& text) {
 
 void SearchFilterBar::pmFilterDate_Change() {
     const QString item = m_date->currentText();
-    if (item.compare(selectPeriod, Qt::CaseInsensitive) == 0)
-        m_selectedDate = wDateSelection::selectPeriod(window());
-    else
+    if (item.compare(selectPeriod, Qt::CaseInsensitive) == 0) {
+        // The modal run may outlive the bar (its window closed meanwhile).
+        const QPointer<SearchFilterBar> self(this);
+        const QString period = wDateSelection::selectPeriod(window());
+        if (!self)
+            return;
+        m_selectedDate = period;
+    } else {
         m_selectedDate = item;
+    }
     search(SearchTrigger::DateChanged);
 }
 
