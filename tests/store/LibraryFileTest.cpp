@@ -213,8 +213,9 @@ TEST(LibraryFile, OpeningAFileGivesItTablesOnlyWhenItHasNone) {
                 EXPECT_EQ(db.errorCode(), 26) << db.errorMessage().toStdString(); // not a database
             }
         }
-        if (!c.getsSchema)
+        if (!c.getsSchema) {
             EXPECT_EQ(folder.readAll(QStringLiteral("Snippets.sql")), c.content);
+        }
     }
 }
 

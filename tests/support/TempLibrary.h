@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/SnippetsDatabase.h"
+#include "support/QtPrinters.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
