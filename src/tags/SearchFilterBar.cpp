@@ -1,0 +1,202 @@
+#include "tags/SearchFilterBar.h"
+
+#include "expansion/TextFieldAutocomplete.h"
+#include "store/SnippetsDatabase.h"
+#include "tags/wDateSelection.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+const QString filterKey = QStringLiteral("filter");
+const QString anyDate = QStringLiteral("Any Date");
+const QString selectPeriod = QStringLiteral("Select Period…");
+
+QFont smallFont() {
+    return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+}
+
+QLabel* caption(const QString& name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(smallFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(233, 241, 249));
+    label->setPalette(palette);
+    return label;
+}
+
+// A pop-up whose "-" items are separators that cannot be chosen.
+QComboBox* popup(const QString& name, const QStringList& items, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setFont(smallFont());
+    for (const QString& item : items) {
+        if (item == QLatin1String("-"))
+            combo->insertSeparator(combo->count());
+        else
+            combo->addItem(item);
+    }
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+} // namespace
+
+SearchFilterBar::SearchFilterBar(QWidget* parent)
+    : QFrame(parent), m_selectedDate(anyDate),
+      m_scopeLabel(caption(QStringLiteral("Label1"), QStringLiteral("Filter By:"), this)),
+      m_scope(popup(QStringLiteral("pmFilterMode"),
+                    {QStringLiteral("All"), QStringLiteral("-"), QStringLiteral("Title"), QStringLiteral("Text"),
+                     QStringLiteral("Tag")},
+                    this)),
+      m_search(new TextFieldAutocomplete(this)),
+      m_dateLabel(caption(QStringLiteral("Label3"), QStringLiteral("Modified:"), this)),
+      m_date(popup(QStringLiteral("pmFilterDate"),
+                   {anyDate, QStringLiteral("-"), QStringLiteral("Today"), QStringLiteral("Yesterday"),
+                    QStringLiteral("Last Week"), QStringLiteral("Last Month"), QStringLiteral("Last Year"),
+                    QStringLiteral("-"), selectPeriod},
+                   this)),
+      m_orderLabel(caption(QStringLiteral("Label2"), QStringLiteral("Order By:"), this)),
+      m_order(popup(QStringLiteral("pmOrderBy"),
+                    {QStringLiteral("Creation Date"), QStringLiteral("Modification Date"), QStringLiteral("Title")},
+                    this)),
+      m_direction(new QToolButton(this)), m_filter(new QPushButton(QStringLiteral("Filter"), this)) {
+    setObjectName(QStringLiteral("rFilter"));
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("QFrame#rFilter { background-color: rgb(160, 160, 172);"
+                                 " border: 1px solid rgb(72, 74, 75); }"));
+    setFixedHeight(30);
+
+    m_search->setObjectName(QStringLiteral("tSearch"));
+    m_search->setFont(smallFont());
+    m_clear = m_search->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    m_clear->setObjectName(QStringLiteral("closeButtonClean"));
+    m_clear->setVisible(false);
+
+    m_direction->setObjectName(QStringLiteral("orderDirection"));
+    m_direction->setArrowType(Qt::DownArrow);
+    m_direction->setAutoRaise(true);
+    m_direction->setFocusPolicy(Qt::NoFocus);
+    m_direction->setFixedSize(18, 18);
+
+    m_filter->setObjectName(QStringLiteral("bSearch"));
+    m_filter->setFont(smallFont());
+    m_filter->setAutoDefault(false);
+    m_filter->setDefault(false);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 2, 12, 2);
+    layout->setSpacing(6);
+    layout->addWidget(m_scopeLabel);
+    layout->addWidget(m_scope);
+    layout->addWidget(m_search, 1);
+    layout->addSpacing(8);
+    layout->addWidget(m_dateLabel);
+    layout->addWidget(m_date);
+    layout->addSpacing(8);
+    layout->addWidget(m_orderLabel);
+    layout->addWidget(m_order);
+    layout->addWidget(m_direction);
+    layout->addSpacing(8);
+    layout->addWidget(m_filter);
+
+    connect(m_filter, &QPushButton::clicked, this, [this] { search(SearchTrigger::FilterButton); });
+    connect(m_search, &QLineEdit::textChanged, this, &SearchFilterBar::tSearch_TextChange);
+    m_search->setKeyDownHandler([this](const QString& key) {
+        if (key != QLatin1String("\r"))
+            return false;
+        search(SearchTrigger::ReturnInSearchField);
+        return true;
+    });
+    connect(m_clear, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_scope, &QComboBox::currentIndexChanged, this, [this] { search(SearchTrigger::ScopeChanged); });
+    connect(m_date, &QComboBox::currentIndexChanged, this, &SearchFilterBar::pmFilterDate_Change);
+    connect(m_order, &QComboBox::currentIndexChanged, this, [this] { search(SearchTrigger::SortFieldChanged); });
+    connect(m_direction, &QToolButton::clicked, this, &SearchFilterBar::orderDirection_Action);
+
+    setVisible(false);
+}
+
+void SearchFilterBar::setDatabase(SnippetsDatabase* database) {
+    m_database = database;
+    m_search->setAutocompleteSource(database);
+}
+
+FilterControls SearchFilterBar::controls() const {
+    return {m_search->text(), m_scope->currentText(), m_selectedDate, m_order->currentText(), m_descending};
+}
+
+void SearchFilterBar::search(SearchTrigger trigger) {
+    runSearch(planSearch(trigger, controls()));
+}
+
+void SearchFilterBar::findSelectedText(const QString& selection) {
+    const PlannedSearch plan = planSelectionSearch(selection);
+    m_search->setText(plan.request.text);
+    m_selectedDate = plan.request.dateRange;
+    runSearch(plan);
+}
+
+void SearchFilterBar::runSearch(const PlannedSearch& plan) {
+    emit aboutToSearch();
+    SearchOutcome outcome{plan.request, {}, findNextAfter(plan, 0)};
+    if (m_database)
+        outcome = ::runSearch(*m_database, plan);
+    emit searchFinished(outcome);
+}
+
+void SearchFilterBar::tSearch_TextChange(const QString& text) {
+    if (!text.isEmpty()) {
+        m_clear->setVisible(true);
+        return;
+    }
+    m_clear->setVisible(false);
+    search(SearchTrigger::SearchFieldEmptied);
+}
+
+void SearchFilterBar::pmFilterDate_Change() {
+    const QString item = m_date->currentText();
+    if (item.compare(selectPeriod, Qt::CaseInsensitive) == 0) {
+        // The modal run may outlive the bar (its window closed meanwhile).
+        const QPointer<SearchFilterBar> self(this);
+        const QString period = wDateSelection::selectPeriod(window());
+        if (!self)
+            return;
+        m_selectedDate = period;
+    } else {
+        m_selectedDate = item;
+    }
+    search(SearchTrigger::DateChanged);
+}
+
+void SearchFilterBar::orderDirection_Action() {
+    m_descending = !m_descending;
+    m_direction->setArrowType(m_descending ? Qt::UpArrow : Qt::DownArrow);
+    search(SearchTrigger::DirectionClicked);
+}
+
+void SearchFilterBar::showfilter(bool show) {
+    m_shown = show;
+    setVisible(show);
+    if (m_database)
+        m_database->setPreferenceFor(filterKey, show ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void SearchFilterBar::applyFilterPreference() {
+    if (!m_database)
+        return;
+    const QString value = m_database->getPreferenceFor(filterKey);
+    if (value.isEmpty())
+        m_database->setPreferenceFor(filterKey, QStringLiteral("0"));
+    else
+        showfilter(value != QLatin1String("0"));
+}

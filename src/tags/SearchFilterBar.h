@@ -1,0 +1,79 @@
+#pragma once
+
+#include "tags/SearchRequest.h"
+
+#include <QFrame>
+
+class SnippetsDatabase;
+class TextFieldAutocomplete;
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The bar across the top of the main window that decides which snippets the list shows and in which
+// order: search text (completing from the stored tags), scope, date word or chosen period, sort field and
+// direction. Every change of a filter, Return in the field and the "Filter" button search at once.
+class SearchFilterBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit SearchFilterBar(QWidget* parent = nullptr);
+
+    // The store answers the searches, completes the search field and keeps the preference "filter".
+    // Not owned.
+    void setDatabase(SnippetsDatabase* database);
+
+    TextFieldAutocomplete* tSearch() const { return m_search; }
+    QAction* closeButtonClean() const { return m_clear; }
+    QComboBox* pmFilterMode() const { return m_scope; }
+    QComboBox* pmFilterDate() const { return m_date; }
+    QComboBox* pmOrderBy() const { return m_order; }
+    QToolButton* orderDirection() const { return m_direction; }
+    QPushButton* bSearch() const { return m_filter; }
+
+    // The date range of every search: a date word of the date pop-up, or a period text.
+    QString selectedDate() const { return m_selectedDate; }
+    bool descending() const { return m_descending; }
+    FilterControls controls() const;
+
+    // Searches with the controls as they stand (the "Filter" button, or the tag editor closing).
+    void search(SearchTrigger trigger);
+    // Find Selected Text: the selection goes into the field; the search ignores the pop-ups.
+    void findSelectedText(const QString& selection);
+
+    // Shows or hides the bar and stores the choice in the preference "filter".
+    void showfilter(bool show);
+    bool filterShown() const { return m_shown; }
+    // The window's open step: a stored value shows ("1") or hides ("0") the bar; an empty one is stored
+    // as "0" and the bar stays hidden.
+    void applyFilterPreference();
+
+signals:
+    // Raised first, synchronously: the window settles the editor's pending edits.
+    void aboutToSearch();
+    // The listed snippets in order, and what becomes of the find-next state.
+    void searchFinished(const SearchOutcome& outcome);
+
+private:
+    void runSearch(const PlannedSearch& plan);
+    void tSearch_TextChange(const QString& text);
+    void pmFilterDate_Change();
+    void orderDirection_Action();
+
+    SnippetsDatabase* m_database = nullptr;
+    QString m_selectedDate;
+    bool m_descending = false;
+    bool m_shown = false;
+
+    QLabel* m_scopeLabel;
+    QComboBox* m_scope;
+    TextFieldAutocomplete* m_search;
+    QAction* m_clear;
+    QLabel* m_dateLabel;
+    QComboBox* m_date;
+    QLabel* m_orderLabel;
+    QComboBox* m_order;
+    QToolButton* m_direction;
+    QPushButton* m_filter;
+};

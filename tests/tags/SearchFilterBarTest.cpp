@@ -1,0 +1,197 @@
+#include "tags/SearchFilterBar.h"
+
+#include "SnippetFixture.h"
+#include "expansion/TextFieldAutocomplete.h"
+#include "support/TempLibrary.h"
+#include "tags/DateSelection.h"
+#include "tags/wDateSelection.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BarWindow {
+    TempLibrary library;
+    SearchFilterBar bar;
+    QStringList events; // "settle", then one "search" per finished search
+    QList<SearchOutcome> outcomes;
+
+    BarWindow() {
+        fillFixture(*library);
+        DateSelection::setClock([] { return fixtureNow().date(); });
+        bar.setDatabase(&library.database());
+        QObject::connect(&bar, &SearchFilterBar::aboutToSearch, [this] { events.append(QStringLiteral("settle")); });
+        QObject::connect(&bar, &SearchFilterBar::searchFinished, [this](const SearchOutcome& outcome) {
+            events.append(QStringLiteral("search"));
+            outcomes.append(outcome);
+        });
+        bar.resize(850, 30);
+        bar.showfilter(true);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        bar.tSearch()->setFocus();
+    }
+    ~BarWindow() {
+        DateSelection::setClock({});
+        delete wDateSelection::instance();
+    }
+    const SearchOutcome& last() const { return outcomes.last(); }
+    QStringList lastTitles() const { return titlesOf(last().rows); }
+    void choose(QComboBox* popup, const QString& item) const { popup->setCurrentIndex(popup->findText(item)); }
+};
+
+} // namespace
+
+TEST(SearchFilterBar, TypingSearchesOnlyOnReturnAndEmptyingSearchesAtOnce) {
+    BarWindow w;
+    QTest::keyClicks(w.bar.tSearch(), QStringLiteral("Pas"));
+    EXPECT_TRUE(w.events.isEmpty());
+    EXPECT_TRUE(w.bar.closeButtonClean()->isVisible());
+
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    EXPECT_EQ(w.events, (QStringList{"settle", "search"}));
+    EXPECT_EQ(w.last().request, (SearchRequest{"Pas", "All", "Any Date", "Creation Date", false}));
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Pasta")});
+    EXPECT_EQ(w.last().findNext, FindNextUpdate::Start);
+
+    // Deleting the last character lists everything at once and ends find-next.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w.bar.tSearch(), Qt::Key_Backspace);
+    EXPECT_EQ(w.outcomes.size(), 2);
+    EXPECT_EQ(w.last().request.text, QString());
+    EXPECT_EQ(w.last().rows.size(), 5);
+    EXPECT_EQ(w.last().findNext, FindNextUpdate::Drop);
+    EXPECT_FALSE(w.bar.closeButtonClean()->isVisible());
+
+    // The clear button does the same.
+    w.bar.tSearch()->setText(QStringLiteral("letter"));
+    w.bar.closeButtonClean()->trigger();
+    EXPECT_TRUE(w.bar.tSearch()->text().isEmpty());
+    EXPECT_EQ(w.outcomes.size(), 3);
+    EXPECT_EQ(w.last().findNext, FindNextUpdate::Drop);
+}
+
+TEST(SearchFilterBar, TheFieldCompletesStoredTagsAndSearchesTheWholeCompletion) {
+    BarWindow w;
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("Tag"));
+    QTest::keyClicks(w.bar.tSearch(), QStringLiteral("rec"));
+    EXPECT_EQ(w.bar.tSearch()->text(), QStringLiteral("recipes"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    EXPECT_EQ(w.last().request.text, QStringLiteral("recipes"));
+    EXPECT_EQ(w.lastTitles(), (QStringList{"Pasta", "recipes index"}));
+}
+
+TEST(SearchFilterBar, EveryFilterChangeSearchesWithTheOtherControlsAsTheyStand) {
+    BarWindow w;
+    w.bar.tSearch()->setText(QStringLiteral(" recipes "));
+
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("Title"));
+    EXPECT_EQ(w.last().request, (SearchRequest{"recipes", "Title", "Any Date", "Creation Date", false}));
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("recipes index")});
+    EXPECT_EQ(w.last().findNext, FindNextUpdate::Start);
+
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("All"));
+    w.choose(w.bar.pmOrderBy(), QStringLiteral("Title"));
+    EXPECT_EQ(w.lastTitles(), (QStringList{"Pasta", "Project notes", "recipes index"}));
+
+    QTest::mouseClick(w.bar.orderDirection(), Qt::LeftButton);
+    EXPECT_EQ(w.bar.orderDirection()->arrowType(), Qt::UpArrow);
+    EXPECT_EQ(w.lastTitles(), (QStringList{"recipes index", "Project notes", "Pasta"}));
+    QTest::mouseClick(w.bar.orderDirection(), Qt::LeftButton);
+    EXPECT_EQ(w.bar.orderDirection()->arrowType(), Qt::DownArrow);
+    EXPECT_FALSE(w.last().request.descending);
+
+    w.choose(w.bar.pmFilterDate(), QStringLiteral("Today"));
+    EXPECT_EQ(w.bar.selectedDate(), QStringLiteral("Today"));
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Pasta")});
+
+    // A changed filter that lists nothing ends find-next.
+    w.choose(w.bar.pmFilterDate(), QStringLiteral("Yesterday"));
+    EXPECT_TRUE(w.last().rows.isEmpty());
+    EXPECT_EQ(w.last().findNext, FindNextUpdate::Drop);
+
+    QTest::mouseClick(w.bar.bSearch(), Qt::LeftButton);
+    EXPECT_EQ(w.last().findNext, FindNextUpdate::Keep);
+    EXPECT_EQ(w.outcomes.size(), 8);
+    EXPECT_EQ(w.events.count(QStringLiteral("settle")), 8);
+}
+
+TEST(SearchFilterBar, PendingEditsAreSettledBeforeTheStoreIsAsked) {
+    BarWindow w;
+    const QString pasta = w.library->searchSnippetsForText("Pasta", "Title", "Any Date", "Title", false).value(0).first;
+    QObject::connect(&w.bar, &SearchFilterBar::aboutToSearch, [&] {
+        w.library->saveSnippetForID(pasta, QStringLiteral("boil water"), QStringLiteral("Pasta al forno"),
+                                    QStringLiteral("12"), {});
+    });
+    w.bar.tSearch()->setText(QStringLiteral("forno"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Pasta al forno")});
+}
+
+TEST(SearchFilterBar, SelectPeriodSearchesTheChosenPeriodOrNothingWhenClosed) {
+    BarWindow w;
+    QTimer::singleShot(0, [] {
+        wDateSelection* dialog = wDateSelection::instance();
+        DateSelection* start = dialog->DateSelectionSource();
+        start->cbMonth()->setCurrentIndex(1);
+        start->tfDay()->setText(QStringLiteral("20"));
+        DateSelection* end = dialog->DateSelectionTarget();
+        end->cbMonth()->setCurrentIndex(1);
+        end->tfDay()->setText(QStringLiteral("20"));
+        QTest::mouseClick(dialog->btOk(), Qt::LeftButton);
+    });
+    w.choose(w.bar.pmFilterDate(), QStringLiteral("Select Period…"));
+    EXPECT_EQ(w.bar.selectedDate(), QStringLiteral("2016-02-19 00:00:00#2016-02-21 00:00:00"));
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Project notes")});
+
+    w.choose(w.bar.pmFilterDate(), QStringLiteral("Any Date"));
+    QTimer::singleShot(0, [] { wDateSelection::instance()->close(); });
+    w.choose(w.bar.pmFilterDate(), QStringLiteral("Select Period…"));
+    EXPECT_EQ(w.bar.selectedDate(), QStringLiteral("#"));
+    EXPECT_TRUE(w.last().rows.isEmpty());
+}
+
+TEST(SearchFilterBar, FindSelectedTextIgnoresThePopups) {
+    BarWindow w;
+    w.choose(w.bar.pmFilterDate(), QStringLiteral("Today"));
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("Tag"));
+    w.outcomes.clear();
+
+    w.bar.findSelectedText(QStringLiteral("  recipes  "));
+    EXPECT_EQ(w.bar.tSearch()->text(), QStringLiteral("recipes"));
+    ASSERT_EQ(w.outcomes.size(), 1);
+    EXPECT_EQ(w.last().request, (SearchRequest{"recipes", "all", "Any Date", "Title", false}));
+    EXPECT_EQ(w.lastTitles(), (QStringList{"Pasta", "Project notes", "recipes index"}));
+    EXPECT_EQ(w.bar.pmFilterDate()->currentText(), QStringLiteral("Today"));
+    // Later searches keep "Any Date" until a date item is chosen.
+    QTest::mouseClick(w.bar.bSearch(), Qt::LeftButton);
+    EXPECT_EQ(w.last().request.dateRange, QStringLiteral("Any Date"));
+}
+
+TEST(SearchFilterBar, TheFilterPreferenceRoundTrips) {
+    TempLibrary library;
+    const auto opened = [&library] {
+        auto bar = std::make_unique<SearchFilterBar>();
+        bar->setDatabase(&library.database());
+        bar->applyFilterPreference();
+        return bar;
+    };
+    // Built hidden; with no stored value it stays hidden and stores "0".
+    EXPECT_FALSE(opened()->filterShown());
+    EXPECT_EQ(library->getPreferenceFor(QStringLiteral("filter")), QStringLiteral("0"));
+
+    opened()->showfilter(true);
+    EXPECT_EQ(library->getPreferenceFor(QStringLiteral("filter")), QStringLiteral("1"));
+    auto shown = opened();
+    EXPECT_TRUE(shown->filterShown());
+
+    shown->showfilter(false);
+    EXPECT_EQ(library->getPreferenceFor(QStringLiteral("filter")), QStringLiteral("0"));
+    EXPECT_FALSE(opened()->filterShown());
+}
