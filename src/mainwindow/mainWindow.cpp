@@ -7,23 +7,26 @@
 #include "app/MainToolbar.h"
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
-#include "mainwindow/ArrowButton.h"
+#include "expansion/PlaceholderDialogPrompter.h"
+#include "expansion/TextExpanderHelper.h"
+#include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/WindowGeometry.h"
-#include "mainwindow/closeButton.h"
+#include "mainwindow/wHelper.h"
+#include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
+#include "tags/SearchFilterBar.h"
+#include "tags/TagColumn.h"
+#include "tags/TagsEntriesListBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -31,7 +34,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,12 +45,6 @@ QPointer<mainWindow>& openWindow() {
 
 // Every move and resize is remembered, but a live drag would otherwise write many times a second.
 constexpr int frameWriteDelay = 300;
-
-QFont smallSystemFont() {
-    QFont font = QApplication::font();
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
-    return font;
-}
 
 SnippetsDatabase* store() {
     App* app = App::instance();
@@ -68,33 +64,6 @@ void setPreference(const QString& key, const QString& value) {
 void setItemCaption(const char* itemName, const char* caption) {
     if (QAction* item = MainMenuBar::instance()->item(QString::fromUtf8(itemName)))
         item->setText(QString::fromUtf8(caption));
-}
-
-QLabel* barLabel(const char* name, const char* text, int width, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromUtf8(name));
-    label->setFixedWidth(width);
-    label->setFont(smallSystemFont());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(233, 241, 249));
-    label->setPalette(palette);
-    return label;
-}
-
-QComboBox* popupMenu(const char* name, const QStringList& items, int width, QWidget* parent) {
-    auto* menu = new QComboBox(parent);
-    menu->setObjectName(QString::fromUtf8(name));
-    menu->setFont(smallSystemFont());
-    for (const QString& item : items) {
-        if (item == QLatin1String("-"))
-            menu->insertSeparator(menu->count());
-        else
-            menu->addItem(item);
-    }
-    menu->setCurrentIndex(0);
-    menu->setMinimumWidth(width);
-    menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return menu;
 }
 
 } // namespace
@@ -153,7 +122,7 @@ mainWindow::mainWindow() {
     row->addWidget(lEntries);
 
     buildTagColumn(content);
-    row->addWidget(m_tagColumn);
+    row->addWidget(tagColumn);
 
     auto* editorColumn = new QWidget(content);
     editorColumn->setObjectName(QStringLiteral("editorColumn"));
@@ -175,128 +144,50 @@ mainWindow::mainWindow() {
     AddMenuHandlers();
     lEntries_Open();
     tSnippet_Open();
+
+    connect(this, &mainWindow::singleSnippetWindowRequested, this,
+            [](const QString& id, const QString& title) { wHelper::openSnippet(id, title); });
+    // The Preferences command belongs to the program, not to this window; the preferences window's OK
+    // restyles whichever main window is open then.
+    if (App* app = App::instance())
+        wPreferences::bindPreferencesCommand(app);
+    wPreferences::setEditorStyleApplier([](const QString& font, int size, const QColor& color) {
+        if (mainWindow* window = instanceIfOpen())
+            window->applyEditorStyle(font, size, color);
+    });
 }
 
+mainWindow::~mainWindow() = default;
+
 void mainWindow::buildFilterBar(QWidget* parent) {
-    rFilter = new QFrame(parent);
-    rFilter->setObjectName(QStringLiteral("rFilter"));
-    rFilter->setFixedHeight(30);
-    rFilter->setStyleSheet(QStringLiteral("QFrame#rFilter { background-color: rgb(160, 160, 172);"
-                                          " border: 1px solid rgb(72, 74, 75); }"));
-    rFilter->setVisible(false);
-
-    auto* bar = new QHBoxLayout(rFilter);
-    bar->setContentsMargins(20, 4, 20, 4);
-    bar->setSpacing(0);
-
-    Label1 = barLabel("Label1", "Filter By:", 55, rFilter);
-    pmFilterMode = popupMenu("pmFilterMode",
-                             {QStringLiteral("All"), QStringLiteral("-"), QStringLiteral("Title"),
-                              QStringLiteral("Text"), QStringLiteral("Tag")},
-                             63, rFilter);
-    tSearch = new QLineEdit(rFilter);
-    tSearch->setObjectName(QStringLiteral("tSearch"));
-    tSearch->setFont(smallSystemFont());
-    tSearch->setMinimumWidth(150);
-    // Room for the clear button inside the field's right end.
-    tSearch->setTextMargins(0, 0, 22, 0);
-    tSearch->installEventFilter(this);
-
-    Label3 = barLabel("Label3", "Modified:", 57, rFilter);
-    pmFilterDate = popupMenu("pmFilterDate",
-                             {QStringLiteral("Any Date"), QStringLiteral("-"), QStringLiteral("Today"),
-                              QStringLiteral("Yesterday"), QStringLiteral("Last Week"), QStringLiteral("Last Month"),
-                              QStringLiteral("Last Year"), QStringLiteral("-"), QStringLiteral("Select Period…")},
-                             89, rFilter);
-    Label2 = barLabel("Label2", "Order By:", 61, rFilter);
-    pmOrderBy = popupMenu(
-        "pmOrderBy", {QStringLiteral("Creation Date"), QStringLiteral("Modification Date"), QStringLiteral("Title")},
-        139, rFilter);
-
-    orderDirection = new ArrowButton(rFilter);
-    orderDirection->setObjectName(QStringLiteral("orderDirection"));
-    orderDirection->setFixedSize(18, 18);
-    orderDirection->currentState = false;
-    orderDirection->DownImage = Pictures::ArrowDown();
-    orderDirection->UpImage = Pictures::ArrowUp();
-    orderDirection->setBackdrop(Pictures::ArrowDown());
-
-    bSearch = new QPushButton(QStringLiteral("Filter"), rFilter);
-    bSearch->setObjectName(QStringLiteral("bSearch"));
-    bSearch->setFont(smallSystemFont());
-    bSearch->setFixedWidth(59);
-
-    bar->addWidget(Label1);
-    bar->addWidget(pmFilterMode);
-    bar->addSpacing(12);
-    bar->addWidget(tSearch, 1);
-    bar->addSpacing(13);
-    bar->addWidget(Label3);
-    bar->addWidget(pmFilterDate);
-    bar->addSpacing(12);
-    bar->addWidget(Label2);
-    bar->addWidget(pmOrderBy);
-    bar->addSpacing(7);
-    bar->addWidget(orderDirection);
-    bar->addSpacing(24);
-    bar->addWidget(bSearch);
-
-    closeButtonClean = new closeButton(rFilter);
-    closeButtonClean->setObjectName(QStringLiteral("closeButtonClean"));
-    closeButtonClean->setFixedSize(20, 20);
-    closeButtonClean->normalStatus = Pictures::Close();
-    closeButtonClean->selectedStatus = Pictures::CloseSelected();
-    closeButtonClean->setBackdrop(Pictures::Close());
-    closeButtonClean->setVisible(false);
-    closeButtonClean->installEventFilter(this);
+    rFilter = new SearchFilterBar(parent);
+    rFilter->setDatabase(store());
+    tSearch = rFilter->tSearch();
+    closeButtonClean = rFilter->closeButtonClean();
+    pmFilterMode = rFilter->pmFilterMode();
+    pmFilterDate = rFilter->pmFilterDate();
+    pmOrderBy = rFilter->pmOrderBy();
+    orderDirection = rFilter->orderDirection();
+    bSearch = rFilter->bSearch();
+    Label1 = rFilter->findChild<QLabel*>(QStringLiteral("Label1"));
+    Label2 = rFilter->findChild<QLabel*>(QStringLiteral("Label2"));
+    Label3 = rFilter->findChild<QLabel*>(QStringLiteral("Label3"));
+    // Connected directly: the edit in the editor is settled before the library is asked.
+    connect(rFilter, &SearchFilterBar::aboutToSearch, this, &mainWindow::checkForChanges);
+    connect(rFilter, &SearchFilterBar::searchFinished, this, &mainWindow::searchFinished);
 }
 
 void mainWindow::buildTagColumn(QWidget* parent) {
-    m_tagColumn = new QWidget(parent);
-    m_tagColumn->setObjectName(QStringLiteral("tagColumn"));
-    m_tagColumn->setFixedWidth(166);
-    auto* column = new QVBoxLayout(m_tagColumn);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    lTagEntries = new QTreeWidget(m_tagColumn);
-    lTagEntries->setObjectName(QStringLiteral("lTagEntries"));
-    lTagEntries->setColumnCount(1);
-    lTagEntries->setHeaderLabels({QStringLiteral("Tags")});
-    lTagEntries->setRootIsDecorated(false);
-    lTagEntries->setFrameShape(QFrame::NoFrame);
-    lTagEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lTagEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lTagEntries->setFont(smallSystemFont());
-    column->addWidget(lTagEntries, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(0);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-
-    bDeleteTag = new QToolButton(m_tagColumn);
-    bDeleteTag->setObjectName(QStringLiteral("bDeleteTag"));
-    bDeleteTag->setText(QStringLiteral("-"));
-    bDeleteTag->setFont(fixed);
-    bDeleteTag->setFixedSize(34, 20);
-
-    tTagEntry = new QLineEdit(m_tagColumn);
-    tTagEntry->setObjectName(QStringLiteral("tTagEntry"));
-    tTagEntry->setFont(smallSystemFont());
-    tTagEntry->setFixedHeight(20);
-    tTagEntry->setEnabled(false);
-
-    bAddTag = new QToolButton(m_tagColumn);
-    bAddTag->setObjectName(QStringLiteral("bAddTag"));
-    bAddTag->setText(QStringLiteral("+"));
-    bAddTag->setFont(fixed);
-    bAddTag->setFixedSize(34, 20);
-
-    bottom->addWidget(bDeleteTag);
-    bottom->addWidget(tTagEntry, 1);
-    bottom->addWidget(bAddTag);
-    column->addLayout(bottom);
+    tagColumn = new TagColumn(parent);
+    tagColumn->setDatabase(store());
+    // The editor pages begin where the column ends, one point into the snippet list's border.
+    tagColumn->setFixedWidth(166);
+    lTagEntries = tagColumn->lTagEntries();
+    tTagEntry = tagColumn->tTagEntry();
+    bAddTag = tagColumn->bAddTag();
+    bDeleteTag = tagColumn->bDeleteTag();
+    connect(tagColumn, &TagColumn::tagsChanged, this, &mainWindow::SetContentsChanged);
+    connect(tagColumn, &TagColumn::tagsChangedQuietly, this, [this] { setContentsChanged(true); });
 }
 
 void mainWindow::buildEditorColumn(QWidget* parent) {
@@ -398,6 +289,12 @@ void mainWindow::AddMenuHandlers() {
         {"snippetEditTitle", &mainWindow::_snippetEditTitle_Action},
         {"viewShowFilter", &mainWindow::_viewShowFilter_Action},
         {"viewTags", &mainWindow::_viewTags_Action},
+        {"editsearch", &mainWindow::_editsearch_Action},
+        {"snippetSearchwithSelection", &mainWindow::_snippetSearchwithSelection_Action},
+        {"snippetViewAll", &mainWindow::_snippetViewAll_Action},
+        {"snippetFIndNext", &mainWindow::_snippetFIndNext_Action},
+        {"viewTagEditor", &mainWindow::_viewTagEditor_Action},
+        {"editnewExpansionfromSelection…", &mainWindow::_editnewExpansionfromSelection_Action},
     };
     MenuCommands* commands = MenuCommands::instance();
     for (const auto& [name, handler] : bindings) {
@@ -406,6 +303,7 @@ void mainWindow::AddMenuHandlers() {
     }
     // Edit > Copy with the list in front copies the whole snippet in the editor.
     commands->addMenuHandler(lEntries, QStringLiteral("EditCopy"), [this] { return lEntries_CopySelectedRow(); });
+    addTagListEditHandlers();
     commands->addEnablingPass(this, [this] { Event_EnableMenuItems(); });
 }
 
@@ -419,17 +317,10 @@ void mainWindow::Event_Open() {
     else
         updateFramePreference();
 
-    const QString filter = preference(QStringLiteral("filter"));
-    if (!filter.isEmpty())
-        showfilter(filter != QLatin1String("0"));
-    else
-        setPreference(QStringLiteral("filter"), QStringLiteral("0"));
-
-    const QString tags = preference(QStringLiteral("tags"));
-    if (tags.isEmpty())
-        setPreference(QStringLiteral("tags"), QStringLiteral("1"));
-    else if (tags == QLatin1String("0"))
-        viewTags(false);
+    rFilter->applyFilterPreference();
+    setItemCaption("ViewShowFilter", rFilter->filterShown() ? "Hide Filter" : "Show Filter");
+    tagColumn->applyTagsPreference();
+    setItemCaption("ViewTags", tagColumn->tagsShown() ? "Hide Tags" : "Show Tags");
 
     loadAllEntries();
     refreshExpandMenu();
@@ -486,19 +377,9 @@ void mainWindow::Event_Activate() {
 }
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if ((watched == tSearch && (type == QEvent::Resize || type == QEvent::Move)) ||
-        (watched == closeButtonClean && type == QEvent::Show))
-        Event_Resizing();
+    if (watched == tSnippet && event->type() == QEvent::KeyPress && tSnippet_KeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
-}
-
-void mainWindow::Event_Resizing() {
-    // The clear button stays inside the right end of the search field as the field grows and shrinks.
-    if (closeButtonClean->isHidden())
-        return;
-    closeButtonClean->move(tSearch->x() + tSearch->width() - closeButtonClean->width() - 2,
-                           tSearch->y() + (tSearch->height() - closeButtonClean->height()) / 2);
 }
 
 void mainWindow::closeEvent(QCloseEvent* event) {
@@ -536,29 +417,13 @@ QMenu* mainWindow::createPopupMenu() {
 }
 
 void mainWindow::showfilter(bool show) {
-    rFilter->setVisible(show);
+    rFilter->showfilter(show);
     setItemCaption("ViewShowFilter", show ? "Hide Filter" : "Show Filter");
-    setPreference(QStringLiteral("filter"), show ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void mainWindow::viewTags(bool show) {
-    if (show) {
-        bAddTag->setVisible(true);
-        bDeleteTag->setVisible(true);
-        tTagEntry->setVisible(true);
-        lTagEntries->setEnabled(true);
-        lTagEntries->setVisible(true);
-        m_tagColumn->setVisible(true);
-    } else {
-        lTagEntries->setEnabled(false);
-        lTagEntries->setVisible(false);
-        bAddTag->setVisible(false);
-        bDeleteTag->setVisible(false);
-        tTagEntry->setVisible(false);
-        m_tagColumn->setVisible(false);
-    }
+    tagColumn->viewTags(show);
     setItemCaption("ViewTags", show ? "Hide Tags" : "Show Tags");
-    setPreference(QStringLiteral("tags"), show ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool mainWindow::_viewEditionMode_Action() {

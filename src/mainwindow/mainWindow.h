@@ -1,30 +1,37 @@
 #pragma once
 
 #include "store/StoreTypes.h"
+#include "texttools/FindHelper.h"
 
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
-class ArrowButton;
-class closeButton;
 class MainToolbar;
 class PageSelectorButton;
+class PlaceholderDialogPrompter;
 class PreviewPane;
 class QKeyEvent;
+class SearchFilterBar;
 class SnippetsDatabase;
 class SnippetEntriesListBox;
+class TagColumn;
+class TagsEntriesListBox;
+class TextExpanderDataSource;
+class TextExpanderHelper;
+class TextFieldAutocomplete;
+struct SearchOutcome;
 class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QStackedWidget;
-class QTreeWidget;
 
 // The program's one document window: the snippet list, the tag column, the editor and preview pages
 // with their page strip, the filter bar (hidden when built) and the main toolbar. Reached through
@@ -50,25 +57,31 @@ public:
     void setContentsChanged(bool changed);
     // True once Event_Open has finished; only then is the frame remembered.
     bool opened = false;
-    QString selectedDate;
+    // Find-next state of the last search that had a text and listed rows; none before that.
+    std::optional<FindHelper> searching;
+    // The date range of every search: a date word, or a period's two bounds joined by "#".
+    QString selectedDate() const;
 
     SnippetEntriesListBox* lEntries;
-    QTreeWidget* lTagEntries;
-    QLineEdit* tTagEntry;
+    // The tag column and its controls.
+    TagColumn* tagColumn;
+    TagsEntriesListBox* lTagEntries;
+    TextFieldAutocomplete* tTagEntry;
     MainToolbar* VerbatixToolBar;
     QToolButton* bAddTag;
     QToolButton* bDeleteTag;
-    QFrame* rFilter;
+    // The filter bar and its controls.
+    SearchFilterBar* rFilter;
     QPushButton* bSearch;
-    QLineEdit* tSearch;
+    TextFieldAutocomplete* tSearch;
     QLabel* Label1;
     QComboBox* pmFilterMode;
     QComboBox* pmFilterDate;
     QLabel* Label2;
     QComboBox* pmOrderBy;
     QLabel* Label3;
-    ArrowButton* orderDirection;
-    closeButton* closeButtonClean;
+    QToolButton* orderDirection;
+    QAction* closeButtonClean;
     QStackedWidget* ppEditors;
     QPlainTextEdit* tSnippet;
     PreviewPane* htmlPreview;
@@ -116,6 +129,12 @@ public:
     // Shows the web preview window with the editor's text, saved or not.
     void DoHTMLPreview();
 
+    // The tag editor, modally; then the list is refilled and the selected snippet loaded afresh, so the tag
+    // texts in the column are the library's.
+    void manageTags();
+    // Restyles the editor as the preferences window asks: "System" is the system's standard font.
+    void applyEditorStyle(const QString& font, int size, const QColor& color);
+
     // The editor's text size as stored with the snippet; 0 is the default size.
     int editorTextSize() const { return m_textSize; }
     void setEditorTextSize(int size);
@@ -134,6 +153,7 @@ protected:
 
 private:
     mainWindow();
+    ~mainWindow() override;
     void buildFilterBar(QWidget* parent);
     void buildTagColumn(QWidget* parent);
     void buildEditorColumn(QWidget* parent);
@@ -142,7 +162,6 @@ private:
     void Event_Open();
     void Event_Activate();
     void Event_Close();
-    void Event_Resizing();
     void applyFrame(const QString& stored);
     void updateFramePreference();
 
@@ -160,9 +179,20 @@ private:
     void loadSnippet(int row);
     void openSnippetWindow(int row);
 
+    // Search and filter bar, find next, tag column.
+    void searchFinished(const SearchOutcome& outcome);
+    bool _editsearch_Action();
+    bool _snippetSearchwithSelection_Action();
+    bool _snippetViewAll_Action();
+    bool _snippetFIndNext_Action();
+    bool _viewTagEditor_Action();
+    void addTagListEditHandlers();
+
     // Editor page.
     void tSnippet_Open();
     void tSnippet_TextChange();
+    // A key on its way into the editor goes to the expander first; true when an expansion took its place.
+    bool tSnippet_KeyDown(QKeyEvent* event);
     void tSnippet_ResetStyle();
     void resetStyle();
     void applyEditorFont();
@@ -208,10 +238,16 @@ private:
     bool _viewTags_Action();
     bool _viewTextExpansionEditor_Action();
     bool _windowHTMLPreview_Action();
+    bool _editnewExpansionfromSelection_Action();
+    void openExpansionEditor();
 
     void resetIdleTimer();
+    // The library's expansions, looked up afresh at each request.
+    static TextExpanderDataSource* libraryExpansions();
 
-    QWidget* m_tagColumn = nullptr;
+    std::unique_ptr<PlaceholderDialogPrompter> m_prompter;
+    // The editor's own expander, fed every key typed into it.
+    std::unique_ptr<TextExpanderHelper> expanderHelper;
     QTimer m_frameWriter;
     bool m_contentsChanged = false;
     int m_textSize = 0;

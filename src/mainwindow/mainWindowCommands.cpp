@@ -8,6 +8,7 @@
 #include "mainwindow/SnippetImport.h"
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/mainWindow.h"
+#include "mainwindow/wURL.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QAction>
@@ -58,10 +59,11 @@ void mainWindow::VerbatixToolBar_Action(QAction* item) {
     } else if (is("Shell")) {
         newSnippetFromShell();
     } else if (is("expander")) {
-        // The expansion editor opens here, modally; its changes show in Edit > Expand once it has closed.
-        refreshExpandMenu();
-    } else if (is("search") || is("Tag Editor")) {
-        // Find and replace, and the tag editor, open from here once they exist.
+        openExpansionEditor();
+    } else if (is("Tag Editor")) {
+        manageTags();
+    } else if (is("search")) {
+        // The find-and-replace window opens from here once it exists.
     }
 }
 
@@ -161,7 +163,16 @@ void mainWindow::newSnippetFromShell() {
 }
 
 void mainWindow::newSnippetFromURL() {
-    // The web-address dialog opens here, modally, and creates the snippet itself.
+    QPointer<mainWindow> self(this);
+    wURL::run(this, [self](const QString& text, const QString& title) {
+        // Only the snippet made here takes the page: a refused one leaves every other row as it was.
+        if (!self || !self->addNewSnippet() || !self)
+            return false;
+        self->currentTitle = title;
+        self->lEntries->entries()->setTitleAt(self->lastSelectedRow, title);
+        self->tSnippet->setPlainText(text);
+        return self && self->save();
+    });
 }
 
 bool mainWindow::showDialog(const QString& message, const QString& explanation, const QString& actionCaption,

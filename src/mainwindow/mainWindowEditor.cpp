@@ -11,13 +11,19 @@
 #include "mainwindow/mainWindow.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/wWebPreview.h"
+#include "expansion/PlaceholderDialogPrompter.h"
+#include "expansion/TextExpanderDataSource.h"
+#include "expansion/TextExpanderHelper.h"
 #include "store/SnippetsDatabase.h"
+#include "tags/TagColumn.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStackedWidget>
-#include <QTreeWidget>
 
 namespace {
 SnippetsDatabase* library() {
@@ -34,12 +40,57 @@ QString preference(const QString& key) {
 QString editorOwnFontFamily() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
+
+// Asks whatever library the program has open at the moment of the request.
+class LibraryExpansions : public TextExpanderDataSource {
+public:
+    std::optional<TextPair> textExpandForID(const QString& rowID) override {
+        SnippetsDatabase* database = library();
+        return database ? database->textExpandForID(rowID) : std::nullopt;
+    }
+    std::optional<TextPair> textExpandForString(const QString& abbreviation) override {
+        SnippetsDatabase* database = library();
+        return database ? database->textExpandForString(abbreviation) : std::nullopt;
+    }
+};
+
+// The key as the expander knows keys: the arrows as characters 28 to 31, Return 13, Backspace 8, anything
+// else its text. Empty for keys that type nothing (modifiers, commands, Home and the like).
+QString expanderKey(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return {};
+    switch (event->key()) {
+    case Qt::Key_Left:
+        return QString(QChar(28));
+    case Qt::Key_Right:
+        return QString(QChar(29));
+    case Qt::Key_Up:
+        return QString(QChar(30));
+    case Qt::Key_Down:
+        return QString(QChar(31));
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QString(QChar(13));
+    case Qt::Key_Backspace:
+        return QString(QChar(8));
+    default:
+        return event->text();
+    }
+}
 } // namespace
+
+TextExpanderDataSource* mainWindow::libraryExpansions() {
+    static LibraryExpansions expansions;
+    return &expansions;
+}
 
 void mainWindow::tSnippet_Open() {
     // The editor's style comes from the preferences row, which a library made a moment ago does not have yet.
     if (SnippetsDatabase* database = library())
         database->registerPreferences();
+    m_prompter = std::make_unique<PlaceholderDialogPrompter>();
+    expanderHelper = std::make_unique<TextExpanderHelper>(libraryExpansions(), m_prompter.get());
+    tSnippet->installEventFilter(this);
     connect(tSnippet, &QPlainTextEdit::textChanged, this, &mainWindow::tSnippet_TextChange);
     // Only whether the editor has a selection matters to the menus, not every move of the caret.
     connect(tSnippet, &QPlainTextEdit::copyAvailable, this, &mainWindow::refreshMenus);
@@ -62,6 +113,42 @@ void mainWindow::tSnippet_ResetStyle() {
     m_textColor = color ? QColor(color->red, color->green, color->blue) : QColor(Qt::black);
     m_textSize = EditorPreferences::textSize(preference(QStringLiteral("fontsize")));
     applyEditorFont();
+}
+
+void mainWindow::applyEditorStyle(const QString& font, int size, const QColor& color) {
+    m_fontFamily = EditorPreferences::keepsEditorFont(font) ? QString() : font;
+    m_textColor = color;
+    setEditorTextSize(size);
+}
+
+bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
+    const QString key = expanderKey(event);
+    if (key.isEmpty() || !expanderHelper)
+        return false;
+    const QTextCursor cursor = tSnippet->textCursor();
+    TextSnapshot area;
+    area.selectionStart = cursor.selectionStart();
+    area.selectionLength = cursor.selectionEnd() - cursor.selectionStart();
+    // Only a Space can end a word, and only then does the expander read the text.
+    if (key == QLatin1String(" "))
+        area.text = tSnippet->toPlainText();
+    const int revision = tSnippet->document()->revision();
+    QPointer<mainWindow> self(this);
+    const std::optional<TextReplacement> replacement = expanderHelper->addText(key, area);
+    // Asking for placeholder values runs a modal loop, in which the window or its text may have changed.
+    if (!self || !replacement || tSnippet->document()->revision() != revision ||
+        tSnippet->toPlainText() != area.text)
+        return false;
+    QGuiApplication::clipboard()->setText(replacement->text);
+    QTextCursor edit(tSnippet->document());
+    edit.beginEditBlock();
+    edit.setPosition(int(replacement->start));
+    edit.setPosition(int(replacement->start + replacement->length), QTextCursor::KeepAnchor);
+    edit.insertText(replacement->text);
+    edit.endEditBlock();
+    edit.setPosition(int(replacement->caret));
+    tSnippet->setTextCursor(edit);
+    return true;
 }
 
 void mainWindow::setEditorTextSize(int size) {
@@ -110,11 +197,8 @@ bool mainWindow::updateSnippet() {
     SnippetsDatabase* database = library();
     if (!database)
         return false;
-    QStringList tags;
-    for (int row = 0; row < lTagEntries->topLevelItemCount(); ++row)
-        tags << lTagEntries->topLevelItem(row)->text(0);
     return database->saveSnippetForID(currentSnippetID, tSnippet->toPlainText(), currentTitle,
-                                      QString::number(m_textSize), tags);
+                                      QString::number(m_textSize), tagColumn->tags());
 }
 
 void mainWindow::showSaveError() {

@@ -6,15 +6,13 @@
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
+#include "tags/TagColumn.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 SnippetsDatabase* library() {
@@ -66,16 +64,12 @@ void mainWindow::lEntries_Change() {
     const int row = lEntries->ListIndex();
     if (row < 0) {
         tSnippet->setEnabled(false);
-        tTagEntry->setEnabled(false);
-        bDeleteTag->setEnabled(false);
-        bAddTag->setEnabled(false);
-        lTagEntries->setEnabled(false);
+        tagColumn->setSnippetLoaded(false);
         refreshMenus();
         return;
     }
     tSnippet->setEnabled(true);
-    lTagEntries->setEnabled(true);
-    tTagEntry->setEnabled(true);
+    tagColumn->setSnippetLoaded(true);
 
     const QString id = lEntries->entries()->idAt(row);
     if (id == currentSnippetID) {
@@ -116,10 +110,11 @@ void mainWindow::loadSnippet(int row) {
     setEditorTextSize(EditorPreferences::textSize(content.styledText));
     lEntries->DoingChanges = false;
     renderPreviews(true, false);
+    // FInd Next searches the newly shown text from its beginning.
+    if (searching)
+        searching->lastPosition = 0;
 
-    lTagEntries->clear();
-    for (const QString& tag : content.tags)
-        new QTreeWidgetItem(lTagEntries, QStringList{tag});
+    tagColumn->setTags(content.tags);
     renderPreviews(false, true);
     refreshMenus();
 }

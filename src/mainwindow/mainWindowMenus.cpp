@@ -2,6 +2,10 @@
 #include "app/App.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
+#include "app/UserMessage.h"
+#include "expansion/PlaceholderDialogPrompter.h"
+#include "expansion/TextExpanderHelper.h"
+#include "expansion/wExpandTextEditor.h"
 #include "mainwindow/MainWindowEnabling.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -13,8 +17,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 
 namespace {
@@ -30,6 +36,7 @@ void mainWindow::Event_EnableMenuItems() {
     state.textSelected = tSnippet->textCursor().hasSelection();
     state.changed = ContentsChanged();
     state.listHasRows = lEntries->entries()->rowCount() > 0;
+    state.findNextState = searching.has_value();
     MenuCommands* commands = MenuCommands::instance();
     MainMenuBar* bar = MainMenuBar::instance();
     for (const auto& [name, on] : mainWindowEnabling(state)) {
@@ -58,8 +65,27 @@ void mainWindow::psPreview_Action() {
 
 bool mainWindow::_viewTextExpansionEditor_Action() {
     resetIdleTimer();
-    // The expansion editor opens here, modally; the submenu is rebuilt once it has closed.
-    refreshExpandMenu();
+    openExpansionEditor();
+    return true;
+}
+
+void mainWindow::openExpansionEditor() {
+    QPointer<mainWindow> self(this);
+    wExpandTextEditor::instance()->exec();
+    // Edit > Expand shows what the user left in the editor.
+    if (self)
+        refreshExpandMenu();
+}
+
+bool mainWindow::_editnewExpansionfromSelection_Action() {
+    resetIdleTimer();
+    // Line ends of a selection come as paragraph separators.
+    const QString selection =
+        tSnippet->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    auto* editor = new wExpandTextEditor;
+    editor->addrecord();
+    editor->tExpandedText->setPlainText(selection);
+    editor->exec();
     return true;
 }
 
@@ -97,19 +123,30 @@ void mainWindow::refreshExpandMenu() {
 }
 
 void mainWindow::DoExpandText(const QString& id) {
-    SnippetsDatabase* database = library();
-    const auto expansion = database ? database->textExpandForID(id) : std::nullopt;
-    if (!expansion)
+    // A fresh expander for this one request; the editor's own keeps tracking what is typed.
+    TextExpanderHelper expander(libraryExpansions(), m_prompter.get());
+    const QTextCursor cursor = tSnippet->textCursor();
+    TextSnapshot area{tSnippet->toPlainText(), cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    const int revision = tSnippet->document()->revision();
+    QPointer<mainWindow> self(this);
+    const std::optional<TextReplacement> replacement = expander.expandWithExpansionID(id, area);
+    if (!self || !replacement)
         return;
-    const QString& text = expansion->first;
-    QTextCursor cursor = tSnippet->textCursor();
-    const int start = cursor.selectionStart();
-    cursor.insertText(text);
-    bool ok = false;
-    const int caret = expansion->second.toInt(&ok);
-    if (ok && caret >= 0 && caret <= text.size())
-        cursor.setPosition(start + caret);
-    tSnippet->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(replacement->text);
+    if (expander.clipboardmode()) {
+        UserMessage::show(QStringLiteral("Expansion done\n\nThe resulting text is on the Clipboard."), this);
+        return;
+    }
+    // The placeholder questions run a modal loop; a text changed meanwhile keeps the expansion on the clipboard.
+    if (tSnippet->document()->revision() != revision || tSnippet->toPlainText() != area.text)
+        return;
+    QTextCursor edit(tSnippet->document());
+    edit.beginEditBlock();
+    edit.setPosition(int(replacement->start));
+    edit.insertText(replacement->text);
+    edit.endEditBlock();
+    edit.setPosition(int(replacement->caret));
+    tSnippet->setTextCursor(edit);
 }
 
 void mainWindow::DoHTMLPreview() {

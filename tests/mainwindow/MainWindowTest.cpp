@@ -5,14 +5,16 @@
 #include "app/MainToolbar.h"
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
-#include "mainwindow/ArrowButton.h"
+#include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/WindowGeometry.h"
-#include "mainwindow/closeButton.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "tags/SearchFilterBar.h"
+#include "tags/TagColumn.h"
+#include "tags/TagsEntriesListBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +89,8 @@ TEST_F(MainWindow, EveryControlIsThereUnderItsName) {
     expectControl(w, w->Label3, "Label3");
     expectControl(w, w->orderDirection, "orderDirection");
     expectControl(w, w->closeButtonClean, "closeButtonClean");
+    EXPECT_TRUE(w->tSearch->actions().contains(w->closeButtonClean)) << "the clear button sits in the search field";
+    expectControl(w, w->tagColumn, "tagColumn");
     expectControl(w, w->ppEditors, "ppEditors");
     expectControl(w, w->tSnippet, "tSnippet");
     expectControl(w, w->htmlPreview, "htmlPreview");
@@ -121,7 +125,7 @@ TEST_F(MainWindow, EveryControlIsThereUnderItsName) {
     EXPECT_EQ(items(w->pmOrderBy), QStringList({"Creation Date", "Modification Date", "Title"}));
     for (const QComboBox* menu : {w->pmFilterMode, w->pmFilterDate, w->pmOrderBy})
         EXPECT_EQ(menu->currentIndex(), 0);
-    EXPECT_FALSE(w->orderDirection->currentState);
+    EXPECT_EQ(w->orderDirection->arrowType(), Qt::DownArrow) << "ascending";
     EXPECT_EQ(w->lEntries->width(), 204);
     EXPECT_EQ(w->rPageSelector->height(), 20);
     EXPECT_EQ(w->psEdit->size(), QSize(18, 18));
@@ -302,13 +306,6 @@ TEST_F(MainWindow, ActivationRedrawsTheChangedMarkOnlyWithUnsavedChanges) {
     w->setContentsChanged(true);
     activateAgain();
     EXPECT_EQ(QApplication::windowIcon().cacheKey(), Pictures::VerbatixB1024().cacheKey());
-}
-
-TEST_F(MainWindow, ClearButtonStaysInsideTheSearchFieldsEnd) {
-    mainWindow* w = open({{"filter", "1"}});
-    w->closeButtonClean->show();
-    w->resize(w->width() + 120, w->height());
-    QTRY_COMPARE(w->closeButtonClean->x(), w->tSearch->x() + w->tSearch->width() - w->closeButtonClean->width() - 2);
 }
 
 } // namespace

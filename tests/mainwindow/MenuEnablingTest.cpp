@@ -113,7 +113,12 @@ TEST_F(MenuEnabling, EditExpandListsTheStoredExpansionsInTheirOrderAndExpandsAtT
     }
     QMenu* expand = MainMenuBar::instance()->menu(QStringLiteral("EditExpand"));
     EXPECT_TRUE(expand->actions().isEmpty()) << "added since the window opened";
+    dialogs.close(QStringLiteral("wExpandTextEditor"));
     ASSERT_TRUE(choose(QStringLiteral("ViewTextExpansionEditor")));
+    EXPECT_TRUE(dialogs.allAnswered()) << "the expansion editor was shown";
+    // The items act for the main window in front.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     QStringList captions;
     for (const QAction* item : expand->actions())
         captions << item->text();

@@ -217,6 +217,10 @@ TEST_F(SnippetCommands, EveryToolbarItemSettlesThePendingEditFirst) {
         const QString edited = w->tSnippet->toPlainText();
         if (caption == QLatin1String("Import"))
             dialogs.file({});
+        if (caption == QLatin1String("Tag Editor"))
+            dialogs.close(QStringLiteral("wTagEditor"));
+        if (caption == QLatin1String("Expander"))
+            dialogs.close(QStringLiteral("wExpandTextEditor"));
         clickToolbar(w, caption);
         EXPECT_EQ(stored(id).text, edited);
         EXPECT_FALSE(w->ContentsChanged());

@@ -28,6 +28,11 @@ void DialogAnswers::poll() {
     if (!modal || !modal->isVisible())
         return;
     const Answer answer = m_answers.empty() ? Answer{Kind::Button, QString()} : m_answers.front();
+    if (answer.kind == Kind::Close && modal->objectName() == answer.value) {
+        m_answers.pop_front();
+        modal->close();
+        return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         questions << box->text() + QStringLiteral(" / ") + box->informativeText();
         if (!m_answers.empty())

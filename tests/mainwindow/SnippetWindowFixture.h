@@ -1,8 +1,12 @@
 #pragma once
 
+#include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/mainWindow.h"
 #include "store/StoreTypes.h"
 #include "support/AppFixture.h"
+#include "tags/SearchFilterBar.h"
+#include "tags/TagColumn.h"
+#include "tags/TagsEntriesListBox.h"
 
 #include <QObject>
 #include <QStringList>
@@ -20,6 +24,8 @@ public:
 
     void button(const QString& caption) { m_answers.push_back({Kind::Button, caption}); }
     void file(const QString& path) { m_answers.push_back({Kind::File, path}); }
+    // Closes the modal window of this object name (the tag editor, say) as soon as it is up.
+    void close(const QString& windowName) { m_answers.push_back({Kind::Close, windowName}); }
 
     // "text / informative text" of each question.
     QStringList questions;
@@ -30,7 +36,7 @@ public:
     bool allAnswered() const { return m_answers.empty(); }
 
 private:
-    enum class Kind { Button, File };
+    enum class Kind { Button, File, Close };
     struct Answer {
         Kind kind;
         QString value;

@@ -1,0 +1,128 @@
+// The main window's searching: the filter bar's results, Find, Find Selected Text, View All, FInd Next, the tag
+// column's Edit commands and the tag editor.
+#include "app/MenuCommands.h"
+#include "expansion/TextFieldAutocomplete.h"
+#include "mainwindow/PageSelectorButton.h"
+#include "mainwindow/SnippetEntriesListBox.h"
+#include "mainwindow/SnippetListModel.h"
+#include "mainwindow/mainWindow.h"
+#include "tags/SearchFilterBar.h"
+#include "tags/TagsEntriesListBox.h"
+#include "tags/wTagEditor.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+QString mainWindow::selectedDate() const {
+    return rFilter->selectedDate();
+}
+
+void mainWindow::searchFinished(const SearchOutcome& outcome) {
+    updatelistbox(outcome.rows);
+    switch (outcome.findNext) {
+    case FindNextUpdate::Start:
+        searching.emplace(outcome.request.text, int(outcome.rows.size()) - 1);
+        break;
+    case FindNextUpdate::Drop:
+        searching.reset();
+        break;
+    case FindNextUpdate::Keep:
+        break;
+    }
+    refreshMenus();
+}
+
+bool mainWindow::_editsearch_Action() {
+    resetIdleTimer();
+    if (!rFilter->filterShown())
+        showfilter(true);
+    tSearch->setFocus();
+    return true;
+}
+
+bool mainWindow::_snippetSearchwithSelection_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    // Line ends of a selection come as paragraph separators.
+    const QString selection =
+        tSnippet->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    rFilter->findSelectedText(selection);
+    return true;
+}
+
+bool mainWindow::_snippetViewAll_Action() {
+    resetIdleTimer();
+    // Emptying the field searches with the empty text.
+    tSearch->clear();
+    return true;
+}
+
+bool mainWindow::_snippetFIndNext_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    if (!searching)
+        return true;
+    if (const auto found = searching->doSearch(tSnippet->toPlainText())) {
+        QTextCursor cursor(tSnippet->document());
+        cursor.setPosition(int(*found));
+        const QTextBlock block = cursor.block();
+        const int lineInBlock = block.layout()->lineForTextPosition(cursor.positionInBlock()).lineNumber();
+        cursor.setPosition(int(*found + searching->WordSearched.size()), QTextCursor::KeepAnchor);
+        tSnippet->setTextCursor(cursor);
+        tSnippet->setFocus();
+        // The line that holds the occurrence becomes the editor's top line.
+        tSnippet->verticalScrollBar()->setValue(block.firstLineNumber() + std::max(0, lineInBlock));
+        return true;
+    }
+    // Rows deleted since the search, or another search that listed none: never a row past the end.
+    if (const auto row = searching->rowToShow(lEntries->entries()->rowCount())) {
+        lEntries->selectRow(*row);
+        lEntries->scrollTo(lEntries->entries()->index(*row));
+    }
+    return true;
+}
+
+void mainWindow::addTagListEditHandlers() {
+    MenuCommands* commands = MenuCommands::instance();
+    commands->addMenuHandler(lTagEntries, QStringLiteral("EditCopy"), [this] { return lTagEntries->_editcopy_Action(); });
+    commands->addMenuHandler(lTagEntries, QStringLiteral("EditPaste"),
+                             [this] { return lTagEntries->_editpaste_Action(); });
+    commands->addMenuHandler(lTagEntries, QStringLiteral("EditClear"),
+                             [this] { return lTagEntries->_editclear_Action(); });
+}
+
+bool mainWindow::_viewTagEditor_Action() {
+    resetIdleTimer();
+    QPointer<mainWindow> self(this);
+    // A snippet whose edit could not be stored stays as it is rather than being reloaded over.
+    if (!checkForChanges() || !self)
+        return true;
+    manageTags();
+    return true;
+}
+
+void mainWindow::manageTags() {
+    const int remembered = lEntries->ListIndex();
+    QPointer<mainWindow> self(this);
+    wTagEditor::run(this);
+    if (!self)
+        return;
+    // The column may show tag texts the editor renamed or deleted; with no current snippet the refill below
+    // loads the selected one afresh instead of keeping them to be saved back.
+    currentSnippetID.clear();
+    if (!tSearch->text().isEmpty())
+        rFilter->search(SearchTrigger::TagEditorClosed);
+    else
+        loadAllEntries();
+    if (!self)
+        return;
+    const int rows = lEntries->entries()->rowCount();
+    // The refill may list fewer rows than before.
+    const int row = remembered < 0 ? -1 : std::min(remembered, rows - 1);
+    lEntries->selectRow(row);
+    if (row >= 0)
+        loadSnippet(row);
+}
