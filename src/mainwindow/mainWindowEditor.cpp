@@ -3,6 +3,9 @@
 #include "app/DockTile.h"
 #include "app/Pictures.h"
 #include "app/UserMessage.h"
+#include "expansion/PlaceholderDialogPrompter.h"
+#include "expansion/TextExpanderDataSource.h"
+#include "expansion/TextExpanderHelper.h"
 #include "mainwindow/EditorPreferences.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
@@ -11,9 +14,6 @@
 #include "mainwindow/mainWindow.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/wWebPreview.h"
-#include "expansion/PlaceholderDialogPrompter.h"
-#include "expansion/TextExpanderDataSource.h"
-#include "expansion/TextExpanderHelper.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagColumn.h"
 
@@ -136,8 +136,7 @@ bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
     QPointer<mainWindow> self(this);
     const std::optional<TextReplacement> replacement = expanderHelper->addText(key, area);
     // Asking for placeholder values runs a modal loop, in which the window or its text may have changed.
-    if (!self || !replacement || tSnippet->document()->revision() != revision ||
-        tSnippet->toPlainText() != area.text)
+    if (!self || !replacement || tSnippet->document()->revision() != revision || tSnippet->toPlainText() != area.text)
         return false;
     QGuiApplication::clipboard()->setText(replacement->text);
     QTextCursor edit(tSnippet->document());

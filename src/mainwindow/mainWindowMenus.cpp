@@ -126,7 +126,8 @@ void mainWindow::DoExpandText(const QString& id) {
     // A fresh expander for this one request; the editor's own keeps tracking what is typed.
     TextExpanderHelper expander(libraryExpansions(), m_prompter.get());
     const QTextCursor cursor = tSnippet->textCursor();
-    TextSnapshot area{tSnippet->toPlainText(), cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    TextSnapshot area{tSnippet->toPlainText(), cursor.selectionStart(),
+                      cursor.selectionEnd() - cursor.selectionStart()};
     const int revision = tSnippet->document()->revision();
     QPointer<mainWindow> self(this);
     const std::optional<TextReplacement> replacement = expander.expandWithExpansionID(id, area);

@@ -87,7 +87,8 @@ bool mainWindow::_snippetFIndNext_Action() {
 
 void mainWindow::addTagListEditHandlers() {
     MenuCommands* commands = MenuCommands::instance();
-    commands->addMenuHandler(lTagEntries, QStringLiteral("EditCopy"), [this] { return lTagEntries->_editcopy_Action(); });
+    commands->addMenuHandler(lTagEntries, QStringLiteral("EditCopy"),
+                             [this] { return lTagEntries->_editcopy_Action(); });
     commands->addMenuHandler(lTagEntries, QStringLiteral("EditPaste"),
                              [this] { return lTagEntries->_editpaste_Action(); });
     commands->addMenuHandler(lTagEntries, QStringLiteral("EditClear"),
@@ -110,8 +111,8 @@ void mainWindow::manageTags() {
     wTagEditor::run(this);
     if (!self)
         return;
-    // The column may show tag texts the editor renamed or deleted; with no current snippet the refill below
-    // loads the selected one afresh instead of keeping them to be saved back.
+    // The column may show tag texts the editor renamed or deleted; with no current snippet the refill loads
+    // the selected snippet afresh instead of keeping them to be saved back.
     currentSnippetID.clear();
     if (!tSearch->text().isEmpty())
         rFilter->search(SearchTrigger::TagEditorClosed);
@@ -123,6 +124,4 @@ void mainWindow::manageTags() {
     // The refill may list fewer rows than before.
     const int row = remembered < 0 ? -1 : std::min(remembered, rows - 1);
     lEntries->selectRow(row);
-    if (row >= 0)
-        loadSnippet(row);
 }

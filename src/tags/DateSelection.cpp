@@ -50,7 +50,8 @@ UpDownArrows* stepper(const QString& name, QWidget* parent) {
 DateSelection::DateSelection(QWidget* parent)
     : QWidget(parent), m_day(numberField(QStringLiteral("tfDay"), tr("Day"), 2, 34, this)),
       m_daySelector(stepper(QStringLiteral("udDaySelector"), this)), m_month(new QComboBox(this)),
-      m_year(numberField(QStringLiteral("tfYear"), tr("Year"), 4, 46, this)), m_yearSelector(stepper(QStringLiteral("udYearSelector"), this)) {
+      m_year(numberField(QStringLiteral("tfYear"), tr("Year"), 4, 46, this)),
+      m_yearSelector(stepper(QStringLiteral("udYearSelector"), this)) {
     setObjectName(QStringLiteral("DateSelection"));
     m_month->setObjectName(QStringLiteral("cbMonth"));
     // Month names are English whatever the locale, as the rest of the program's words are.

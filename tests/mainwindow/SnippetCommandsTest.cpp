@@ -45,16 +45,6 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void clickToolbar(mainWindow* window, const QString& caption) {
-    for (QAction* item : window->VerbatixToolBar->items()) {
-        if (item->text() == caption) {
-            QTest::mouseClick(window->VerbatixToolBar->widgetForAction(item), Qt::LeftButton);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no toolbar item " << caption.toStdString();
-}
-
 TEST_F(SnippetCommands, NewSnippetSettlesTheEditThenAddsSelectsAndLoadsAnEmptySnippet) {
     open(threeSnippets);
     typeInEditor(QStringLiteral(" edited"));
@@ -115,7 +105,7 @@ TEST_F(SnippetCommands, NewSnippetFromAFileStoresItsTextWithoutMarkingTheWindow)
     dialogs.file({});
     ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
     dialogs.file(folder.filePath(QStringLiteral("notes.txt")));
-    clickToolbar(w, QStringLiteral("Import"));
+    clickToolbar(QStringLiteral("Import"));
     EXPECT_EQ(titles().size(), 5);
     ASSERT_EQ(dialogs.nameFilters.size(), 3);
     EXPECT_FALSE(dialogs.nameFilters[2].join(QLatin1Char(' ')).contains(QStringLiteral("*.txt")));
@@ -221,7 +211,7 @@ TEST_F(SnippetCommands, EveryToolbarItemSettlesThePendingEditFirst) {
             dialogs.close(QStringLiteral("wTagEditor"));
         if (caption == QLatin1String("Expander"))
             dialogs.close(QStringLiteral("wExpandTextEditor"));
-        clickToolbar(w, caption);
+        clickToolbar(caption);
         EXPECT_EQ(stored(id).text, edited);
         EXPECT_FALSE(w->ContentsChanged());
     }

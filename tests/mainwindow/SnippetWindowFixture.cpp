@@ -1,6 +1,7 @@
 #include "SnippetWindowFixture.h"
 
 #include "app/MainMenuBar.h"
+#include "app/MainToolbar.h"
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -25,12 +26,14 @@ DialogAnswers::DialogAnswers() {
 
 void DialogAnswers::poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
+    // A window being worked goes on by itself (a fetch, say) until it closes.
+    if (!modal || !modal->isVisible() || modal == m_acting)
         return;
     const Answer answer = m_answers.empty() ? Answer{Kind::Button, QString()} : m_answers.front();
-    if (answer.kind == Kind::Close && modal->objectName() == answer.value) {
+    if (answer.kind == Kind::Act && modal->objectName() == answer.value) {
         m_answers.pop_front();
-        modal->close();
+        m_acting = modal;
+        answer.action(modal);
         return;
     }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -113,6 +116,16 @@ bool SnippetWindow::choose(const QString& itemName) {
         return false;
     item->trigger();
     return true;
+}
+
+void SnippetWindow::clickToolbar(const QString& caption) {
+    for (QAction* item : w->VerbatixToolBar->items()) {
+        if (item->text() == caption) {
+            QTest::mouseClick(w->VerbatixToolBar->widgetForAction(item), Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no toolbar item " << caption.toStdString();
 }
 
 bool SnippetWindow::dropOnList(const QMimeData* data) {

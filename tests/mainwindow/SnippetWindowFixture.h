@@ -9,9 +9,11 @@
 #include "tags/TagsEntriesListBox.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
+#include <functional>
 
 class QKeyEvent;
 class QMimeData;
@@ -24,8 +26,13 @@ public:
 
     void button(const QString& caption) { m_answers.push_back({Kind::Button, caption}); }
     void file(const QString& path) { m_answers.push_back({Kind::File, path}); }
-    // Closes the modal window of this object name (the tag editor, say) as soon as it is up.
-    void close(const QString& windowName) { m_answers.push_back({Kind::Close, windowName}); }
+    // Works the modal window of this object name (the tag editor, say) as soon as it is up, as the user would.
+    void act(const QString& windowName, std::function<void(QWidget*)> action) {
+        m_answers.push_back({Kind::Act, windowName, std::move(action)});
+    }
+    void close(const QString& windowName) {
+        act(windowName, [](QWidget* window) { window->close(); });
+    }
 
     // "text / informative text" of each question.
     QStringList questions;
@@ -36,14 +43,16 @@ public:
     bool allAnswered() const { return m_answers.empty(); }
 
 private:
-    enum class Kind { Button, File, Close };
+    enum class Kind { Button, File, Act };
     struct Answer {
         Kind kind;
         QString value;
+        std::function<void(QWidget*)> action = {};
     };
     void poll();
 
     std::deque<Answer> m_answers;
+    QPointer<QWidget> m_acting;
     QTimer m_poll;
 };
 
@@ -65,6 +74,7 @@ protected:
     void typeInEditor(const QString& text);
     // Chooses a menu item as the menu would offer it: false when it is disabled.
     bool choose(const QString& itemName);
+    void clickToolbar(const QString& caption);
     // Drops a payload on the snippet list as the desktop would; false when the list refused it.
     bool dropOnList(const QMimeData* data);
 

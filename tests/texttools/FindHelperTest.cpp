@@ -39,7 +39,10 @@ TEST(FindNext, WalksTheOccurrencesRowByRowAndWrapsAround) {
         QStringList expected;
         int listedRows = -1;
     } cases[] = {
-        {"two each", "foo", {"foo foo", "a foo b FOO", "Foo.foo"}, 10,
+        {"two each",
+         "foo",
+         {"foo foo", "a foo b FOO", "Foo.foo"},
+         10,
          {"0:0", "0:4", "1", "1:2", "1:8", "2", "2:0", "2:4", "0", "0:0"}},
         {"a row without the word takes one step", "foo", {"foo", "bar", "foo"}, 5, {"0:0", "1", "2", "2:0", "0"}},
         {"one row wraps inside itself", "ab", {"ab ab"}, 5, {"0:0", "0:3", "0", "0:0", "0:3"}},

@@ -1,0 +1,224 @@
+// The windows the main window opens, and the expander in its editor, on real libraries.
+#include "LocalHttpServer.h"
+#include "SnippetWindowFixture.h"
+#include "app/MainMenuBar.h"
+#include "expansion/wExpandTextEditor.h"
+#include "expansion/wPlaceholdersEditor.h"
+#include "mainwindow/ColorSelector.h"
+#include "mainwindow/SnippetEntriesListBox.h"
+#include "mainwindow/SnippetListModel.h"
+#include "mainwindow/wHelper.h"
+#include "mainwindow/wURL.h"
+#include "prefs/wPreferences.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ConnectedWindows = SnippetWindow;
+
+const QList<Seed> threeSnippets = {
+    {"Alpha", "alpha text", "", {}},
+    {"Beta", "beta text", "", {}},
+    {"Gamma", "gamma text", "", {}},
+};
+
+// Stores an expansion; gives its row id.
+QString addExpansion(SnippetsDatabase& library, const QString& shortcut, const QString& text,
+                     const QString& caret = QStringLiteral("-1")) {
+    const auto record = library.newExpansionRecord();
+    EXPECT_TRUE(record);
+    if (!record)
+        return {};
+    EXPECT_TRUE(library.updateExpansionRecord(shortcut, shortcut, text, caret, record->second));
+    return record->second;
+}
+
+TEST_F(ConnectedWindows, AltClickOpensTheSnippetInItsOwnWindowOnce) {
+    open(threeSnippets);
+    typeInEditor(QStringLiteral(" unsaved"));
+    clickRow(1, Qt::AltModifier);
+    wHelper* helper = wHelper::findOpen(ids[1]);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_TRUE(helper->isVisible());
+    EXPECT_EQ(helper->windowTitle(), QStringLiteral("Beta"));
+    EXPECT_EQ(helper->tSnippet->toPlainText(), QStringLiteral("beta text"));
+    EXPECT_TRUE(helper->tSnippet->isReadOnly());
+    EXPECT_EQ(w->lEntries->ListIndex(), 0) << "the list keeps its row and the editor its edit";
+    EXPECT_TRUE(w->ContentsChanged());
+
+    clickRow(1, Qt::AltModifier);
+    int helpers = 0;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        helpers += qobject_cast<const wHelper*>(window) && window->isVisible() ? 1 : 0;
+    EXPECT_EQ(helpers, 1);
+}
+
+TEST_F(ConnectedWindows, APageFromTheWebBecomesANewSavedSnippetAndARefusedOneWritesNothing) {
+    LocalHttpServer server;
+    server.answer(QStringLiteral("/page"), LocalHttpServer::response(200, "page text"));
+    open(threeSnippets);
+    const auto fetchPage = [&] {
+        dialogs.act(QStringLiteral("wURL"), [&server](QWidget* window) {
+            auto* dialog = static_cast<wURL*>(window);
+            QTest::keyClicks(dialog->tURL, server.address(QStringLiteral("/page")));
+            QTest::keyClick(dialog->tURL, Qt::Key_Return);
+        });
+        EXPECT_TRUE(choose(QStringLiteral("FileNewSnippetfromURL\u2026")));
+        EXPECT_TRUE(dialogs.allAnswered());
+    };
+
+    ASSERT_TRUE(app->database->sqlExecute(QStringLiteral(
+        "create trigger refuseNew before insert on snippets begin select raise(abort, 'refused'); end")));
+    typeInEditor(QStringLiteral(" edited"));
+    fetchPage();
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(messages.messages, QStringList{QStringLiteral("Snippet Error\n\nThe new snippet could not be created.")});
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(w->currentSnippetID, ids[0]);
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("alpha text edited"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(stored(ids[i]).text, QStringLiteral("page text"));
+
+    ASSERT_TRUE(app->database->sqlExecute(QStringLiteral("drop trigger refuseNew")));
+    messages.messages.clear();
+    fetchPage();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    ASSERT_EQ(titles(), (QStringList{"Alpha", "Beta", "Gamma", "New Snippet"}));
+    EXPECT_EQ(w->lEntries->ListIndex(), 3);
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("page text"));
+    EXPECT_EQ(stored(w->currentSnippetID).text, QStringLiteral("page text"));
+    EXPECT_FALSE(w->ContentsChanged());
+    EXPECT_EQ(stored(ids[0]).text, QStringLiteral("alpha text edited")) << "settled before the new snippet";
+}
+
+TEST_F(ConnectedWindows, AShortcutTypedInTheEditorExpandsOnSpaceOnlyWhereItWasTyped) {
+    open({{"Notes", "", "", {}}});
+    addExpansion(*app->database, QStringLiteral("sig"), QStringLiteral("Best regards"));
+    addExpansion(*app->database, QStringLiteral("nil"), QString());
+    const struct {
+        const char* name;
+        QString before;
+        int caret;
+        QString typed;
+        bool moveCaretToStart; // as a click would, between the word and its Space
+        QString after;
+        int caretAfter;
+        bool onClipboard;
+    } cases[] = {
+        {"at the end", "Thanks ", 7, "sig", false, "Thanks Best regards", 19, true},
+        {"inside a line", "A  B", 2, "sig", false, "A Best regards B", 14, true},
+        {"after the caret moved", "", 0, "sig", true, " sig", 1, false},
+        {"an empty expansion", "x ", 2, "nil", false, "x nil ", 6, false},
+        {"no shortcut", "", 0, "sigh", false, "sigh ", 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->tSnippet->setPlainText(c.before);
+        QTextCursor cursor = w->tSnippet->textCursor();
+        cursor.setPosition(c.caret);
+        w->tSnippet->setTextCursor(cursor);
+        w->tSnippet->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        QTest::keyClicks(w->tSnippet, c.typed);
+        if (c.moveCaretToStart)
+            w->tSnippet->moveCursor(QTextCursor::Start);
+        QTest::keyClick(w->tSnippet, Qt::Key_Space);
+        EXPECT_EQ(w->tSnippet->toPlainText(), c.after);
+        EXPECT_EQ(w->tSnippet->textCursor().position(), c.caretAfter);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.onClipboard ? QStringLiteral("Best regards") : "kept");
+    }
+
+    // The expansion is one edit: a single undo brings the shortcut back.
+    w->tSnippet->setPlainText(QStringLiteral("Thanks "));
+    w->tSnippet->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w->tSnippet, QStringLiteral("sig "));
+    ASSERT_EQ(w->tSnippet->toPlainText(), QStringLiteral("Thanks Best regards"));
+    EXPECT_TRUE(w->ContentsChanged());
+    w->tSnippet->undo();
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("Thanks sig"));
+}
+
+TEST_F(ConnectedWindows, AnExpandItemLeftWithCopyToClipboardOnlyFillsTheClipboard) {
+    open({{"Notes", "Hello ", "", {}}});
+    addExpansion(*app->database, QStringLiteral("greet"), QStringLiteral("Dear $1,"));
+    // The submenu is rebuilt once the expansion editor closes.
+    dialogs.close(QStringLiteral("wExpandTextEditor"));
+    ASSERT_TRUE(choose(QStringLiteral("ViewTextExpansionEditor")));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QMenu* expand = MainMenuBar::instance()->menu(QStringLiteral("EditExpand"));
+    ASSERT_EQ(expand->actions().size(), 1);
+
+    const auto answer = [this](bool toClipboard) {
+        dialogs.act(QStringLiteral("wPlaceholdersEditor"), [toClipboard](QWidget* window) {
+            auto* dialog = static_cast<wPlaceholdersEditor*>(window);
+            // Its rows come when it first becomes active.
+            ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->lEntries->rowCount() == 1; }));
+            dialog->lEntries->item(0, 1)->setText(QStringLiteral("Ann"));
+            (toClipboard ? dialog->btCopyToCliboard : dialog->bOk)->click();
+        });
+    };
+    w->tSnippet->moveCursor(QTextCursor::End);
+    answer(true);
+    expand->actions().first()->trigger();
+    ASSERT_TRUE(dialogs.allAnswered());
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("Hello "));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Dear Ann,"));
+    EXPECT_EQ(messages.messages,
+              QStringList{QStringLiteral("Expansion done\n\nThe resulting text is on the Clipboard.")});
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    answer(false);
+    expand->actions().first()->trigger();
+    ASSERT_TRUE(dialogs.allAnswered());
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("Hello Dear Ann,"));
+}
+
+TEST_F(ConnectedWindows, NewExpansionFromSelectionOpensTheEditorOnANewExpansionOfTheSelectedText) {
+    open({{"Notes", "first line\nsecond line", "", {}}});
+    w->tSnippet->selectAll();
+    QString shown;
+    dialogs.act(QStringLiteral("wExpandTextEditor"), [&shown](QWidget* window) {
+        auto* editor = static_cast<wExpandTextEditor*>(window);
+        shown = editor->tExpandedText->toPlainText();
+        editor->tShortCut->setText(QStringLiteral("two"));
+        editor->bOK->click();
+    });
+    ASSERT_TRUE(choose(QStringLiteral("EditNewExpansionfromSelection\u2026")));
+    ASSERT_TRUE(dialogs.allAnswered());
+    EXPECT_EQ(shown, QStringLiteral("first line\nsecond line"));
+    const auto stored = app->database->textExpandForString(QStringLiteral("two"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->first, QStringLiteral("first line\nsecond line"));
+}
+
+TEST_F(ConnectedWindows, PreferencesOkRestylesTheEditor) {
+    open(threeSnippets);
+    ASSERT_TRUE(choose(QStringLiteral("FilePreferences")));
+    wPreferences* preferences = wPreferences::instanceIfOpen();
+    ASSERT_NE(preferences, nullptr);
+    preferences->cbFont->setEditText(QStringLiteral("System"));
+    preferences->cbSize->setEditText(QStringLiteral("21"));
+    preferences->cColorSelector->setCurrentColor(QColor(10, 120, 30));
+    preferences->btnOK->click();
+    EXPECT_EQ(w->tSnippet->font().family(), QApplication::font().family());
+    EXPECT_EQ(w->tSnippet->font().pointSize(), 21);
+    EXPECT_EQ(w->tSnippet->palette().color(QPalette::Active, QPalette::Text), QColor(10, 120, 30));
+    EXPECT_EQ(w->editorTextSize(), 21);
+}
+
+} // namespace
