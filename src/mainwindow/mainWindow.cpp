@@ -186,6 +186,10 @@ void mainWindow::buildTagColumn(QWidget* parent) {
     tTagEntry = tagColumn->tTagEntry();
     bAddTag = tagColumn->bAddTag();
     bDeleteTag = tagColumn->bDeleteTag();
+    // The entry row lines up with the page strip beside it.
+    for (QToolButton* button : {bAddTag, bDeleteTag})
+        button->setFixedSize(34, 20);
+    tTagEntry->setFixedHeight(20);
     connect(tagColumn, &TagColumn::tagsChanged, this, &mainWindow::SetContentsChanged);
     connect(tagColumn, &TagColumn::tagsChangedQuietly, this, [this] { setContentsChanged(true); });
 }
