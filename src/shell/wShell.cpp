@@ -6,6 +6,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/ShellToolbar.h"
+#include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/wExpandTextEditor.h"
 #include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
@@ -120,7 +121,8 @@ void taCommandSource::keyPressEvent(QKeyEvent* event) {
 }
 
 wShell::wShell(QWidget* parent)
-    : QMainWindow(parent), m_driver(new ShellDriver(this)), m_textexpander(store(), &m_prompter) {
+    : QMainWindow(parent), m_driver(new ShellDriver(this)),
+      m_textexpander(std::make_shared<TextExpanderHelper>(store(), prompter())) {
     setObjectName(QStringLiteral("wShell"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -140,7 +142,7 @@ wShell::wShell(QWidget* parent)
     setMaximumSize(32000, 32000);
     resize(builtWidth, builtHeight + MainShellToolbar->sizeHint().height());
 
-    m_player = new ShellRunPlayer(*m_driver, store(), &m_prompter, this);
+    m_player = new ShellRunPlayer(*m_driver, store(), prompter(), this);
     connect(m_player, &ShellRunPlayer::stepped, this, &wShell::resetIdleTimer);
     connect(m_driver, &ShellDriver::polled, this, &wShell::resetIdleTimer);
     connect(m_driver, &ShellDriver::output, this, &wShell::showOutput);
@@ -181,6 +183,12 @@ SnippetsDatabase* wShell::store() {
     return app ? app->database.get() : nullptr;
 }
 
+PlaceholderPrompter* wShell::prompter() {
+    // Shared and stateless, so a dialog still open when a window goes does not outlive its prompter.
+    static PlaceholderDialogPrompter dialogPrompter;
+    return &dialogPrompter;
+}
+
 void wShell::resetIdleTimer() {
     if (App* app = App::instance(); app && app->blokerTimer)
         app->blokerTimer->reset();
@@ -190,7 +198,9 @@ void wShell::buildControls(QWidget* central) {
     tShellCommand = new taCommandSource(central);
     tShellCommand->setObjectName(QStringLiteral("tShellCommand"));
     tShellCommand->setFont(systemFont12());
-    tShellCommand->keyDown = [this](QKeyEvent* event) { return tShellCommand_KeyDown(event); };
+    tShellCommand->keyDown = [this](QKeyEvent* event) {
+        return tShellCommand_KeyDown(event);
+    };
     new CommandHighlighter(tShellCommand->document());
     connect(tShellCommand, &QPlainTextEdit::textChanged, this, &wShell::resetIdleTimer);
 
@@ -423,7 +433,9 @@ bool wShell::tShellCommand_KeyDown(QKeyEvent* event) {
     const TextSnapshot area{tShellCommand->toPlainText(), cursor.selectionStart(),
                             cursor.selectionEnd() - cursor.selectionStart()};
     const QPointer<wShell> self(this);
-    const std::optional<TextReplacement> replacement = m_textexpander.addText(typed, area);
+    // The placeholder dialog may open; the lock can close this window meanwhile.
+    const std::shared_ptr<TextExpanderHelper> expander = m_textexpander;
+    const std::optional<TextReplacement> replacement = expander->addText(typed, area);
     if (!self)
         return true;
     if (!replacement)
@@ -467,7 +479,7 @@ void wShell::mHistory_Action(QAction* item) {
         return;
     }
     const QPointer<wShell> self(this);
-    TextExpanderHelper expander(store(), &m_prompter);
+    TextExpanderHelper expander(store(), prompter());
     const QString command = expander.expandWithString(text);
     // The placeholder dialog runs its own event loop, in which the window may have closed.
     if (self)
@@ -488,18 +500,19 @@ void wShell::createSnippet(bool toClipboard) {
         QGuiApplication::clipboard()->setText(text);
     } else {
         mainWindow* main = mainWindow::instance();
-        if (main->addNewSnippet()) {
-            main->tSnippet->setPlainText(text);
-            // Set by program, the text would otherwise count as loaded and be lost at the next selection.
-            main->SetContentsChanged();
-        }
+        // No snippet (a failed save, already reported): the window and its output stay.
+        if (!main->addNewSnippet())
+            return;
+        main->tSnippet->setPlainText(text);
+        // Set by program, the text would otherwise count as loaded and be lost at the next selection.
+        main->SetContentsChanged();
     }
     closeLater();
 }
 
 void wShell::doExpandText(const QString& id) {
     const QPointer<wShell> self(this);
-    TextExpanderHelper expander(store(), &m_prompter);
+    TextExpanderHelper expander(store(), prompter());
     const QTextCursor cursor = tShellCommand->textCursor();
     const TextSnapshot area{tShellCommand->toPlainText(), cursor.selectionStart(),
                             cursor.selectionEnd() - cursor.selectionStart()};

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class MyBevelButton;
+class PlaceholderPrompter;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -120,12 +121,12 @@ private:
     void applyReplacement(const TextReplacement& replacement);
     void resetHistoryMenu();
     static SnippetsDatabase* store();
+    static PlaceholderPrompter* prompter();
 
     ShellDriver* m_driver;
     ShellRunPlayer* m_player;
-    PlaceholderDialogPrompter m_prompter;
-    // The command field's expander; lives as long as the field.
-    TextExpanderHelper m_textexpander;
+    // The command field's expander; lives as long as the field, and through a call that outlives the window.
+    std::shared_ptr<TextExpanderHelper> m_textexpander;
     QPointer<QAction> m_windowMenuEntry;
     bool m_closing = false;
 };

@@ -2,8 +2,6 @@
 
 #include "app/UserMessage.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +10,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 QFont smallSystemFont() {
@@ -101,7 +100,8 @@ void wShellRunEditor::resizeEvent(QResizeEvent* event) {
     const int dw = w - builtWidth;
     const int dh = h - builtHeight;
     lEntries->setGeometry(20, 52, 511 + dw, 254 + dh);
-    lEntries->setColumnWidth(enabledColumn, lEntries->viewport()->width() * 15 / 100);
+    // The list's viewport is not laid out yet when the dialog first shows; its frame width is.
+    lEntries->setColumnWidth(enabledColumn, (511 + dw - 2 * lEntries->frameWidth()) * 15 / 100);
     tTitle->setGeometry(73, 20, 458 + dw, 22);
     bOK->setGeometry(500 + dw, 318 + dh, 80, 20);
     bCancel->setGeometry(408 + dw, 318 + dh, 80, 20);

@@ -1,5 +1,6 @@
 #include "shell/wShell.h"
 
+#include "app/LanguageColorizer.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/ShellToolbar.h"
@@ -22,13 +23,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -230,7 +232,8 @@ TEST_F(ShellWindow, PlaybackSendsEveryEntryInOrderThroughWaitsAndDirectives) {
     EXPECT_LT(after, unchecked);
     EXPECT_LT(unchecked, last);
     // Played commands stay out of the History menu and the field.
-    EXPECT_EQ(window->historyCommands(), (QStringList{"echo before", "{wait:300}", "{clear}", "echo after", "echo last"}));
+    EXPECT_EQ(window->historyCommands(),
+              (QStringList{"echo before", "{wait:300}", "{clear}", "echo after", "echo last"}));
     EXPECT_TRUE(window->tShellCommand->toPlainText().isEmpty());
 }
 
@@ -377,8 +380,8 @@ TEST_F(ShellWindow, ClosingEndsTheShellAndStopsEveryTimer) {
 }
 
 TEST_F(ShellWindow, DoCreatePlayedFromAShellRunMakesAChangedSnippetAndClosesTheWindow) {
-    storeRun(QStringLiteral("Make"), {{"echo made here", true}, {"{wait:200}", true}, {"{doCreate}", true},
-                                      {"echo too late", true}});
+    storeRun(QStringLiteral("Make"),
+             {{"echo made here", true}, {"{wait:200}", true}, {"{doCreate}", true}, {"echo too late", true}});
     mainWindow* main = mainWindow::instance();
     QPointer<wShell> window = openShell();
     choose(window, QStringLiteral("Make"));
@@ -408,6 +411,61 @@ TEST_F(ShellWindow, OutputGoesToTheClipboardOrAnEmptySnippetAndTheWindowCloses) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, patience));
     EXPECT_EQ(app->database->retrieveAllRecords().size(), before + 1);
     EXPECT_TRUE(main->tSnippet->toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellWindow, ShortcutsOfStoredExpansionsExpandInTheFieldAndInTheHistory) {
+    const auto record = app->database->newExpansionRecord();
+    ASSERT_TRUE(record);
+    const QString id = record->second;
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Echo"), QStringLiteral("xp"),
+                                                     QStringLiteral("echo expanded-text"), QStringLiteral("-1"), id));
+    storeRun(QStringLiteral("Short"), {{"xp", true}});
+    wShell* window = openShell();
+
+    window->tShellCommand->setFocus();
+    QTest::keyClicks(window->tShellCommand, QStringLiteral("xp "));
+    EXPECT_TRUE(window->tShellCommand->toPlainText().startsWith(QStringLiteral("echo expanded-text")))
+        << qPrintable(window->tShellCommand->toPlainText());
+
+    window->tShellCommand->clear();
+    window->doExpandText(id);
+    EXPECT_EQ(window->tShellCommand->toPlainText(), QStringLiteral("echo expanded-text"));
+    EXPECT_TRUE(window->tResult->toPlainText().isEmpty());
+
+    // A History row that is a shortcut sends its expansion.
+    choose(window, QStringLiteral("Short"));
+    window->mHistory->rowMenu()->actions().at(0)->trigger();
+    EXPECT_TRUE(outputShows(window, QStringLiteral("expanded-text")));
+}
+
+TEST_F(ShellWindow, BracedWordsOfTheCommandAreColouredAsTheDefinitionSays) {
+    wShell* window = openShell();
+    struct Case {
+        const char* text;
+        int start;
+        int length;
+    } cases[] = {{"{date} x", 0, 6}, {"ls {clear}", 3, 7}, {"{da te}", -1, 0}, {"{Date}", -1, 0}};
+    for (const Case& c : cases) {
+        window->tShellCommand->setPlainText(QString::fromLatin1(c.text));
+        const QList<QTextLayout::FormatRange> formats =
+            window->tShellCommand->document()->firstBlock().layout()->formats();
+        if (c.start < 0) {
+            EXPECT_TRUE(formats.isEmpty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(formats.size(), 1) << c.text;
+        EXPECT_EQ(formats.at(0).start, c.start) << c.text;
+        EXPECT_EQ(formats.at(0).length, c.length) << c.text;
+        quint32 expected = 0x000000;
+        const QString word = QString::fromLatin1(c.text).mid(c.start, c.length);
+        if (app->VerbatixColorizer)
+            app->VerbatixColorizer->parse(word, QString(), expected);
+        EXPECT_EQ(formats.at(0).format.foreground().color(), QColor::fromRgb(expected)) << c.text;
+    }
 }
 
 } // namespace
