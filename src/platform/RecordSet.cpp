@@ -35,9 +35,7 @@ bool RecordSet::moveNext() {
     return step() && !m_eof;
 }
 
-int RecordSet::columnCount() const {
-    return int(m_columnNames.size());
-}
+int RecordSet::columnCount() const { return int(m_columnNames.size()); }
 
 int RecordSet::columnIndex(const QString& name) const {
     for (size_t i = 0; i < m_columnNames.size(); ++i) {
@@ -70,17 +68,11 @@ QByteArray RecordSet::bytesValue(int column) const {
                 : QByteArray();
 }
 
-QString RecordSet::field(const QString& name) const {
-    return stringValue(columnIndex(name));
-}
+QString RecordSet::field(const QString& name) const { return stringValue(columnIndex(name)); }
 
-qint64 RecordSet::integerField(const QString& name) const {
-    return integerValue(columnIndex(name));
-}
+qint64 RecordSet::integerField(const QString& name) const { return integerValue(columnIndex(name)); }
 
-bool RecordSet::isNull(const QString& name) const {
-    return isNull(columnIndex(name));
-}
+bool RecordSet::isNull(const QString& name) const { return isNull(columnIndex(name)); }
 
 bool RecordSet::isNull(int column) const {
     return m_eof || column < 0 || column >= columnCount() ||

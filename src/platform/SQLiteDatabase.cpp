@@ -1,21 +1,15 @@
 #include "platform/SQLiteDatabase.h"
 
+#include "platform/DatabaseFiles.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SqliteHandles.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
-
-void wipe(QByteArray& bytes) {
-    if (!bytes.isEmpty()) {
-        volatile char* p = bytes.data();
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            p[i] = 0;
-    }
-    bytes.clear();
-}
 
 std::shared_ptr<sqlite3_stmt> compile(sqlite3* db, const QString& sql, int* resultCode) {
     const QByteArray utf8 = sql.toUtf8();
@@ -34,13 +28,10 @@ SQLiteDatabase::SQLiteDatabase() = default;
 
 SQLiteDatabase::~SQLiteDatabase() {
     close();
-    wipe(m_key);
 }
 
-void SQLiteDatabase::setEncryptionKey(const QByteArray& key) {
-    wipe(m_key);
-    m_key = key;
-    m_key.detach();
+void SQLiteDatabase::setEncryptionKey(SecretKey key) {
+    m_key = std::move(key);
 }
 
 bool SQLiteDatabase::open(int flags) {
@@ -60,7 +51,7 @@ bool SQLiteDatabase::open(int flags) {
     }
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, 5000);
-    if (!m_key.isEmpty() && !noteResult(sqlite3_key(m_db, m_key.constData(), int(m_key.size())))) {
+    if (!m_key.isEmpty() && !noteResult(sqlite3_key(m_db, m_key.data(), m_key.size()))) {
         close();
         return false;
     }
@@ -79,14 +70,41 @@ bool SQLiteDatabase::open(int flags) {
     return true;
 }
 
-bool SQLiteDatabase::connect() { return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX); }
+bool SQLiteDatabase::connect() {
+    return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+}
 
 bool SQLiteDatabase::createDatabaseFile() {
-    if (QFile::exists(m_file)) {
-        setError(SQLITE_CANTOPEN, QStringLiteral("The database file exists already"));
+    clearError();
+    if (m_file.isEmpty() || QFile::exists(m_file)) {
+        setError(SQLITE_CANTOPEN, m_file.isEmpty() ? QStringLiteral("No database file was given")
+                                                   : QStringLiteral("The database file exists already"));
         return false;
     }
-    return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+    // Made here rather than by SQLite so it never exists with the umask's wider mode; SQLite gives
+    // its journals the mode of the database file.
+    const int fd = ::open(QFile::encodeName(m_file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file cannot be created"));
+        return false;
+    }
+    ::close(fd);
+    if (!open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX)) {
+        const int code = errorCode();
+        const QString message = errorMessage();
+        QFile::remove(m_file);
+        setError(code, message);
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteDatabase::encryptionError() const {
+    return m_errorCode == SQLITE_NOTADB && isEncryptedFile(m_file);
+}
+
+bool SQLiteDatabase::isEncryptedFile(const QString& path) {
+    return DatabaseFiles::readHeader(path) == DatabaseFiles::Header::Other;
 }
 
 void SQLiteDatabase::close() {
@@ -97,8 +115,8 @@ void SQLiteDatabase::close() {
 }
 
 bool SQLiteDatabase::setMultiUser(bool on) {
-    const QString mode = selectValue(on ? QStringLiteral("PRAGMA journal_mode = WAL")
-                                        : QStringLiteral("PRAGMA journal_mode = DELETE"));
+    const QString mode =
+        selectValue(on ? QStringLiteral("PRAGMA journal_mode = WAL") : QStringLiteral("PRAGMA journal_mode = DELETE"));
     return mode.compare(on ? QStringLiteral("wal") : QStringLiteral("delete"), Qt::CaseInsensitive) == 0;
 }
 
@@ -180,9 +198,13 @@ QString SQLiteDatabase::selectValue(const QString& sql) {
     return records->stringValue(0);
 }
 
-qint64 SQLiteDatabase::lastRowID() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+qint64 SQLiteDatabase::lastRowID() const {
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
 
-int SQLiteDatabase::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+int SQLiteDatabase::changes() const {
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
 
 bool SQLiteDatabase::commit() {
     if (!inTransaction()) {
@@ -192,14 +214,17 @@ bool SQLiteDatabase::commit() {
     return sqlExecute(QStringLiteral("COMMIT"));
 }
 
-bool SQLiteDatabase::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+bool SQLiteDatabase::inTransaction() const {
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
 
 bool SQLiteDatabase::noteResult(int resultCode) {
     if (resultCode == SQLITE_OK || resultCode == SQLITE_DONE || resultCode == SQLITE_ROW) {
         clearError();
         return true;
     }
-    setError(resultCode, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)));
+    setError(resultCode,
+             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/SecretKey.h"
+
 #include <QString>
 #include <memory>
 
@@ -19,16 +20,33 @@ public:
     void setDatabaseFile(const QString& path) { m_file = path; }
     QString databaseFile() const { return m_file; }
 
-    // The key used by the next connect(); empty means a plain file.
-    void setEncryptionKey(const QByteArray& key);
+    // The key used by the next connect(); empty means a plain file. It reaches SQLCipher only
+    // through sqlite3_key or a bound ATTACH parameter.
+    void setEncryptionKey(SecretKey key);
+    void setEncryptionKey(const QString& key) { setEncryptionKey(SecretKey(key)); }
     bool hasEncryptionKey() const { return !m_key.isEmpty(); }
-    const QByteArray& encryptionKey() const { return m_key; }
+    const SecretKey& encryptionKey() const { return m_key; }
 
     // Opens the existing file (keyed when a key is set) and reads its schema, so a wrong key or a
     // file that is no database fails here rather than at some later statement.
     bool connect();
-    // Creates the file as a new, empty database and connects to it; an existing file is refused.
+    // Creates the file (owner-only) as a new, empty database and connects to it; an existing file is refused.
     bool createDatabaseFile();
+
+    // True when the last connect() failed because the file is encrypted and the key is missing or
+    // wrong: SQLite's "not a database" on the first read of a file that is not empty and does not
+    // start with the plain header. A damaged plain file is an ordinary connection failure.
+    bool encryptionError() const;
+    // The first bytes of the file are not those of a plain SQLite database (and it is not empty).
+    static bool isEncryptedFile(const QString& path);
+
+    // Rewrite the open file encrypted with the key (encrypt) or plain (decrypt): the content is
+    // exported into a new file in the same folder, checked, and renamed over the library, then the
+    // connection is opened again with the new key, its journal mode and cache size as before. On
+    // failure the library file is untouched, the connection stays usable and the error state says why.
+    // No statement of this connection may be open during the call.
+    bool encrypt(SecretKey key);
+    bool decrypt();
     bool isConnected() const { return m_db != nullptr; }
     void close();
 
@@ -60,9 +78,11 @@ public:
 
 private:
     bool open(int flags);
+    bool rewrite(SecretKey newKey);
+    bool exportTo(const QString& path, const SecretKey& key);
 
     QString m_file;
-    QByteArray m_key;
+    SecretKey m_key;
     sqlite3* m_db = nullptr;
     int m_errorCode = 0;
     QString m_errorMessage;

@@ -26,9 +26,7 @@ QVariant Dictionary::value(const QString& key, const QVariant& fallback) const {
     return i >= 0 ? m_items[i].second : fallback;
 }
 
-bool Dictionary::contains(const QString& key) const {
-    return indexOf(key) >= 0;
-}
+bool Dictionary::contains(const QString& key) const { return indexOf(key) >= 0; }
 
 QStringList Dictionary::keys() const {
     QStringList result;

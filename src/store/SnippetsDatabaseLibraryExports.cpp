@@ -1,9 +1,190 @@
+// The whole library as one text file or one JSON document. Both stream row by row into a file that
+// replaces the target only once it is complete, so neither the library's size nor a failure midway
+// can cost the user the file that was there before.
+#include "platform/RecordSet.h"
+#include "platform/SQLitePreparedStatement.h"
+#include "store/CompactJsonWriter.h"
 #include "store/SnippetsDatabase.h"
 
-// Placeholder bodies until the library exports are written.
-bool SnippetsDatabase::exportAllAsText(const QString&) {
-    return false;
+#include <QSaveFile>
+#include <functional>
+#include <limits>
+
+namespace {
+
+// Columns of the snippet query, in this order.
+enum SnippetColumn { RowID, Title, Text, StyledText, CreationDate, ModificationDate };
+
+// Bytes written out whenever the buffer grows past this, so memory stays near one snippet's size.
+constexpr qsizetype flushThreshold = 1 << 20;
+
+// Snippet row ids whose tags one query reads and sorts.
+constexpr qint64 tagWindow = 16384;
+
+struct ExportedSnippet {
+    QByteArray title, text, styledText, creationDate, modificationDate;
+    QList<QByteArray> tags;
+};
+
+// Text as stored; anything that is not valid UTF-8 is read the way the rest of the program reads it.
+QByteArray utf8Field(const RecordSet& row, int column) {
+    QByteArray bytes = row.bytesValue(column);
+    if (!bytes.isValidUtf8())
+        bytes = QString::fromUtf8(bytes).toUtf8();
+    return bytes;
 }
-bool SnippetsDatabase::exportAsJSON(const QString&) {
-    return false;
+
+// Walks every snippet in ascending row id with its tags in ascending tag row id. The link table has
+// no index: a tag query per snippet would scan it once per snippet, and one query for the whole
+// library would sort every link in memory. So the tags come from one joined query per window of
+// snippet row ids, merged with the snippet scan: a few scans, and a sort no larger than a window.
+bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const ExportedSnippet&)>& visit) {
+    auto snippets = db.sqlSelect(QStringLiteral("select rowid, title, snippet, styledtext, date, modificationdate "
+                                                "from snippets order by rowid"));
+    if (!snippets)
+        return false;
+    auto linkQuery =
+        db.prepare(QStringLiteral("select tagsforsnippet.snippetid, tags.rowid, tags.tag "
+                                  "from tagsforsnippet join tags on tags.rowid = tagsforsnippet.tagid "
+                                  "where tagsforsnippet.snippetid between cast(? as integer) and cast(? as integer) "
+                                  "order by tagsforsnippet.snippetid, tags.rowid"));
+    if (!linkQuery)
+        return false;
+    std::unique_ptr<RecordSet> links;
+    qint64 windowEnd = 0;
+
+    // moveNext answers false both at the end and on a failed step; only the error state tells them apart.
+    const auto advance = [&db](RecordSet& rows) {
+        db.clearError();
+        return rows.moveNext() || !db.error();
+    };
+
+    ExportedSnippet snippet;
+    while (!snippets->eof()) {
+        const qint64 rowID = snippets->integerValue(RowID);
+        snippet.title = utf8Field(*snippets, Title);
+        snippet.text = utf8Field(*snippets, Text);
+        snippet.styledText = utf8Field(*snippets, StyledText);
+        snippet.creationDate = utf8Field(*snippets, CreationDate);
+        snippet.modificationDate = utf8Field(*snippets, ModificationDate);
+        snippet.tags.clear();
+
+        if (!links || rowID > windowEnd) {
+            links.reset();
+            windowEnd = rowID > std::numeric_limits<qint64>::max() - tagWindow ? std::numeric_limits<qint64>::max()
+                                                                               : rowID + tagWindow - 1;
+            linkQuery->bind(0, QString::number(rowID));
+            linkQuery->bind(1, QString::number(windowEnd));
+            links = linkQuery->sqlSelect();
+            if (!links)
+                return false;
+        }
+        // Links to snippets that no longer exist sort before the next real one and are skipped.
+        while (!links->eof() && links->integerValue(0) < rowID) {
+            if (!advance(*links))
+                return false;
+        }
+        qint64 previousTag = 0;
+        bool first = true;
+        while (!links->eof() && links->integerValue(0) == rowID) {
+            // A tag linked twice is still one tag of the snippet.
+            const qint64 tagID = links->integerValue(1);
+            if (first || tagID != previousTag)
+                snippet.tags.append(utf8Field(*links, 2));
+            previousTag = tagID;
+            first = false;
+            if (!advance(*links))
+                return false;
+        }
+
+        if (!visit(snippet))
+            return false;
+        if (!advance(*snippets))
+            return false;
+    }
+    return true;
+}
+
+// Opens the target, lets write() fill it through a buffer, and replaces the target only when
+// everything was read and written.
+bool writeExport(const QString& targetFile,
+                 const std::function<bool(QByteArray&, const std::function<bool()>&)>& write) {
+    if (targetFile.isEmpty())
+        return false;
+    QSaveFile file(targetFile);
+    // Unbuffered: a buffered QSaveFile drops the error of a short write (a full disk) and commits a
+    // truncated file; written directly, the short count reaches us.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    QByteArray buffer;
+    const auto flush = [&]() {
+        if (buffer.isEmpty())
+            return true;
+        const bool ok = file.write(buffer) == buffer.size();
+        buffer.resize(0);
+        return ok;
+    };
+    const auto flushWhenFull = [&]() {
+        return buffer.size() < flushThreshold || flush();
+    };
+    if (!write(buffer, flushWhenFull) || !flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+bool SnippetsDatabase::exportAllAsText(const QString& targetFile) {
+    return writeExport(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+        return forEachSnippet(*this, [&](const ExportedSnippet& snippet) {
+            out.append(snippet.title).append('\n').append(snippet.text).append('\n');
+            out.append(snippet.creationDate).append('\n').append(snippet.modificationDate);
+            for (const QByteArray& tag : snippet.tags)
+                out.append('\n').append(tag);
+            out.append("\n\n");
+            return flushWhenFull();
+        });
+    });
+}
+
+bool SnippetsDatabase::exportAsJSON(const QString& targetFile) {
+    return writeExport(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+        CompactJsonWriter json(out);
+        json.beginObject();
+        bool any = false;
+        const bool read = forEachSnippet(*this, [&](const ExportedSnippet& snippet) {
+            // An empty library is the empty object, without a "Snippets" member.
+            if (!any) {
+                json.key("Snippets");
+                json.beginArray();
+                any = true;
+            }
+            json.beginObject();
+            json.key("Title");
+            json.string(QByteArrayView(snippet.title));
+            json.key("Snippet");
+            json.string(QByteArrayView(snippet.text));
+            json.key("StyledText");
+            json.string(QByteArrayView(snippet.styledText));
+            json.key("CreationDate");
+            json.string(QByteArrayView(snippet.creationDate));
+            json.key("ModificationDate");
+            json.string(QByteArrayView(snippet.modificationDate));
+            json.key("Tags");
+            json.beginArray();
+            for (const QByteArray& tag : snippet.tags)
+                json.string(QByteArrayView(tag));
+            json.endArray();
+            json.endObject();
+            return flushWhenFull();
+        });
+        if (!read)
+            return false;
+        if (any)
+            json.endArray();
+        json.endObject();
+        return true;
+    });
 }

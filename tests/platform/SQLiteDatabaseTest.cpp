@@ -1,5 +1,6 @@
-#include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
+
+#include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SQLiteTransaction.h"
 #include "support/TempFolder.h"

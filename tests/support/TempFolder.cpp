@@ -3,9 +3,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-TempFolder::TempFolder() {
-    EXPECT_TRUE(m_dir.isValid());
-}
+TempFolder::TempFolder() { EXPECT_TRUE(m_dir.isValid()); }
 
 QByteArray TempFolder::readAll(const QString& name) const {
     QFile file(filePath(name));

@@ -1,0 +1,151 @@
+// Times encrypting, decrypting and backing up a large library against `cp` of the same file, on private copies
+// (the library given is only read), and prints each with its ratio (time / cp time).
+//
+//   bench_encryption --library /tmp/verbatix-bench/library-100000.sql
+//
+// The copies live in a temporary folder beside the library, so every file operation stays on one file system.
+// For reference, the sqlcipher shell's own export of the plain copy into an encrypted file is timed as well: the
+// floor for an export, without the check, the swap and the reopening.
+#include "platform/SQLiteBackup.h"
+#include "platform/SQLiteBackupInterface.h"
+#include "platform/SQLiteDatabase.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString benchKey = QStringLiteral("bench key");
+
+[[noreturn]] void fail(const QString& what) {
+    std::fprintf(stderr, "bench_encryption: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+double milliseconds(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        fail(program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAllStandardError()));
+}
+
+void copyFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    run(QStringLiteral("cp"), {from, to});
+}
+
+// Opened as the store opens a library.
+void open(SQLiteDatabase& db, const QString& path, const QString& key = {}) {
+    db.setDatabaseFile(path);
+    db.setEncryptionKey(key);
+    if (!db.connect() || !db.setMultiUser(true) || !db.sqlExecute(QStringLiteral("PRAGMA cache_size = 20000")))
+        fail(db.errorMessage());
+}
+
+double backUp(SQLiteDatabase& source, const QString& target, int pause, int* steps) {
+    struct Counter : SQLiteBackupInterface {
+        int steps = 0;
+        void progress(double, bool&) override { ++steps; }
+        void complete() override {}
+        void error(int) override {}
+    } counter;
+    QFile::remove(target);
+    SQLiteBackup backup(source, target, &counter);
+    const double ms = milliseconds([&] {
+        if (pause < 0) {
+            backup.run();
+            return;
+        }
+        QEventLoop loop;
+        if (!backup.start(pause))
+            return;
+        while (backup.state() == SQLiteBackup::State::Running)
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    if (backup.state() != SQLiteBackup::State::Completed)
+        fail(QStringLiteral("backup: ") + backup.errorMessage());
+    *steps = counter.steps;
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("library"), QStringLiteral("The library to copy from."), QStringLiteral("file")});
+    parser.process(app);
+    const QString library = parser.value(QStringLiteral("library"));
+    if (library.isEmpty() || !QFileInfo::exists(library))
+        fail(QStringLiteral("give --library FILE"));
+
+    QTemporaryDir work(QFileInfo(library).absolutePath() + QStringLiteral("/encryption-bench-XXXXXX"));
+    if (!work.isValid())
+        fail(QStringLiteral("no working folder beside the library"));
+    const QString plain = work.filePath(QStringLiteral("plain.sql"));
+    const QString copy = work.filePath(QStringLiteral("copy.sql"));
+
+    // cp, the fastest of three, after one run that brings the library into the page cache.
+    copyFile(library, copy);
+    double cp = 1e300;
+    for (int i = 0; i < 3; ++i)
+        cp = std::min(cp, milliseconds([&] { copyFile(library, copy); }));
+    std::printf("library %s: %.0f MB; cp %.0f ms\n", qPrintable(library), QFileInfo(library).size() / 1e6, cp);
+    std::printf("%-44s %10s %8s\n", "operation", "ms", "/ cp");
+    auto report = [cp](const char* name, double ms) {
+        std::printf("%-44s %10.0f %8.2f\n", name, ms, ms / cp);
+        std::fflush(stdout);
+    };
+
+    copyFile(library, plain);
+    const QString shellCopy = work.filePath(QStringLiteral("shell-export.sql"));
+    report("sqlcipher shell export into a keyed file", milliseconds([&] {
+               run(QStringLiteral("sqlcipher"), {plain},
+                   QStringLiteral("ATTACH DATABASE '%1' AS enc KEY '%2';\nSELECT sqlcipher_export('enc');\n"
+                                  "DETACH DATABASE enc;\n")
+                       .arg(shellCopy, benchKey)
+                       .toUtf8());
+           }));
+    QFile::remove(shellCopy);
+
+    int steps = 0;
+    {
+        SQLiteDatabase db;
+        open(db, plain);
+        report("backup, plain, all steps at once", backUp(db, work.filePath(QStringLiteral("b1")), -1, &steps));
+        const double paced = backUp(db, work.filePath(QStringLiteral("b2")), 10, &steps);
+        std::printf("%-44s %10.0f %8.2f   (%d steps)\n", "backup, plain, 10 ms between steps", paced, paced / cp,
+                    steps);
+        report("encrypt", milliseconds([&] {
+                   if (!db.encrypt(SecretKey(benchKey)))
+                       fail(db.errorMessage());
+               }));
+        report("backup, encrypted, all steps at once", backUp(db, work.filePath(QStringLiteral("b3")), -1, &steps));
+        const double pacedEncrypted = backUp(db, work.filePath(QStringLiteral("b4")), 10, &steps);
+        std::printf("%-44s %10.0f %8.2f   (%d steps)\n", "backup, encrypted, 10 ms between steps", pacedEncrypted,
+                    pacedEncrypted / cp, steps);
+        report("decrypt", milliseconds([&] {
+                   if (!db.decrypt())
+                       fail(db.errorMessage());
+               }));
+    }
+    return 0;
+}

@@ -1,0 +1,48 @@
+#include "markdown/MarkdownPatterns.h"
+
+namespace {
+// Code points above 127 the way "[^\x00-\x7F]" takes them when letter case is ignored: the engine
+// folds U+017F and U+212A onto "s" and "k", so that class leaves them out.
+const QString nonAscii = QStringLiteral(R"(\x{80}-\x{17E}\x{180}-\x{2129}\x{212B}-\x{10FFFF})");
+
+// A class whose members do not depend on letter case, compared case-sensitively: folding the case
+// of every character in its large ranges made compiling it slow.
+QString bracket(const QString& members) {
+    return QStringLiteral("(?-i:[") + members + QStringLiteral("])");
+}
+} // namespace
+
+namespace MarkdownPatterns {
+
+const QString inlineClass = bracket(nonAscii + QStringLiteral(R"(\w\s!"#@|$%&/()=?.\-\[\]{};,<>'+)"));
+const QString italicClass = bracket(nonAscii + QStringLiteral(R"(\w\s!"#@|$%&/()=?.\-\[\]{};,<>+)"));
+const QString codeBlockClass = bracket(nonAscii + QStringLiteral(R"(\w\s|\-.)"));
+const QString linkTextClass = bracket(nonAscii + QStringLiteral(R"(\w\s\-.*~)"));
+const QString addressClass = QStringLiteral(R"([\w\s\-./:])");
+const QString altClass = QStringLiteral(R"([\w\s\-.])");
+const QString ruleClass = QStringLiteral(R"([*\-_])");
+
+const QString quote = QStringLiteral(R"(^\> .+$)");
+const QString image = QStringLiteral(R"(!\[)") + altClass + QStringLiteral(R"(+\]\()") + addressClass +
+                      QStringLiteral(R"(+ ")") + addressClass + QStringLiteral(R"(+"(?: =\d+)?(?:x\d+)?\))");
+const QString titledLink = QStringLiteral(R"(\[)") + linkTextClass + QStringLiteral(R"(+\]\()") + addressClass +
+                           QStringLiteral(R"(+ ")") + linkTextClass + QStringLiteral(R"(+"\))");
+const QString link =
+    QStringLiteral(R"(\[)") + linkTextClass + QStringLiteral(R"(+\]\()") + addressClass + QStringLiteral(R"(+\))");
+const QString rule = QLatin1Char('^') + ruleClass + QStringLiteral("{3,}$");
+const QString boldStar = QStringLiteral(R"(\*{2})") + inlineClass + QStringLiteral(R"(+\*{2})");
+const QString boldUnderscore = QStringLiteral(R"(_{2}([a-zA-Z0-9\W ]+)(_{2}))");
+const QString italicStar = QStringLiteral(R"(\*)") + italicClass + QStringLiteral(R"(+\*)");
+const QString italicUnderscore = QStringLiteral(R"(_{1}([a-zA-Z0-9\W ]+)(_{1}))");
+const QString strike = QStringLiteral(R"(~{1,2}[\s\S]+~{1,2})");
+const QString codeBlock = QStringLiteral("```") + codeBlockClass + QStringLiteral("+```");
+const QString codeSpan = QLatin1Char('`') + inlineClass + QStringLiteral("+`");
+// Atomic rows: a row always runs to its line end, so giving none of them back changes no match.
+const QString table = QStringLiteral(R"(\n(?>\|.+\|\n)++)");
+const QString header = QStringLiteral(R"(^#{1,6}.+)");
+const QString orderedItem = QStringLiteral(R"(^[0-9]+\. .+$)");
+const QString unorderedItem = QStringLiteral(R"(^(\+|\-|\*) .+$)");
+const QString blockLine = QStringLiteral(
+    R"((^(\<h[1-6]>|(<|<\/)table>|(<|<\/)th>|(<|<\/)tr>|(<|<\/)td>|\<hr\>|(\<|\<\/)blockquote\>|\<li>|(\<|\<\/)(o|u)l>|\<\/br>|(\<|\<\/)code\>))|(.\<\/code>$))");
+
+} // namespace MarkdownPatterns

@@ -1,0 +1,131 @@
+#include "platform/DatabaseFiles.h"
+
+#include "platform/RecordSet.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/SecretKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace DatabaseFiles {
+
+namespace {
+
+bool syncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString quotedIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList tableNames(SQLiteDatabase& db) {
+    QStringList names;
+    auto rows = db.sqlSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    for (; rows && !rows->eof(); rows->moveNext())
+        names << rows->stringValue(0);
+    return names;
+}
+
+} // namespace
+
+Header readHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Header::Missing;
+    const QByteArray head = file.read(16);
+    if (head.isEmpty())
+        return Header::Empty;
+    static const QByteArray plain("SQLite format 3\0", 16);
+    return head == plain ? Header::Plain : Header::Other;
+}
+
+QString createPrivateFile(const QString& pathTemplate) {
+    QByteArray name = QFile::encodeName(pathTemplate);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
+QStringList sidecars(const QString& databasePath) {
+    return {databasePath + QStringLiteral("-journal"), databasePath + QStringLiteral("-wal"),
+            databasePath + QStringLiteral("-shm")};
+}
+
+void removeWithSidecars(const QString& databasePath) {
+    QFile::remove(databasePath);
+    for (const QString& path : sidecars(databasePath))
+        QFile::remove(path);
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* why) {
+    syncPath(from, O_RDONLY);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    syncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+QString resolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+}
+
+bool verifyCopy(SQLiteDatabase& source, const QString& copyPath, const SecretKey& key, QString* why) {
+    const Header header = readHeader(copyPath);
+    if (key.isEmpty() ? header != Header::Plain : header != Header::Other) {
+        *why = key.isEmpty() ? QStringLiteral("The copy is not a plain database")
+                             : QStringLiteral("The copy is not encrypted");
+        return false;
+    }
+    SQLiteDatabase copy;
+    copy.setDatabaseFile(copyPath);
+    copy.setEncryptionKey(key.copy());
+    if (!copy.connect()) {
+        *why = QStringLiteral("The copy does not open: ") + copy.errorMessage();
+        return false;
+    }
+    const QStringList tables = tableNames(source);
+    if (source.error() || tableNames(copy) != tables) {
+        *why = QStringLiteral("The copy does not hold the same tables");
+        return false;
+    }
+    const QString version = QStringLiteral("PRAGMA user_version");
+    if (copy.selectValue(version) != source.selectValue(version)) {
+        *why = QStringLiteral("The copy has another user_version");
+        return false;
+    }
+    for (const QString& table : tables) {
+        const QString count = QStringLiteral("SELECT count(*) FROM ") + quotedIdentifier(table);
+        const QString expected = source.selectValue(count);
+        if (source.error() || copy.selectValue(count) != expected || copy.error()) {
+            *why = QStringLiteral("The copy's table %1 does not hold the same rows").arg(table);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace DatabaseFiles

@@ -1,0 +1,215 @@
+#include "platform/SQLiteBackup.h"
+
+#include "platform/DatabaseFiles.h"
+#include "platform/SQLiteBackupInterface.h"
+#include "platform/SQLiteDatabase.h"
+#include "platform/SqliteHandles.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+// Pragmas run for the backup must not replace the error state the source's owner sees.
+class KeepErrorState {
+public:
+    explicit KeepErrorState(SQLiteDatabase& db) : m_db(db), m_code(db.errorCode()), m_message(db.errorMessage()) {}
+    ~KeepErrorState() { m_db.setError(m_code, m_message); }
+    KeepErrorState(const KeepErrorState&) = delete;
+    KeepErrorState& operator=(const KeepErrorState&) = delete;
+
+private:
+    SQLiteDatabase& m_db;
+    int m_code;
+    QString m_message;
+};
+
+} // namespace
+
+SQLiteBackup::SQLiteBackup(SQLiteDatabase& source, const QString& targetFile, SQLiteBackupInterface* receiver,
+                           QObject* parent)
+    : QObject(parent), m_source(source), m_target(targetFile), m_receiver(receiver) {
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, this, &SQLiteBackup::tick);
+}
+
+SQLiteBackup::~SQLiteBackup() {
+    release();
+}
+
+bool SQLiteBackup::begin() {
+    if (m_state != State::Ready)
+        return m_state == State::Running;
+    // Failures here are the caller's to report: the receiver hears only of a backup that started.
+    if (!m_source.isConnected()) {
+        refuse(SQLITE_MISUSE, QStringLiteral("The database is not open"));
+        return false;
+    }
+    const QString target = DatabaseFiles::resolvedPath(m_target);
+    const QString library = DatabaseFiles::resolvedPath(m_source.databaseFile());
+    if (target == library || DatabaseFiles::sidecars(library).contains(target)) {
+        refuse(SQLITE_CANTOPEN, QStringLiteral("The library cannot be its own backup"));
+        return false;
+    }
+    if (QFileInfo(target).isDir()) {
+        refuse(SQLITE_CANTOPEN, QStringLiteral("The target is a folder"));
+        return false;
+    }
+    const QFileInfo targetInfo(target);
+    m_temporary = DatabaseFiles::createPrivateFile(targetInfo.absolutePath() + QStringLiteral("/.") +
+                                                   targetInfo.fileName() + QStringLiteral(".part-XXXXXX"));
+    if (m_temporary.isEmpty()) {
+        refuse(SQLITE_CANTOPEN, QStringLiteral("No file can be made in the target's folder"));
+        return false;
+    }
+    m_target = target;
+
+    m_destination = std::make_unique<SQLiteDatabase>();
+    m_destination->setDatabaseFile(m_temporary);
+    m_destination->setEncryptionKey(m_source.encryptionKey().copy());
+    if (!m_destination->connect()) {
+        const int code = m_destination->errorCode();
+        const QString message = m_destination->errorMessage();
+        release();
+        refuse(code, message);
+        return false;
+    }
+    {
+        KeepErrorState keep(m_source);
+        if (m_source.multiUser())
+            m_restoreMultiUser = m_source.setMultiUser(false);
+        if (m_pagesPerStep <= 0) {
+            const int pageSize = std::max(512, m_source.selectValue(QStringLiteral("PRAGMA page_size")).toInt());
+            m_pagesPerStep = std::max(256, (2 << 20) / pageSize);
+        }
+    }
+    m_backup = sqlite3_backup_init(m_destination->handle(), "main", m_source.handle(), "main");
+    if (!m_backup) {
+        const int code = sqlite3_errcode(m_destination->handle());
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_destination->handle()));
+        release();
+        refuse(code, message);
+        return false;
+    }
+    m_state = State::Running;
+    m_sourceHandle = m_source.handle();
+    return true;
+}
+
+SQLiteBackup::State SQLiteBackup::step() {
+    if (m_state == State::Ready && !begin())
+        return m_state;
+    if (m_state != State::Running)
+        return m_state;
+    if (m_source.handle() != m_sourceHandle) {
+        release();
+        return fail(SQLITE_MISUSE, QStringLiteral("The library was closed during the backup"));
+    }
+    const int rc = sqlite3_backup_step(m_backup, m_pagesPerStep);
+    if (rc == SQLITE_DONE)
+        return finishCopy();
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
+        const QString message = QString::fromUtf8(sqlite3_errstr(rc));
+        release();
+        return fail(rc, message);
+    }
+    const int pages = sqlite3_backup_pagecount(m_backup);
+    const int remaining = sqlite3_backup_remaining(m_backup);
+    m_percent = pages > 0 ? 100.0 * (pages - remaining) / pages : 0.0;
+    bool cancelled = false;
+    if (m_receiver)
+        m_receiver->progress(m_percent, cancelled);
+    if (cancelled)
+        cancel();
+    return m_state;
+}
+
+void SQLiteBackup::cancel() {
+    m_timer.stop();
+    if (m_state != State::Running && m_state != State::Ready)
+        return;
+    if (m_state == State::Running)
+        release();
+    m_state = State::Cancelled;
+}
+
+SQLiteBackup::State SQLiteBackup::finishCopy() {
+    const int rc = sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errstr(rc));
+        release();
+        return fail(rc, message);
+    }
+    m_destination.reset();
+    QString why;
+    int code = SQLITE_OK;
+    {
+        KeepErrorState keep(m_source);
+        if (!DatabaseFiles::verifyCopy(m_source, m_temporary, m_source.encryptionKey(), &why))
+            code = SQLITE_CORRUPT;
+        else if (!DatabaseFiles::replaceFile(m_temporary, m_target, &why))
+            code = SQLITE_IOERR;
+    }
+    if (code != SQLITE_OK) {
+        release();
+        return fail(code, why);
+    }
+    m_temporary.clear();
+    release();
+    m_percent = 100;
+    m_state = State::Completed;
+    if (m_receiver)
+        m_receiver->complete();
+    return State::Completed;
+}
+
+void SQLiteBackup::refuse(int code, const QString& message) {
+    m_errorCode = code;
+    m_errorMessage = message;
+    m_state = State::Failed;
+}
+
+SQLiteBackup::State SQLiteBackup::fail(int code, const QString& message) {
+    m_timer.stop();
+    refuse(code, message);
+    if (m_receiver)
+        m_receiver->error(code);
+    return State::Failed;
+}
+
+void SQLiteBackup::release() {
+    if (m_backup) {
+        sqlite3_backup_finish(m_backup);
+        m_backup = nullptr;
+    }
+    m_destination.reset();
+    if (!m_temporary.isEmpty()) {
+        DatabaseFiles::removeWithSidecars(m_temporary);
+        m_temporary.clear();
+    }
+    if (m_restoreMultiUser && m_source.isConnected()) {
+        KeepErrorState keep(m_source);
+        m_source.setMultiUser(true);
+    }
+    m_restoreMultiUser = false;
+}
+
+bool SQLiteBackup::start(int pauseMilliseconds) {
+    if (!begin())
+        return false;
+    m_pause = std::max(0, pauseMilliseconds);
+    m_timer.start(0);
+    return true;
+}
+
+void SQLiteBackup::tick() {
+    if (step() == State::Running)
+        m_timer.start(m_pause);
+}
+
+bool SQLiteBackup::run() {
+    while (step() == State::Running) {
+    }
+    return m_state == State::Completed;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+struct sqlite3_backup;
+class SQLiteDatabase;
+class SQLiteBackupInterface;
+
+// An online copy of an open database into a new file, a chunk of pages per step, so the program
+// keeps running while it is made. The copy is written to a temporary file (owner-only) in the
+// target's folder, keyed with the source's key before the first page is copied (an encrypted
+// library never has a plain copy on disk), checked, and renamed over the target only when complete:
+// a cancelled or failed backup leaves no file and an older file at the target untouched. The
+// source leaves WAL mode while the copy runs and gets it back on every ending.
+class SQLiteBackup : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Ready, Running, Completed, Cancelled, Failed };
+
+    // The source must stay open, and outlive the backup.
+    SQLiteBackup(SQLiteDatabase& source, const QString& targetFile, SQLiteBackupInterface* receiver = nullptr,
+                 QObject* parent = nullptr);
+    ~SQLiteBackup() override;
+
+    // Pages copied per step; by default as many as make about 2 MiB, and at least 256.
+    void setPagesPerStep(int pages) { m_pagesPerStep = pages; }
+
+    // Checks the target and prepares the copy. False, with the error state set and nothing
+    // created, when the target is the source's own file (or one of its journals) or cannot be made.
+    bool begin();
+    // Copies the next pages (calling begin() first when needed) and reports to the receiver:
+    // progress after a step that left pages to copy, complete or error at the end.
+    State step();
+    // Stops a running backup; its temporary file is removed.
+    void cancel();
+
+    // Steps from the event loop with the pause between steps and returns at once; false when
+    // begin() fails.
+    bool start(int pauseMilliseconds = 10);
+    // Runs every step at once; true when the copy is complete.
+    bool run();
+
+    State state() const { return m_state; }
+    double percent() const { return m_percent; }
+    int errorCode() const { return m_errorCode; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString targetFile() const { return m_target; }
+
+private:
+    void tick();
+    State finishCopy();
+    void refuse(int code, const QString& message);
+    State fail(int code, const QString& message);
+    void release();
+
+    SQLiteDatabase& m_source;
+    QString m_target;
+    SQLiteBackupInterface* m_receiver;
+    State m_state = State::Ready;
+    int m_pagesPerStep = 0;
+    int m_pause = 10;
+    double m_percent = 0;
+    int m_errorCode = 0;
+    QString m_errorMessage;
+    QString m_temporary;
+    std::unique_ptr<SQLiteDatabase> m_destination;
+    sqlite3_backup* m_backup = nullptr;
+    void* m_sourceHandle = nullptr;
+    bool m_restoreMultiUser = false;
+    QTimer m_timer;
+};

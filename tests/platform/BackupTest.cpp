@@ -1,0 +1,239 @@
+#include "LibraryFixture.h"
+#include "platform/SQLiteBackup.h"
+#include "platform/SQLiteBackupInterface.h"
+#include "platform/SQLiteDatabase.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+const QString key = QStringLiteral("backup key ü");
+const QString backupName = QStringLiteral("Verbatix Backup 2016-03-01 18-05-09");
+
+struct Recorder : SQLiteBackupInterface {
+    std::vector<double> percents;
+    int completions = 0;
+    std::vector<int> errors;
+    std::function<bool(int call)> cancelAt = [](int) {
+        return false;
+    };
+    std::function<void()> onEnd = [] {
+    };
+
+    void progress(double percent, bool& cancel) override {
+        percents.push_back(percent);
+        cancel = cancelAt(int(percents.size()));
+    }
+    void complete() override {
+        ++completions;
+        onEnd();
+    }
+    void error(int code) override {
+        errors.push_back(code);
+        onEnd();
+    }
+};
+
+struct Library {
+    TempFolder folder;
+    QString path = folder.filePath(QStringLiteral("library/Snippets.sql"));
+    QString backups = folder.filePath(QStringLiteral("backups"));
+    SQLiteDatabase db;
+    QMap<QString, QStringList> original;
+    explicit Library(bool encrypted = false) {
+        QDir().mkpath(folder.filePath(QStringLiteral("library")));
+        QDir().mkpath(backups);
+        LibraryFixture::create(db, path, 300);
+        if (encrypted)
+            EXPECT_TRUE(db.encrypt(SecretKey(key)));
+        original = LibraryFixture::dump(db);
+    }
+    QString target() const { return QDir(backups).filePath(backupName); }
+};
+
+bool opensWith(const QString& path, const QString& withKey, QMap<QString, QStringList>* rows = nullptr) {
+    SQLiteDatabase copy;
+    copy.setDatabaseFile(path);
+    copy.setEncryptionKey(withKey);
+    if (!copy.connect())
+        return false;
+    if (rows)
+        *rows = LibraryFixture::dump(copy);
+    return true;
+}
+
+} // namespace
+
+TEST(Backup, CopiesPlainAndEncryptedLibrariesInStepsIntoAnOwnerOnlyFile) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        Library lib(encrypted);
+        Recorder recorder;
+        SQLiteBackup backup(lib.db, lib.target(), &recorder);
+        backup.setPagesPerStep(8);
+        ASSERT_TRUE(backup.run()) << backup.errorMessage().toStdString();
+
+        EXPECT_EQ(recorder.completions, 1);
+        EXPECT_TRUE(recorder.errors.empty());
+        ASSERT_GT(recorder.percents.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(recorder.percents.begin(), recorder.percents.end()));
+        EXPECT_GE(recorder.percents.front(), 0.0);
+        EXPECT_LE(recorder.percents.back(), 100.0);
+        EXPECT_EQ(backup.percent(), 100.0);
+
+        QMap<QString, QStringList> copied;
+        EXPECT_TRUE(opensWith(lib.target(), encrypted ? key : QString(), &copied));
+        EXPECT_EQ(copied, lib.original);
+        EXPECT_EQ(SQLiteDatabase::isEncryptedFile(lib.target()), encrypted);
+        if (encrypted) {
+            EXPECT_FALSE(opensWith(lib.target(), QString()));
+            EXPECT_EQ(LibraryFixture::filesContaining(lib.folder.path(), LibraryFixture::marker), QStringList());
+        }
+        EXPECT_EQ(LibraryFixture::mode(lib.target()), 0600);
+        EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList{backupName});
+        EXPECT_TRUE(lib.db.multiUser());
+        EXPECT_EQ(LibraryFixture::dump(lib.db), lib.original);
+    }
+}
+
+TEST(Backup, StartReturnsAtOnceAndCopiesWhatIsWrittenWhileItRuns) {
+    Library lib(true);
+    Recorder recorder;
+    QEventLoop loop;
+    recorder.onEnd = [&loop] {
+        loop.quit();
+    };
+    recorder.cancelAt = [&lib](int call) {
+        // The program goes on writing between steps.
+        if (call == 1)
+            EXPECT_TRUE(lib.db.sqlExecute(QStringLiteral("insert into tags(tag) values('written meanwhile')")));
+        EXPECT_FALSE(lib.db.multiUser());
+        return false;
+    };
+    SQLiteBackup backup(lib.db, lib.target(), &recorder);
+    backup.setPagesPerStep(16);
+    ASSERT_TRUE(backup.start(1));
+    EXPECT_EQ(backup.state(), SQLiteBackup::State::Running);
+    EXPECT_TRUE(recorder.percents.empty());
+    EXPECT_FALSE(QFile::exists(lib.target()));
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    ASSERT_EQ(backup.state(), SQLiteBackup::State::Completed) << backup.errorMessage().toStdString();
+    EXPECT_EQ(recorder.completions, 1);
+    EXPECT_GT(recorder.percents.size(), 2u);
+    EXPECT_TRUE(lib.db.multiUser());
+    QMap<QString, QStringList> copied;
+    ASSERT_TRUE(opensWith(lib.target(), key, &copied));
+    EXPECT_TRUE(
+        copied.value(QStringLiteral("tags")).join(QLatin1Char('\n')).contains(QStringLiteral("written meanwhile")));
+}
+
+TEST(Backup, AStoppedBackupLeavesNoFileAndAnOlderBackupUntouched) {
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<SQLiteBackup>&, Recorder&)> stop;
+        SQLiteBackup::State ending;
+        int errors;
+    } cases[] = {
+        {"cancelled from the progress report",
+         [](std::unique_ptr<SQLiteBackup>& backup, Recorder& recorder) {
+             recorder.cancelAt = [](int call) {
+                 return call == 2;
+             };
+             EXPECT_FALSE(backup->run());
+         },
+         SQLiteBackup::State::Cancelled, 0},
+        {"cancelled between steps",
+         [](std::unique_ptr<SQLiteBackup>& backup, Recorder&) {
+             backup->step();
+             backup->cancel();
+         },
+         SQLiteBackup::State::Cancelled, 0},
+        {"dropped while running",
+         [](std::unique_ptr<SQLiteBackup>& backup, Recorder&) {
+             backup->step();
+             backup.reset();
+         },
+         SQLiteBackup::State::Cancelled, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (encrypted ? ", encrypted" : ", plain"));
+            Library lib(encrypted);
+            const QByteArray older("an older backup");
+            QFile existing(lib.target());
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write(older);
+            existing.close();
+
+            Recorder recorder;
+            auto backup = std::make_unique<SQLiteBackup>(lib.db, lib.target(), &recorder);
+            backup->setPagesPerStep(8);
+            c.stop(backup, recorder);
+            if (backup)
+                EXPECT_EQ(backup->state(), c.ending);
+            EXPECT_EQ(recorder.completions, 0);
+            EXPECT_EQ(int(recorder.errors.size()), c.errors);
+            backup.reset();
+
+            QFile kept(lib.target());
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), older);
+            EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList{backupName});
+            EXPECT_TRUE(lib.db.multiUser());
+            EXPECT_EQ(LibraryFixture::dump(lib.db), lib.original);
+        }
+    }
+}
+
+TEST(Backup, ALibraryClosedDuringTheCopyEndsInAnErrorWithoutAFile) {
+    Library lib;
+    Recorder recorder;
+    SQLiteBackup backup(lib.db, lib.target(), &recorder);
+    backup.setPagesPerStep(8);
+    ASSERT_EQ(backup.step(), SQLiteBackup::State::Running);
+    lib.db.close();
+    EXPECT_EQ(backup.step(), SQLiteBackup::State::Failed);
+    EXPECT_EQ(recorder.errors.size(), 1u);
+    EXPECT_EQ(recorder.completions, 0);
+    EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList());
+}
+
+TEST(Backup, RefusesTheLibraryItselfAndItsJournalsAsTarget) {
+    Library lib;
+    const QString library = lib.path;
+    const QString link = lib.folder.filePath(QStringLiteral("backups/link to library"));
+    ASSERT_TRUE(QFile::link(library, link));
+    const QString targets[] = {
+        library,
+        lib.folder.filePath(QStringLiteral("backups/../library/Snippets.sql")),
+        link,
+        library + QStringLiteral("-wal"),
+        library + QStringLiteral("-shm"),
+        library + QStringLiteral("-journal"),
+        lib.backups,
+        lib.folder.filePath(QStringLiteral("no such folder/backup")),
+    };
+    const QStringList filesBefore = LibraryFixture::allFiles(lib.folder.path());
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        Recorder recorder;
+        SQLiteBackup backup(lib.db, target, &recorder);
+        EXPECT_FALSE(backup.begin());
+        EXPECT_FALSE(backup.run());
+        EXPECT_EQ(backup.state(), SQLiteBackup::State::Failed);
+        EXPECT_FALSE(backup.errorMessage().isEmpty());
+        EXPECT_TRUE(recorder.percents.empty());
+        EXPECT_TRUE(recorder.errors.empty());
+    }
+    EXPECT_EQ(LibraryFixture::allFiles(lib.folder.path()), filesBefore);
+    EXPECT_EQ(LibraryFixture::dump(lib.db), lib.original);
+    EXPECT_TRUE(lib.db.multiUser());
+}
