@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "markdown/PreviewWebView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -6,6 +7,8 @@
 int main(int argc, char** argv) {
     // The web preview shares its GL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Before the web engine starts, or the preview's page scheme is not known to it.
+    PreviewWebView::registerScheme();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Verbatix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verbatix"));

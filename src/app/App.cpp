@@ -10,6 +10,9 @@
 #include "app/UserMessage.h"
 #include "app/wAboutBox.h"
 #include "mainwindow/mainWindow.h"
+#include "markdown/PreviewWebView.h"
+#include "markdown/wMarkdownCheatsheet.h"
+#include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QApplication>
@@ -126,6 +129,9 @@ void App::bindMenuHandlers() {
                                         [this] { return _fileAboutVerbatix_Action(); });
     commands->addApplicationMenuHandler(this, QStringLiteral("windowMainWindow"),
                                         [this] { return _windowMainWindow_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("helpNewInThisRelease"),
+                                        [this] { return _helpNewInThisRelease_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("markdown"), [this] { return _markdown_Action(); });
     // Quit is the toolkit's own: it closes the windows (settling their edits) and ends the run.
     commands->addApplicationMenuHandler(this, QStringLiteral("FileQuit"), [this] {
         quitApplication();
@@ -149,6 +155,26 @@ bool App::_windowMainWindow_Action() {
     window->show();
     window->raise();
     window->activateWindow();
+    return true;
+}
+
+bool App::_helpNewInThisRelease_Action() {
+    if (checkforpassword())
+        return false;
+    resetIdleTimer();
+    wWebPreview* preview = wWebPreview::instance();
+    preview->htmlRender()->loadPageFile(ResourceFolder::filePath(QStringLiteral("releasenotes.html")));
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
+    return true;
+}
+
+bool App::_markdown_Action() {
+    resetIdleTimer();
+    wMarkdownCheatsheet* sheet = wMarkdownCheatsheet::instance();
+    sheet->show();
+    sheet->raise();
     return true;
 }
 

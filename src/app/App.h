@@ -60,6 +60,8 @@ public:
 
     bool _fileAboutVerbatix_Action();
     bool _windowMainWindow_Action();
+    bool _helpNewInThisRelease_Action();
+    bool _markdown_Action();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,8 +1,198 @@
+#include "markdown/HTMLParser.h"
+#include "platform/ExportToolRunner.h"
+#include "platform/RecordSet.h"
+#include "platform/SQLitePreparedStatement.h"
 #include "store/SnippetsDatabase.h"
 
-// Placeholder bodies until the single-snippet exports are written.
-bool SnippetsDatabase::exportSnippetToTextWithID(const QString&, const QString&) { return false; }
-bool SnippetsDatabase::exportSnippetToHTMLWithID(const QString&, const QString&) { return false; }
-bool SnippetsDatabase::exportSnippetToPDFWithID(const QString&, const QString&) { return false; }
-bool SnippetsDatabase::exportSnippetToRTFWithID(const QString&, const QString&) { return false; }
-bool SnippetsDatabase::exportSnippetToWordWithID(const QString&, const QString&) { return false; }
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <optional>
+
+namespace {
+
+// Writes through a temporary file and a rename, so a failure never leaves a truncated file behind.
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+// Puts a converter's output at the user's path; the converter wrote it elsewhere, maybe on another disk.
+bool copyFile(const QString& source, const QString& target) {
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile output(target);
+    if (!output.open(QIODevice::WriteOnly))
+        return false;
+    while (!input.atEnd()) {
+        const QByteArray chunk = input.read(1 << 20);
+        if (chunk.isEmpty() || output.write(chunk) != chunk.size())
+            return false;
+    }
+    return output.commit();
+}
+
+QByteArray fileStart(const QString& path, qint64 length) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(length);
+}
+
+// wkhtmltopdf answers 1 when it refused a local resource, and still writes the whole document.
+bool isCompletePDF(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    if (!file.read(5).startsWith("%PDF-"))
+        return false;
+    file.seek(qMax<qint64>(0, file.size() - 1024));
+    return file.readAll().trimmed().endsWith("%%EOF");
+}
+
+bool pdfConversionSucceeded(const ExportToolRunner::Result& run, const QString& output) {
+    if (!run.finished || !isCompletePDF(output))
+        return false;
+    return run.exitCode == 0 || (run.exitCode == 1 && run.errorOutput.contains("network error"));
+}
+
+// The converted file's name: the target's name up to its first ".", then the extension.
+QString finalPathFor(const QString& target, const QString& extension) {
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    return info.dir().filePath(base + extension);
+}
+
+class ExportFolder {
+public:
+    ExportFolder() : m_dir(QDir::temp().filePath(QStringLiteral("verbatix-export-XXXXXX"))) {}
+    bool isValid() const { return m_dir.isValid(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir; // mode 0700, removed with everything in it when the export ends
+};
+
+// The stored text as its UTF-8 bytes; none when the query fails or no snippet has the row id. NULL is empty.
+std::optional<QByteArray> snippetText(SnippetsDatabase& database, const QString& rowID) {
+    auto statement = database.prepare(QStringLiteral("select snippet from snippets where rowid = ?"));
+    if (!statement)
+        return std::nullopt;
+    statement->bind(0, rowID);
+    const auto row = statement->sqlSelect();
+    if (!row || row->eof())
+        return std::nullopt;
+    return row->bytesValue(0);
+}
+
+QByteArray pageFor(const QByteArray& text) {
+    return HTMLParser(QString::fromUtf8(text)).Parse(false).toUtf8();
+}
+
+enum class PandocFormat { RTF, Word };
+
+bool exportThroughPandoc(SnippetsDatabase& database, const QString& targetFile, const QString& rowID,
+                         PandocFormat format) {
+    const bool word = format == PandocFormat::Word;
+    const auto text = snippetText(database, rowID);
+    if (!text)
+        return false;
+    const ExportFolder folder;
+    if (!folder.isValid())
+        return false;
+    const QString extension = word ? QStringLiteral(".docx") : QStringLiteral(".rtf");
+    const QString page = folder.filePath(QStringLiteral("page.html"));
+    const QString converted = folder.filePath(QStringLiteral("converted") + extension);
+    if (!writeFile(page, pageFor(*text)))
+        return false;
+
+    const auto pandoc = [&](const QStringList& arguments) {
+        return ExportToolRunner::run(QStringLiteral("pandoc"), arguments, folder.path()).succeeded();
+    };
+    if (word) {
+        // pandoc's --sandbox cannot write docx, and without it pandoc reads every image the page names (a
+        // missing one ends the run) before any filter sees it. So the page is read in the sandbox, where a
+        // filter keeps only the images inside the page, and only that is written as a document.
+        const QString filter = folder.filePath(QStringLiteral("drop-nondata-images.lua"));
+        const QString document = folder.filePath(QStringLiteral("page.json"));
+        if (!QFile::copy(QStringLiteral(":/export/drop-nondata-images.lua"), filter))
+            return false;
+        if (!pandoc({QStringLiteral("--sandbox"), QStringLiteral("-f"), QStringLiteral("html"), QStringLiteral("-t"),
+                     QStringLiteral("json"), QStringLiteral("--lua-filter=") + filter, QStringLiteral("-o"), document,
+                     page}))
+            return false;
+        if (!pandoc({QStringLiteral("-f"), QStringLiteral("json"), QStringLiteral("-t"), QStringLiteral("docx"),
+                     QStringLiteral("-o"), converted, document}))
+            return false;
+    } else if (!pandoc({QStringLiteral("--sandbox"), QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("html"),
+                        QStringLiteral("-t"), QStringLiteral("rtf"), QStringLiteral("-o"), converted, page})) {
+        return false;
+    }
+
+    const QByteArray signature = word ? QByteArray("PK\x03\x04") : QByteArray("{\\rtf");
+    if (!fileStart(converted, signature.size()).startsWith(signature))
+        return false;
+
+    const QString finalPath = finalPathFor(targetFile, extension);
+    if (!copyFile(converted, finalPath))
+        return false;
+    // The chosen file ends up under the final name, as a rename of it would leave it.
+    const QFileInfo target(targetFile);
+    if (target.absoluteFilePath() != QFileInfo(finalPath).absoluteFilePath() && target.isFile())
+        QFile::remove(targetFile);
+    return true;
+}
+
+} // namespace
+
+bool SnippetsDatabase::exportSnippetToTextWithID(const QString& targetFile, const QString& rowID) {
+    const auto text = snippetText(*this, rowID);
+    if (!text)
+        return false;
+    return writeFile(targetFile, *text);
+}
+
+bool SnippetsDatabase::exportSnippetToHTMLWithID(const QString& targetFile, const QString& rowID) {
+    const auto text = snippetText(*this, rowID);
+    if (!text)
+        return false;
+    return writeFile(targetFile, pageFor(*text));
+}
+
+bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const QString& rowID) {
+    const auto text = snippetText(*this, rowID);
+    if (!text)
+        return false;
+    const ExportFolder folder;
+    if (!folder.isValid())
+        return false;
+    const QString page = folder.filePath(QStringLiteral("page.html"));
+    const QString converted = folder.filePath(QStringLiteral("converted.pdf"));
+    if (!writeFile(page, pageFor(*text)))
+        return false;
+    const auto run = ExportToolRunner::run(QStringLiteral("wkhtmltopdf"),
+                                           {QStringLiteral("--quiet"), QStringLiteral("--disable-javascript"),
+                                            QStringLiteral("--disable-local-file-access"), page, converted},
+                                           folder.path());
+    if (!pdfConversionSucceeded(run, converted))
+        return false;
+    return copyFile(converted, targetFile);
+}
+
+bool SnippetsDatabase::exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID) {
+    return exportThroughPandoc(*this, targetFile, rowID, PandocFormat::RTF);
+}
+
+bool SnippetsDatabase::exportSnippetToWordWithID(const QString& targetFile, const QString& rowID) {
+    return exportThroughPandoc(*this, targetFile, rowID, PandocFormat::Word);
+}

@@ -1,0 +1,242 @@
+// The preview's web view, rendering for real (offscreen): what a snippet page may and may not do.
+#include "markdown/PreviewWebView.h"
+
+#include "markdown/HTMLParser.h"
+#include "support/TempFolder.h"
+
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThreadPool>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const char pixel[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+
+// Runs a script of ours in the page's DOM; the page's own scripts stay off.
+QVariant evaluate(PreviewWebView& view, const QString& script) {
+    QVariant result;
+    bool done = false;
+    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000)) << script.toStdString();
+    return result;
+}
+
+bool waitForLoad(QSignalSpy& loads) {
+    if (loads.isEmpty() && !loads.wait(30000))
+        return false;
+    return loads.takeFirst().value(0).toBool();
+}
+
+// Collects what QDesktopServices would hand to the browser or mail program.
+class OutsideLinks : public QObject {
+    Q_OBJECT
+public:
+    OutsideLinks() {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ssh"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OutsideLinks() override {
+        for (const char* scheme : {"http", "https", "mailto", "file", "ssh"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// A web server on the loopback address: the page's remote images and style sheets come from here.
+class LoopbackServer : public QObject {
+public:
+    LoopbackServer() {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+    }
+    QStringList requested;
+
+private:
+    void answer(QTcpSocket* socket) {
+        const QByteArray request = socket->readAll();
+        const QByteArray path = request.split(' ').value(1);
+        requested << QString::fromLatin1(path);
+        QByteArray type = "image/png";
+        QByteArray body = QByteArray::fromBase64(pixel);
+        if (path.endsWith(".css")) {
+            type = "text/css";
+            body = "body { background-color: rgb(1, 2, 3); }";
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+    QTcpServer m_server;
+};
+
+class PreviewWebViewTest : public ::testing::Test {
+protected:
+    PreviewWebViewTest() {
+        view->resize(800, 600);
+        view->show();
+    }
+    // Shows the page and waits until it has loaded.
+    void show(const QString& html) {
+        QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
+        view->setPageHtml(html);
+        ASSERT_TRUE(waitForLoad(loads));
+    }
+    QPoint centreOf(const QString& id) {
+        const QVariantList box = evaluate(*view, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                                ".getBoundingClientRect();return [r.x+r.width/2,"
+                                                                "r.y+r.height/2];})()")
+                                                     .arg(id))
+                                     .toList();
+        return QPoint(box.value(0).toInt(), box.value(1).toInt());
+    }
+    void click(const QString& id, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(view->focusProxy(), button, {}, centreOf(id));
+    }
+
+    std::unique_ptr<PreviewWebView> view = std::make_unique<PreviewWebView>();
+};
+
+} // namespace
+
+TEST_F(PreviewWebViewTest, SnippetPagesRunNoScriptAndReadNoLocalFile) {
+    TempFolder folder;
+    folder.write(QStringLiteral("local.png"), QByteArray::fromBase64(pixel));
+    const QString local = folder.filePath(QStringLiteral("local.png"));
+    const QString snippet =
+        QStringLiteral("<h1>Title</h1>\n\n<script>document.title = 'script-ran';</script>"
+                       "<img id=\"absolute\" src=\"file://%1\"><img id=\"relative\" src=\"%1\">"
+                       "<img id=\"inline\" src=\"data:image/png;base64,%2\">"
+                       "<img id=\"broken\" src=\"nothing.png\" onerror=\"document.title = 'handler-ran'\">"
+                       "<iframe id=\"frame\" src=\"file://%1\"></iframe>")
+            .arg(local, QLatin1String(pixel));
+    QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
+    view->setMarkdownNow(snippet);
+    ASSERT_TRUE(waitForLoad(loads));
+
+    EXPECT_EQ(view->currentPage(), HTMLParser(snippet).Parse(false).toUtf8());
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('h1, img').length")).toInt(), 5);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.title")).toString(), QString());
+    // The page has no style of its own, so it gets the plain default one.
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('style').length")).toInt(), 1);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('inline').naturalWidth")).toInt(), 1);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('absolute').naturalWidth")).toInt(), 0);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('relative').naturalWidth")).toInt(), 0);
+    // The frame's navigation is refused, so it never holds the file.
+    EXPECT_FALSE(evaluate(*view, QStringLiteral("(function(){try{return document.getElementById('frame')"
+                                                ".contentDocument.body.innerHTML}catch(e){return 'refused'}})()"))
+                     .toString()
+                     .contains(QLatin1String("PNG")));
+}
+
+TEST_F(PreviewWebViewTest, RemoteImagesAndStyleSheetsStillLoad) {
+    LoopbackServer server;
+    show(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body>"
+                        "<img id=\"remote\" src=\"%2\"></body></html>")
+             .arg(server.url(QStringLiteral("style.css")), server.url(QStringLiteral("pixel.png"))));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate(*view, QStringLiteral("document.getElementById('remote').naturalWidth")).toInt() == 1; },
+        20000));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_TRUE(server.requested.contains(QStringLiteral("/pixel.png")));
+    // A page with style sheets of its own keeps them alone.
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('style').length")).toInt(), 0);
+}
+
+TEST_F(PreviewWebViewTest, PagesAboveTheEngineLimitForInlineHtmlStillShow) {
+    QString html = QStringLiteral("<!DOCTYPE HTML><html><body>");
+    const QString paragraph = QStringLiteral("<p>%1</p>\n").arg(QString(100, QLatin1Char('x')));
+    int paragraphs = 1;
+    for (; html.size() < 5 * 1024 * 1024; ++paragraphs)
+        html += paragraph;
+    html += QStringLiteral("<p id=\"last\">the end</p></body></html>");
+    show(html);
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('last').textContent")).toString(),
+              QStringLiteral("the end"));
+    EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementsByTagName('p').length")).toInt(), paragraphs);
+}
+
+// The view never leaves its page: web and mail links open outside, everything else goes nowhere.
+TEST_F(PreviewWebViewTest, LinksOpenOutsideAndThePageStays) {
+    OutsideLinks outside;
+    show(QStringLiteral("<html><body style=\"font-size: 40px\">"
+                        "<p><a id=\"web\" href=\"https://example.org/page\">web</a></p>"
+                        "<p><a id=\"mail\" href=\"mailto:someone@example.org\">mail</a></p>"
+                        "<p><a id=\"file\" href=\"file:///etc/hostname\">file</a></p>"
+                        "<p><a id=\"other\" href=\"ssh://example.org\">other scheme</a></p>"
+                        "<p><a id=\"blank\" target=\"_blank\" href=\"http://example.org/new\">new window</a></p>"
+                        "<p><a id=\"anchor\" href=\"#bottom\">anchor</a></p>"
+                        "<p id=\"bottom\">bottom</p></body></html>"));
+    const QUrl page = view->url();
+    const QByteArray shown = view->currentPage();
+
+    const struct {
+        const char* link;
+        const char* opened; // empty: nothing leaves the program
+    } cases[] = {
+        {"web", "https://example.org/page"},
+        {"mail", "mailto:someone@example.org"},
+        {"file", ""},
+        {"blank", "http://example.org/new"},
+        {"anchor", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        outside.opened.clear();
+        click(QString::fromLatin1(c.link));
+        if (*c.opened) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !outside.opened.isEmpty(); }, 10000));
+            EXPECT_EQ(outside.opened, QList<QUrl>{QUrl(QString::fromLatin1(c.opened))});
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(outside.opened, QList<QUrl>());
+        }
+        EXPECT_EQ(view->url().adjusted(QUrl::RemoveFragment), page);
+        EXPECT_EQ(view->currentPage(), shown);
+        EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('bottom').textContent")).toString(),
+                  QStringLiteral("bottom"));
+    }
+}
+
+// Typing converts once after a pause, and a late result never replaces what was shown after it was asked.
+TEST_F(PreviewWebViewTest, ConversionsAreDebouncedAndStaleResultsDropped) {
+    QSignalSpy loads(view.get(), &QWebEngineView::loadStarted);
+    for (const char* text : {"a", "ab", "abc", "# abcd"})
+        view->setMarkdown(QString::fromLatin1(text));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loads.size() > 0; }, 20000));
+    QTest::qWait(3 * PreviewWebView::debounceMilliseconds);
+    EXPECT_EQ(loads.size(), 1);
+    EXPECT_EQ(view->currentPage(), HTMLParser(QStringLiteral("# abcd")).Parse(false).toUtf8());
+
+    // A slow conversion overtaken by a page shown directly, and one overtaken by later typing.
+    const QString large = QStringLiteral("Some *text* and a [link](http://example.org).\n\n").repeated(20000);
+    view->setMarkdownNow(large);
+    view->setPageHtml(QStringLiteral("<p>release notes</p>"));
+    view->setMarkdownNow(large);
+    view->setMarkdown(QStringLiteral("typed later"));
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(3 * PreviewWebView::debounceMilliseconds);
+    EXPECT_EQ(view->currentPage(), HTMLParser(QStringLiteral("typed later")).Parse(false).toUtf8());
+}
+
+#include "PreviewWebViewTest.moc"
