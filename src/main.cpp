@@ -12,10 +12,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Verbatix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verbatix"));
-    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(VERBATIX_VERSION_MAJOR)
-                                            .arg(VERBATIX_VERSION_MINOR)
-                                            .arg(VERBATIX_VERSION_BUG));
+    QApplication::setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(VERBATIX_VERSION_MAJOR).arg(VERBATIX_VERSION_MINOR).arg(VERBATIX_VERSION_BUG));
     QApplication::setDesktopFileName(QStringLiteral(VERBATIX_IDENTIFIER));
 
     App app;

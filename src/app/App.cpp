@@ -32,7 +32,9 @@ App* s_instance = nullptr;
 App::App() {
     Q_ASSERT(!s_instance);
     s_instance = this;
-    quitApplication = [] { QCoreApplication::quit(); };
+    quitApplication = [] {
+        QCoreApplication::quit();
+    };
     // The idle lock closes the main window without quitting; a user's close quits explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Pictures::VerbatixA1024());
@@ -49,11 +51,17 @@ App::~App() {
     s_instance = nullptr;
 }
 
-App* App::instance() { return s_instance; }
+App* App::instance() {
+    return s_instance;
+}
 
-QString App::libraryFolderName() { return QStringLiteral(VERBATIX_IDENTIFIER) + QStringLiteral(".Snippets"); }
+QString App::libraryFolderName() {
+    return QStringLiteral(VERBATIX_IDENTIFIER) + QStringLiteral(".Snippets");
+}
 
-QString App::libraryFileName() { return QStringLiteral("Snippets.sql"); }
+QString App::libraryFileName() {
+    return QStringLiteral("Snippets.sql");
+}
 
 void App::start(const QStringList& documents) {
     Event_Open();
@@ -186,9 +194,8 @@ std::unique_ptr<LanguageColorizer> App::loadColorizer(const QString& fileName) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
         if (parseError.error != QJsonParseError::NoError) {
-            UserMessage::show(QStringLiteral("%1 (%2, at offset %3)")
-                                  .arg(parseError.errorString(), fileName)
-                                  .arg(parseError.offset));
+            UserMessage::show(
+                QStringLiteral("%1 (%2, at offset %3)").arg(parseError.errorString(), fileName).arg(parseError.offset));
         } else if (document.isObject()) {
             definition = document.object();
         } else {

@@ -11,6 +11,8 @@ void drawPicture(const QIcon& picture) {
         QApplication::setWindowIcon(picture);
 }
 
-void reset() { QApplication::setWindowIcon(Pictures::VerbatixA1024()); }
+void reset() {
+    QApplication::setWindowIcon(Pictures::VerbatixA1024());
+}
 
 } // namespace DockTile

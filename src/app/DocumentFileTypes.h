@@ -11,7 +11,7 @@ struct DocumentFileType {
     QString extensions; // each with its leading dot, joined by ";"
     QString macType;
     QString macCreator;
-    QString label;      // what the file dialog calls the type
+    QString label; // what the file dialog calls the type
 };
 
 // The five document file types, in the order in which they are defined.

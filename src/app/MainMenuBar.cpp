@@ -31,7 +31,9 @@ MainMenuBar* MainMenuBar::instance() {
     return slot;
 }
 
-MainMenuBar::MainMenuBar() { build(); }
+MainMenuBar::MainMenuBar() {
+    build();
+}
 
 MainMenuBar::~MainMenuBar() {
     // Submenus are owned here, not by the menus that show them.
@@ -57,7 +59,8 @@ void MainMenuBar::build() {
             m_menus.push_back(std::move(menu));
         } else {
             QMenu* parent = m_menusByName.value(entry.parent.toLower());
-            action = new QAction(entry.caption, parent);
+            // A separator's caption "-" is what makes it a separator; styles would draw it as a title.
+            action = new QAction(entry.isSeparator() ? QString() : entry.caption, parent);
             if (entry.isSeparator())
                 action->setSeparator(true);
             parent->addAction(action);
@@ -77,17 +80,24 @@ void MainMenuBar::build() {
         else
             action->setMenuRole(QAction::NoRole);
         if (isWindowShortcut(entry.shortcut))
-            action->setShortcut(QKeySequence::fromString(translateShortcut(entry.shortcut), QKeySequence::PortableText));
+            action->setShortcut(
+                QKeySequence::fromString(translateShortcut(entry.shortcut), QKeySequence::PortableText));
         m_items.append(action);
         m_byName.insert(entry.name.toLower(), action);
     }
 }
 
-QAction* MainMenuBar::item(const QString& name) const { return m_byName.value(name.toLower()); }
+QAction* MainMenuBar::item(const QString& name) const {
+    return m_byName.value(name.toLower());
+}
 
-QMenu* MainMenuBar::menu(const QString& name) const { return m_menusByName.value(name.toLower()); }
+QMenu* MainMenuBar::menu(const QString& name) const {
+    return m_menusByName.value(name.toLower());
+}
 
-QList<QMenu*> MainMenuBar::topLevelMenus() const { return m_topLevel; }
+QList<QMenu*> MainMenuBar::topLevelMenus() const {
+    return m_topLevel;
+}
 
 QMenuBar* MainMenuBar::attachTo(QMainWindow* window) {
     auto* bar = new QMenuBar(window);

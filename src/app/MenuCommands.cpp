@@ -10,9 +10,9 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 #include <optional>
 
 namespace {

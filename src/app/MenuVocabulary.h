@@ -8,18 +8,18 @@
 namespace MenuVocabulary {
 
 enum Flag {
-    Hidden = 1,       // never shown and never chosen by its shortcut, yet found by name
-    Submenu = 2,      // an item that holds a menu of its own
-    QuitItem = 4,     // quits the program through the toolkit's ordinary quit
-    AboutItem = 8,    // the application menu's About entry on desktops that have one
+    Hidden = 1,        // never shown and never chosen by its shortcut, yet found by name
+    Submenu = 2,       // an item that holds a menu of its own
+    QuitItem = 4,      // quits the program through the toolkit's ordinary quit
+    AboutItem = 8,     // the application menu's About entry on desktops that have one
     SettingsItem = 16, // the application menu's Preferences entry there
-    Indexed = 32,     // member 0 of a numbered group; its handler receives the index
+    Indexed = 32,      // member 0 of a numbered group; its handler receives the index
 };
 
 struct Entry {
     QString parent; // the name of the menu it is appended to; empty for a top-level menu
     QString name;
-    QString caption; // "-" is a separator; "&" marks the access key
+    QString caption;  // "-" is a separator; "&" marks the access key
     QString shortcut; // as written: "Cmd+Shift+N", "Cmd++", "Return"; empty for none
     int flags = 0;
 

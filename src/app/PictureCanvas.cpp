@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
-PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
 
 void PictureCanvas::setBackdrop(const QIcon& picture) {
     m_backdrop = picture;

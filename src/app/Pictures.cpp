@@ -61,4 +61,6 @@ const QIcon& Pictures::named(const QString& name) {
     return none;
 }
 
-int Pictures::loadCount() { return cache().loads; }
+int Pictures::loadCount() {
+    return cache().loads;
+}

@@ -22,8 +22,12 @@ QString path() {
     return QStringLiteral(VERBATIX_SOURCE_RESOURCES);
 }
 
-QString filePath(const QString& name) { return QDir(path()).filePath(name); }
+QString filePath(const QString& name) {
+    return QDir(path()).filePath(name);
+}
 
-void setPath(const QString& folder) { overridePath() = folder; }
+void setPath(const QString& folder) {
+    overridePath() = folder;
+}
 
 } // namespace ResourceFolder

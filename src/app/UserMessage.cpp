@@ -23,6 +23,8 @@ void show(const QString& text, QWidget* parent) {
     box.exec();
 }
 
-Presenter setPresenter(Presenter replacement) { return std::exchange(presenter(), std::move(replacement)); }
+Presenter setPresenter(Presenter replacement) {
+    return std::exchange(presenter(), std::move(replacement));
+}
 
 } // namespace UserMessage

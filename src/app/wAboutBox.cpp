@@ -39,11 +39,17 @@ wAboutBox* wAboutBox::instance() {
     return openBox();
 }
 
-wAboutBox* wAboutBox::instanceIfOpen() { return openBox(); }
+wAboutBox* wAboutBox::instanceIfOpen() {
+    return openBox();
+}
 
-QString wAboutBox::tagline() { return QStringLiteral("Your words, kept close and ready to paste."); }
+QString wAboutBox::tagline() {
+    return QStringLiteral("Your words, kept close and ready to paste.");
+}
 
-QString wAboutBox::copyrightLine() { return QStringLiteral("\u00a9 2025 The Verbatix authors"); }
+QString wAboutBox::copyrightLine() {
+    return QStringLiteral("\u00a9 2025 The Verbatix authors");
+}
 
 wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("wAboutBox"));
@@ -70,14 +76,15 @@ wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 
     lAppName = makeLabel(this, "lAppName", QRect(232, 20, 348, 33), Qt::AlignHCenter);
     lAppName->setText(QStringLiteral("Verbatix"));
+    // The layout is drawn in pixels, so its type sizes are pixel sizes too.
     QFont nameFont = font();
-    nameFont.setPointSize(22);
+    nameFont.setPixelSize(22);
     nameFont.setBold(true);
     lAppName->setFont(nameFont);
 
     lAppVersion = makeLabel(this, "lAppVersion", QRect(232, 97, 348, 20), Qt::AlignHCenter);
-    lAppVersion->setText(versionText(VERBATIX_VERSION_MAJOR, VERBATIX_VERSION_MINOR, VERBATIX_VERSION_BUG,
-                                     VERBATIX_VERSION_NONRELEASE));
+    lAppVersion->setText(
+        versionText(VERBATIX_VERSION_MAJOR, VERBATIX_VERSION_MINOR, VERBATIX_VERSION_BUG, VERBATIX_VERSION_NONRELEASE));
 
     lCopyRight = makeLabel(this, "lCopyRight", QRect(296, 199, 284, 20), Qt::AlignLeft);
     lCopyRight->setText(copyrightLine());
@@ -93,7 +100,7 @@ wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     lQuote->setWordWrap(true);
     lQuote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont quoteFont = font();
-    quoteFont.setPointSize(11);
+    quoteFont.setPixelSize(11);
     lQuote->setFont(quoteFont);
     lQuote->installEventFilter(this);
 
@@ -101,7 +108,7 @@ wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(500, 200, 59, 20);
     QFont smallFont = font();
-    smallFont.setPointSizeF(std::max(6.0, font().pointSizeF() - 2));
+    smallFont.setPixelSize(11);
     Label1->setFont(smallFont);
     connect(Label1, &LinkLabel::pressed, this, &wAboutBox::Label1_MouseDown);
 
@@ -110,7 +117,9 @@ wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     updateQuote();
 }
 
-void wAboutBox::updateQuote() { lQuote->setText(quotes.next()); }
+void wAboutBox::updateQuote() {
+    lQuote->setText(quotes.next());
+}
 
 void wAboutBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

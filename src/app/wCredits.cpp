@@ -22,9 +22,13 @@ wCredits* wCredits::instance(QWidget* parent) {
     return openWindow();
 }
 
-QString wCredits::webAddress() { return QStringLiteral(VERBATIX_WKHTMLTOPDF_ADDRESS); }
+QString wCredits::webAddress() {
+    return QStringLiteral(VERBATIX_WKHTMLTOPDF_ADDRESS);
+}
 
-QString wCredits::shortWebAddress() { return QUrl(webAddress()).host() + QLatin1Char('/'); }
+QString wCredits::shortWebAddress() {
+    return QUrl(webAddress()).host() + QLatin1Char('/');
+}
 
 wCredits::wCredits(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("wCredits"));
@@ -53,9 +57,8 @@ wCredits::wCredits(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     PushButton1->setObjectName(QStringLiteral("PushButton1"));
     PushButton1->setGeometry(258, 91, 80, 24);
     PushButton1->setDefault(true);
-    PushButton1->setFlat(true);
     QFont small = font();
-    small.setPointSizeF(std::max(6.0, font().pointSizeF() - 1));
+    small.setPixelSize(11);
     PushButton1->setFont(small);
     connect(PushButton1, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -79,7 +82,8 @@ void wCredits::placeLink() {
     }
     layout.endLayout();
     const QSize size = Label2->sizeHint();
-    int x = last.isValid() ? int(last.naturalTextWidth()) + Label1->fontMetrics().horizontalAdvance(QLatin1Char(' ')) : 0;
+    // The sentence ends in a blank, which the line's width already holds.
+    int x = last.isValid() ? int(last.naturalTextWidth()) : 0;
     int top = last.isValid() ? int(last.y()) : 0;
     if (x + size.width() > Label1->width()) {
         x = 0;

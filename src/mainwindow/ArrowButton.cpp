@@ -4,7 +4,9 @@
 
 #include <QMouseEvent>
 
-ArrowButton::ArrowButton(QWidget* parent) : PictureCanvas(parent) { setFocusPolicy(Qt::NoFocus); }
+ArrowButton::ArrowButton(QWidget* parent) : PictureCanvas(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void ArrowButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {

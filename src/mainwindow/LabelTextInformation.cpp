@@ -3,7 +3,9 @@
 #include <QLocale>
 
 namespace {
-QString grouped(const QVariant& value) { return QLocale().toString(value.toDouble(), 'f', 0); }
+QString grouped(const QVariant& value) {
+    return QLocale().toString(value.toDouble(), 'f', 0);
+}
 } // namespace
 
 LabelTextInformation::LabelTextInformation(QWidget* parent) : QLabel(parent) {

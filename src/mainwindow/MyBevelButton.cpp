@@ -38,4 +38,6 @@ bool MyBevelButton::insertRow(int index, const QString& text) {
     return true;
 }
 
-void MyBevelButton::addSeparator() { m_menu->addSeparator(); }
+void MyBevelButton::addSeparator() {
+    m_menu->addSeparator();
+}

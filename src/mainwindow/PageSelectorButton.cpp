@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QStackedWidget>
 
-PageSelectorButton::PageSelectorButton(QWidget* parent) : PictureCanvas(parent) { setFocusPolicy(Qt::NoFocus); }
+PageSelectorButton::PageSelectorButton(QWidget* parent) : PictureCanvas(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void PageSelectorButton::setCurrentState(bool selected) {
     if (!selected) {

@@ -23,8 +23,12 @@ int leadingNumber(const QString& field) {
 
 WindowGeometry WindowGeometry::fromText(const QString& text) {
     const QStringList fields = text.split(QLatin1Char(','));
-    const auto field = [&fields](int index) { return index < fields.size() ? leadingNumber(fields.at(index)) : 0; };
+    const auto field = [&fields](int index) {
+        return index < fields.size() ? leadingNumber(fields.at(index)) : 0;
+    };
     return {field(0), field(1), field(2), field(3)};
 }
 
-QString WindowGeometry::toText() const { return QStringLiteral("%1,%2,%3,%4").arg(top).arg(left).arg(width).arg(height); }
+QString WindowGeometry::toText() const {
+    return QStringLiteral("%1,%2,%3,%4").arg(top).arg(left).arg(width).arg(height);
+}

@@ -40,4 +40,6 @@ void closeButton::mousePressEvent(QMouseEvent*) {
         doaction();
 }
 
-void closeButton::mouseReleaseEvent(QMouseEvent*) { goNormalStatus(); }
+void closeButton::mouseReleaseEvent(QMouseEvent*) {
+    goNormalStatus();
+}

@@ -109,7 +109,9 @@ mainWindow* mainWindow::instance() {
     return openWindow();
 }
 
-mainWindow* mainWindow::instanceIfOpen() { return openWindow(); }
+mainWindow* mainWindow::instanceIfOpen() {
+    return openWindow();
+}
 
 mainWindow::mainWindow() {
     setObjectName(QStringLiteral("mainWindow"));
@@ -188,8 +190,9 @@ void mainWindow::buildFilterBar(QWidget* parent) {
     bar->setSpacing(0);
 
     Label1 = barLabel("Label1", "Filter By:", 55, rFilter);
-    pmFilterMode = popupMenu("pmFilterMode", {QStringLiteral("All"), QStringLiteral("-"), QStringLiteral("Title"),
-                                              QStringLiteral("Text"), QStringLiteral("Tag")},
+    pmFilterMode = popupMenu("pmFilterMode",
+                             {QStringLiteral("All"), QStringLiteral("-"), QStringLiteral("Title"),
+                              QStringLiteral("Text"), QStringLiteral("Tag")},
                              63, rFilter);
     tSearch = new QLineEdit(rFilter);
     tSearch->setObjectName(QStringLiteral("tSearch"));
@@ -206,9 +209,9 @@ void mainWindow::buildFilterBar(QWidget* parent) {
                               QStringLiteral("Last Year"), QStringLiteral("-"), QStringLiteral("Select Period…")},
                              89, rFilter);
     Label2 = barLabel("Label2", "Order By:", 61, rFilter);
-    pmOrderBy = popupMenu("pmOrderBy",
-                          {QStringLiteral("Creation Date"), QStringLiteral("Modification Date"), QStringLiteral("Title")},
-                          139, rFilter);
+    pmOrderBy = popupMenu(
+        "pmOrderBy", {QStringLiteral("Creation Date"), QStringLiteral("Modification Date"), QStringLiteral("Title")},
+        139, rFilter);
 
     orderDirection = new ArrowButton(rFilter);
     orderDirection->setObjectName(QStringLiteral("orderDirection"));
@@ -245,6 +248,7 @@ void mainWindow::buildFilterBar(QWidget* parent) {
     closeButtonClean->selectedStatus = Pictures::CloseSelected();
     closeButtonClean->setBackdrop(Pictures::Close());
     closeButtonClean->setVisible(false);
+    closeButtonClean->installEventFilter(this);
 }
 
 void mainWindow::buildTagColumn(QWidget* parent) {
@@ -450,14 +454,16 @@ void mainWindow::Event_Activate() {
 }
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tSearch && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    const QEvent::Type type = event->type();
+    if ((watched == tSearch && (type == QEvent::Resize || type == QEvent::Move)) ||
+        (watched == closeButtonClean && type == QEvent::Show))
         Event_Resizing();
     return QMainWindow::eventFilter(watched, event);
 }
 
 void mainWindow::Event_Resizing() {
     // The clear button stays inside the right end of the search field as the field grows and shrinks.
-    if (!closeButtonClean->isVisible())
+    if (closeButtonClean->isHidden())
         return;
     closeButtonClean->move(tSearch->x() + tSearch->width() - closeButtonClean->width() - 2,
                            tSearch->y() + (tSearch->height() - closeButtonClean->height()) / 2);
@@ -526,11 +532,17 @@ void mainWindow::newSnippetFromFile(const QString& file) {
     Q_UNUSED(file);
 }
 
-void mainWindow::psEdit_Action() { psPreview->setCurrentState(false); }
+void mainWindow::psEdit_Action() {
+    psPreview->setCurrentState(false);
+}
 
-void mainWindow::psPreview_Action() { psEdit->setCurrentState(false); }
+void mainWindow::psPreview_Action() {
+    psEdit->setCurrentState(false);
+}
 
-void mainWindow::VerbatixToolBar_Action(QAction*) { resetIdleTimer(); }
+void mainWindow::VerbatixToolBar_Action(QAction*) {
+    resetIdleTimer();
+}
 
 bool mainWindow::_viewEditionMode_Action() {
     resetIdleTimer();

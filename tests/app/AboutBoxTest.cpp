@@ -2,6 +2,7 @@
 #include "app/QuoteCycle.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,8 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 namespace {

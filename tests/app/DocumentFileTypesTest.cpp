@@ -44,12 +44,12 @@ TEST(DocumentFileTypes, ExtensionDecidesWhichFilesAreAccepted) {
         const char* path;
         bool accepted;
     } cases[] = {
-        {"/home/a/notes.txt", true},     {"Main.java", true},        {"Makefile.mak", true},
-        {"page.htm", true},              {"page.HTML", true},         {"doc.rtx", true},
-        {"sheet.tsv", true},             {"letter.rtf", true},        {"archive.tar.txt", true},
-        {"/x/readme.TXT", true},         {"readme.md", false},        {"notes.markdown", false},
-        {"photo.png", false},            {"noextension", false},      {"/dir.txt/file", false},
-        {"notes.txt.bak", false},        {"code.cc", false},          {"", false},
+        {"/home/a/notes.txt", true}, {"Main.java", true},    {"Makefile.mak", true},
+        {"page.htm", true},          {"page.HTML", true},    {"doc.rtx", true},
+        {"sheet.tsv", true},         {"letter.rtf", true},   {"archive.tar.txt", true},
+        {"/x/readme.TXT", true},     {"readme.md", false},   {"notes.markdown", false},
+        {"photo.png", false},        {"noextension", false}, {"/dir.txt/file", false},
+        {"notes.txt.bak", false},    {"code.cc", false},     {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DocumentFileTypes::accepts(QString::fromLatin1(c.path)), c.accepted) << c.path;

@@ -1,8 +1,8 @@
 #include "app/IdleLockTimer.h"
 
-#include <QSignalSpy>
 #include "support/QtPrinters.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,9 +12,9 @@ TEST(IdleLockTimer, PeriodFollowsThePreferenceInMinutes) {
         const char* idle;
         int period;
     } cases[] = {
-        {"", 300000},     {"0", 300000},     {"1", 60000},       {"10", 600000},   {"999", 59940000},
-        {"1000", 300000}, {"-5", 300000},    {"abc", 300000},    {"5x", 300000},   {"2.5", 300000},
-        {" 7 ", 420000},  {"007", 420000},   {"99999", 300000},  {"35792", 300000},
+        {"", 300000},     {"0", 300000},   {"1", 60000},      {"10", 600000},    {"999", 59940000},
+        {"1000", 300000}, {"-5", 300000},  {"abc", 300000},   {"5x", 300000},    {"2.5", 300000},
+        {" 7 ", 420000},  {"007", 420000}, {"99999", 300000}, {"35792", 300000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IdleLockTimer::periodForPreference(QString::fromLatin1(c.idle)), c.period) << '"' << c.idle << '"';

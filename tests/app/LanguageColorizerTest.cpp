@@ -1,18 +1,19 @@
 #include "app/LanguageColorizer.h"
 
 #include "app/ResourceFolder.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 namespace {
 
-QJsonValue definition(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
+QJsonValue definition(const char* json) {
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
 
 constexpr quint32 untouched = 0x123456;
 
@@ -34,23 +35,22 @@ TEST(LanguageColorizer, RulesDecideWhetherAndHowAWordIsColoured) {
         bool coloured;
         quint32 rgb;
     } cases[] = {
-        {"x", "", true, 0xFF0000},          // no condition, empty previous token
-        {"x", "anything", true, 0xFF0000},  // no condition
-        {"X", "", false, untouched},        // word lookup is exact
-        {"y", "", false, untouched},        // not in the table
-        {"(", "\\", false, untouched},      // avoid: previous equals pre
-        {"(", "a", true, 0x00FF00},         // avoid: another previous token
-        {"(", "", true, 0x00FF00},          // avoid: no previous token
-        {"d", "q", true, 0x0000FF},         // match
-        {"d", "Q", true, 0x0000FF},         // match ignores letter case
-        {"d", "r", false, untouched},       // match fails
-        {"D", "", true, 0x0A0B0C},          // "MATCH" with empty pre and empty previous token
-        {"A", "Z", false, untouched},       // "AvOiD" is avoid, compared ignoring case
-        {"A", "y", true, 0xABCDEF},
-        {"odd", "", false, untouched},      // any other condition never colours
-        {"bad", "", false, untouched},      // style that is no colour
-        {"short", "", false, untouched},    // style of the wrong length
-        {"{date}", "", true, 0x112233},     // brace tokens are whole words
+        {"x", "", true, 0xFF0000},         // no condition, empty previous token
+        {"x", "anything", true, 0xFF0000}, // no condition
+        {"X", "", false, untouched},       // word lookup is exact
+        {"y", "", false, untouched},       // not in the table
+        {"(", "\\", false, untouched},     // avoid: previous equals pre
+        {"(", "a", true, 0x00FF00},        // avoid: another previous token
+        {"(", "", true, 0x00FF00},         // avoid: no previous token
+        {"d", "q", true, 0x0000FF},        // match
+        {"d", "Q", true, 0x0000FF},        // match ignores letter case
+        {"d", "r", false, untouched},      // match fails
+        {"D", "", true, 0x0A0B0C},         // "MATCH" with empty pre and empty previous token
+        {"A", "Z", false, untouched},      // "AvOiD" is avoid, compared ignoring case
+        {"A", "y", true, 0xABCDEF},        {"odd", "", false, untouched}, // any other condition never colours
+        {"bad", "", false, untouched},                                    // style that is no colour
+        {"short", "", false, untouched},                                  // style of the wrong length
+        {"{date}", "", true, 0x112233},                                   // brace tokens are whole words
     };
     for (const auto& c : cases) {
         quint32 rgb = untouched;

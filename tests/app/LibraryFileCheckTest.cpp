@@ -1,8 +1,7 @@
 #include "app/LibraryFileCheck.h"
 
-#include "support/TempFolder.h"
-
 #include "support/QtPrinters.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,12 @@
 
 namespace {
 
-MainMenuBar* bar() { return MainMenuBar::instance(); }
-QAction* item(const char* name) { return bar()->item(QString::fromUtf8(name)); }
+MainMenuBar* bar() {
+    return MainMenuBar::instance();
+}
+QAction* item(const char* name) {
+    return bar()->item(QString::fromUtf8(name));
+}
 
 QString describe(const QAction* action, int depth) {
     QString kind = action->menu() ? QStringLiteral("menu")
@@ -37,7 +41,8 @@ QString describe(const QAction* action, int depth) {
         kind += QStringLiteral(" preferences");
     if (action->property("index").isValid())
         kind += QStringLiteral(" index %1").arg(action->property("index").toInt());
-    return QString(depth * 2, QLatin1Char(' ')) + action->objectName() + QStringLiteral(" | ") + action->text() +
+    const QString caption = action->isSeparator() ? QStringLiteral("-") : action->text();
+    return QString(depth * 2, QLatin1Char(' ')) + action->objectName() + QStringLiteral(" | ") + caption +
            QStringLiteral(" | ") + MainMenuBar::keyboardShortcut(action) + QStringLiteral(" | ") + kind;
 }
 
@@ -188,6 +193,7 @@ TEST(MenuCommands, CommandGoesToTheFocusedControlThenTheWindowThenTheApplication
 
 TEST(MenuCommands, ApplicationBindingsReachTheirItemsWhateverTheLetterCase) {
     App app;
+    MenuCommands::instance()->refresh();
     item("FileAboutVerbatix")->trigger();
     wAboutBox* box = wAboutBox::instanceIfOpen();
     ASSERT_NE(box, nullptr);
@@ -196,7 +202,9 @@ TEST(MenuCommands, ApplicationBindingsReachTheirItemsWhateverTheLetterCase) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     int quits = 0;
-    app.quitApplication = [&quits] { ++quits; };
+    app.quitApplication = [&quits] {
+        ++quits;
+    };
     item("FileQuit")->trigger();
     EXPECT_EQ(quits, 1);
 }

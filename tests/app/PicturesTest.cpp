@@ -1,24 +1,24 @@
 #include "app/Pictures.h"
+
 #include "app/ResourceFolder.h"
+#include "support/QtPrinters.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(Pictures, EveryNameYieldsAPicture) {
     const std::function<const QIcon&()> accessors[] = {
-        Pictures::Preview,       Pictures::PreviewSelected, Pictures::Edit,         Pictures::EditSelected,
-        Pictures::Close,         Pictures::CloseSelected,   Pictures::ArrowDown,    Pictures::ArrowUp,
+        Pictures::Preview,       Pictures::PreviewSelected, Pictures::Edit,          Pictures::EditSelected,
+        Pictures::Close,         Pictures::CloseSelected,   Pictures::ArrowDown,     Pictures::ArrowUp,
         Pictures::VerbatixB1024, Pictures::VerbatixGeek,    Pictures::VerbatixA1024, Pictures::NewSnippet,
-        Pictures::ImportFile,    Pictures::Terminal,        Pictures::Tags,         Pictures::Expand,
-        Pictures::Search,        Pictures::ShellDelete,     Pictures::ShellRun,     Pictures::ShellEdit,
-        Pictures::Lock,          Pictures::Vault,           Pictures::Calendar,     Pictures::Stamp,
+        Pictures::ImportFile,    Pictures::Terminal,        Pictures::Tags,          Pictures::Expand,
+        Pictures::Search,        Pictures::ShellDelete,     Pictures::ShellRun,      Pictures::ShellEdit,
+        Pictures::Lock,          Pictures::Vault,           Pictures::Calendar,      Pictures::Stamp,
         Pictures::Spider,
     };
     int index = 0;
@@ -47,7 +47,8 @@ TEST(Pictures, AMissingPictureIsLookedForAgainAtItsNextUse) {
     ResourceFolder::setPath(folder.path());
     EXPECT_TRUE(Pictures::named(QStringLiteral("LaterArrival")).isNull());
 
-    QFile::copy(QStringLiteral(VERBATIX_SOURCE_RESOURCES "/Lock.svg"), folder.filePath(QStringLiteral("LaterArrival.svg")));
+    QFile::copy(QStringLiteral(VERBATIX_SOURCE_RESOURCES "/Lock.svg"),
+                folder.filePath(QStringLiteral("LaterArrival.svg")));
     const QIcon& arrived = Pictures::named(QStringLiteral("LaterArrival"));
     EXPECT_FALSE(arrived.isNull());
 

@@ -1,8 +1,8 @@
 #include "app/QuoteCycle.h"
 
-#include <QSet>
 #include "support/QtPrinters.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {

@@ -3,7 +3,6 @@
 #include "app/LanguageColorizer.h"
 #include "app/ResourceFolder.h"
 #include "mainwindow/mainWindow.h"
-#include <QPlainTextEdit>
 #include "platform/RecordSet.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
@@ -14,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>

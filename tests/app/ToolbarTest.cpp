@@ -1,12 +1,11 @@
 #include "app/MainToolbar.h"
 #include "app/Pictures.h"
 #include "app/ShellToolbar.h"
+#include "support/QtPrinters.h"
 
 #include <QAction>
 #include <QSignalSpy>
 #include <QToolButton>
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,9 +84,9 @@ TEST(Toolbars, AClickReportsTheItemToTheOwner) {
     ASSERT_NE(button, nullptr);
     button->click();
     ASSERT_EQ(clicked.count(), 1);
-    EXPECT_EQ(clicked.first().first().value<QAction*>()->text().compare(QStringLiteral("tag editor"),
-                                                                          Qt::CaseInsensitive),
-              0);
+    EXPECT_EQ(
+        clicked.first().first().value<QAction*>()->text().compare(QStringLiteral("tag editor"), Qt::CaseInsensitive),
+        0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/closeButton.h"
 #include "mainwindow/pSearchMenu.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -16,13 +17,13 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include "support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 namespace {
 
-void press(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2)); }
+void press(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(2, 2));
+}
 
 TEST(PageSelectorButton, EveryPressSelectsItAndShowsItsPage) {
     QStackedWidget pages;

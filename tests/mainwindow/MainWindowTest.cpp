@@ -1,3 +1,5 @@
+#include "mainwindow/mainWindow.h"
+
 #include "app/App.h"
 #include "app/MainMenuBar.h"
 #include "app/MainToolbar.h"
@@ -8,7 +10,6 @@
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/WindowGeometry.h"
 #include "mainwindow/closeButton.h"
-#include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
 
@@ -178,7 +179,8 @@ TEST_F(MainWindow, ViewPreferencesDecideFilterBarAndTagColumn) {
         SCOPED_TRACE(std::string(c.filter) + "/" + c.tags);
         mainWindow* w = open({{"filter", c.filter}, {"tags", c.tags}});
         EXPECT_EQ(w->rFilter->isVisible(), c.barShown);
-        EXPECT_EQ(caption("ViewShowFilter"), c.barShown ? QStringLiteral("Hide Filter") : QStringLiteral("Show Filter"));
+        EXPECT_EQ(caption("ViewShowFilter"),
+                  c.barShown ? QStringLiteral("Hide Filter") : QStringLiteral("Show Filter"));
         EXPECT_EQ(w->lTagEntries->isVisible(), c.tagsShown);
         EXPECT_EQ(w->lTagEntries->isEnabled(), c.tagsShown);
         EXPECT_EQ(w->bAddTag->isVisible(), c.tagsShown);
@@ -186,8 +188,7 @@ TEST_F(MainWindow, ViewPreferencesDecideFilterBarAndTagColumn) {
         // The lists and the pages sit under the bar when it shows; the pages take the tag column's place.
         const int top = c.barShown ? w->rFilter->height() : 0;
         EXPECT_EQ(w->lEntries->y(), top);
-        EXPECT_EQ(w->ppEditors->mapTo(w->centralWidget(), QPoint(0, 0)),
-                  QPoint(c.tagsShown ? 370 : 204, top));
+        EXPECT_EQ(w->ppEditors->mapTo(w->centralWidget(), QPoint(0, 0)), QPoint(c.tagsShown ? 370 : 204, top));
         EXPECT_EQ(preference("filter"), QString::fromLatin1(c.filterStored));
         EXPECT_EQ(preference("tags"), QString::fromLatin1(c.tagsStored));
         stopApp();

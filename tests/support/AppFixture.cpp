@@ -19,7 +19,9 @@ MessageCatcher::MessageCatcher() {
     });
 }
 
-MessageCatcher::~MessageCatcher() { UserMessage::setPresenter({}); }
+MessageCatcher::~MessageCatcher() {
+    UserMessage::setPresenter({});
+}
 
 void AppFixture::SetUp() {
     ResourceFolder::setPath({});
@@ -34,21 +36,26 @@ void AppFixture::TearDown() {
 
 App& AppFixture::openApp() {
     app = std::make_unique<App>();
-    app->quitApplication = [this] { ++quitRequests; };
+    app->quitApplication = [this] {
+        ++quitRequests;
+    };
     app->Event_Open();
     return *app;
 }
 
 App& AppFixture::startApp() {
     app = std::make_unique<App>();
-    app->quitApplication = [this] { ++quitRequests; };
+    app->quitApplication = [this] {
+        ++quitRequests;
+    };
     app->start();
     return *app;
 }
 
 void AppFixture::stopApp() {
     if (app)
-        app->quitApplication = [] {};
+        app->quitApplication = [] {
+        };
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible())
             window->close();
@@ -57,9 +64,13 @@ void AppFixture::stopApp() {
     app.reset();
 }
 
-QString AppFixture::libraryFile() { return SnippetsDatabase::libraryPath(App::libraryFolderName(), App::libraryFileName()); }
+QString AppFixture::libraryFile() {
+    return SnippetsDatabase::libraryPath(App::libraryFolderName(), App::libraryFileName());
+}
 
-QString AppFixture::libraryFolder() { return QFileInfo(libraryFile()).absolutePath(); }
+QString AppFixture::libraryFolder() {
+    return QFileInfo(libraryFile()).absolutePath();
+}
 
 void AppFixture::putLibraryFile(const QByteArray& bytes) {
     QDir().mkpath(libraryFolder());
