@@ -532,6 +532,17 @@ void mainWindow::newSnippetFromFile(const QString& file) {
     Q_UNUSED(file);
 }
 
+bool mainWindow::updateSnippet() {
+    SnippetsDatabase* database = store();
+    if (!database || currentSnippetID.isEmpty())
+        return false;
+    QStringList tags;
+    for (int i = 0; i < lTagEntries->topLevelItemCount(); ++i)
+        tags << lTagEntries->topLevelItem(i)->text(0);
+    return database->saveSnippetForID(currentSnippetID, tSnippet->toPlainText(), currentTitle,
+                                      QString::number(tSnippet->font().pointSize()), tags);
+}
+
 void mainWindow::psEdit_Action() {
     psPreview->setCurrentState(false);
 }

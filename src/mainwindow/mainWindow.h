@@ -78,6 +78,8 @@ public:
     void viewTags(bool show);
     // A file handed to the program; it becomes a new snippet.
     void newSnippetFromFile(const QString& file);
+    // Stores the snippet in the editor (text, title, text size, tags); leaves the changed mark alone.
+    bool updateSnippet();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
