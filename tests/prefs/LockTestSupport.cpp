@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 ModalDriver::ModalDriver() {
@@ -52,6 +54,11 @@ void ModalDriver::act(QPointer<QWidget> window) {
     if (m_steps.empty()) {
         ADD_FAILURE() << "unexpected modal window " << window->objectName().toStdString() << " \""
                       << window->windowTitle().toStdString() << "\"";
+        // A prompt that comes back after every dismissal would keep the test going until its time-out.
+        if (++m_unexpected > 20) {
+            std::fflush(nullptr);
+            std::abort();
+        }
         if (auto* dialog = qobject_cast<QDialog*>(window.data()))
             dialog->done(QDialog::Rejected);
         else

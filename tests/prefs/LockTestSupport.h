@@ -33,6 +33,7 @@ protected:
 private:
     void act(QPointer<QWidget> window);
     std::deque<Step> m_steps;
+    int m_unexpected = 0;
 };
 
 // Steps for ModalDriver.
