@@ -2,7 +2,6 @@
 
 #include "app/IdleLockTimer.h"
 #include "app/LanguageColorizer.h"
-#include "app/LibraryFileCheck.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
@@ -38,7 +37,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 App* s_instance = nullptr;
@@ -120,15 +118,17 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
-    if (!database->creationError().isEmpty())
+    const bool creationFailed = !database->creationError().isEmpty();
+    if (creationFailed)
         UserMessage::show(database->creationError());
 
     checkEncrypt();
     if (m_ending)
         return;
 
-    // The program goes on with a library it cannot read; its reads then come back empty.
-    if (database->error())
+    // The program goes on with a library it cannot read; its reads then come back empty. A library that
+    // could not be made has been reported already, once.
+    if (database->error() && !creationFailed)
         UserMessage::show(QStringLiteral("Error while connecting to database: ") + database->errorMessage());
 
     RegExColorizer = loadColorizer(QStringLiteral("regex.colorizer"));
@@ -152,9 +152,8 @@ void App::Event_OpenDocument(const QString& file) {
 }
 
 void App::checkEncrypt() {
-    if (!database || !database->error() || database->errorCode() != SQLITE_NOTADB)
-        return;
-    if (!looksEncrypted(database->databaseFile()))
+    // Refused for want of a key; a damaged plain file is left to the connection message.
+    if (!database || !database->encryptionError())
         return;
     database->isEncripted = true;
     unlockEncryptedLibrary();

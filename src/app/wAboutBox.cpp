@@ -48,7 +48,7 @@ QString wAboutBox::tagline() {
 }
 
 QString wAboutBox::copyrightLine() {
-    return QStringLiteral("\u00a9 2025 The Verbatix authors");
+    return QStringLiteral("\u00a9 2026 The Verbatix authors");
 }
 
 wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QWebEngineView;
+class PreviewWebView;
 
 // The editor panel's preview page. The web engine is started only when a page is first shown, so
 // opening the main window does not pay for it.
@@ -12,9 +12,9 @@ public:
     explicit PreviewPane(QWidget* parent = nullptr);
 
     // The web view, made on first use.
-    QWebEngineView* view();
+    PreviewWebView* view();
     bool hasView() const { return m_view != nullptr; }
 
 private:
-    QWebEngineView* m_view = nullptr;
+    PreviewWebView* m_view = nullptr;
 };

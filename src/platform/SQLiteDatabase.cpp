@@ -158,7 +158,7 @@ bool SQLiteDatabase::sqlExecute(const QString& sql) {
     return true;
 }
 
-std::unique_ptr<RecordSet> SQLiteDatabase::sqlSelect(const QString& sql) {
+std::shared_ptr<sqlite3_stmt> SQLiteDatabase::compileStatement(const QString& sql) {
     clearError();
     if (!m_db) {
         setError(SQLITE_MISUSE, QStringLiteral("The database is not open"));
@@ -166,10 +166,15 @@ std::unique_ptr<RecordSet> SQLiteDatabase::sqlSelect(const QString& sql) {
     }
     int code = SQLITE_OK;
     auto statement = compile(m_db, sql, &code);
-    if (!statement) {
+    if (!statement)
         noteResult(code);
+    return statement;
+}
+
+std::unique_ptr<RecordSet> SQLiteDatabase::sqlSelect(const QString& sql) {
+    auto statement = compileStatement(sql);
+    if (!statement)
         return nullptr;
-    }
     std::unique_ptr<RecordSet> records(new RecordSet(this, std::move(statement)));
     if (!records->step())
         return nullptr;
@@ -177,17 +182,9 @@ std::unique_ptr<RecordSet> SQLiteDatabase::sqlSelect(const QString& sql) {
 }
 
 std::unique_ptr<SQLitePreparedStatement> SQLiteDatabase::prepare(const QString& sql) {
-    clearError();
-    if (!m_db) {
-        setError(SQLITE_MISUSE, QStringLiteral("The database is not open"));
+    auto statement = compileStatement(sql);
+    if (!statement)
         return nullptr;
-    }
-    int code = SQLITE_OK;
-    auto statement = compile(m_db, sql, &code);
-    if (!statement) {
-        noteResult(code);
-        return nullptr;
-    }
     return std::unique_ptr<SQLitePreparedStatement>(new SQLitePreparedStatement(this, std::move(statement)));
 }
 

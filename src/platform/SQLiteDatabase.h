@@ -6,6 +6,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class RecordSet;
 class SQLitePreparedStatement;
 
@@ -78,6 +79,8 @@ public:
 
 private:
     bool open(int flags);
+    // Compiles one statement; nullptr with the error state set when that fails or nothing is open.
+    std::shared_ptr<sqlite3_stmt> compileStatement(const QString& sql);
     bool rewrite(SecretKey newKey);
     bool exportTo(const QString& path, const SecretKey& key);
 

@@ -7,6 +7,7 @@
 #include "platform/RecordSet.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -102,6 +103,23 @@ TEST_F(Startup, ALibraryFolderThatCannotBeMadeIsReportedOnce) {
     EXPECT_TRUE(messages.messages.first().startsWith(connectionError));
     EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
     QFile::remove(libraryFolder());
+}
+
+TEST_F(Startup, ALibraryWhoseTablesCannotBeWrittenIsReportedOnceAndMadeAtTheNextStart) {
+    {
+        // Room for the first page, none for the tables.
+        DiskFull full(16384);
+        openApp();
+    }
+    ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Error creating database table")));
+    EXPECT_FALSE(QFileInfo::exists(libraryFile()));
+    stopApp();
+
+    messages.messages.clear();
+    openApp();
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_TRUE(app->database->isConnected());
 }
 
 TEST_F(Startup, ABrokenColouringDefinitionIsReportedBeforeTheIdleTimerIsMade) {

@@ -1,0 +1,156 @@
+// Runs the heaviest text tools on 100,000 lines and, on the same lines, the standard command that
+// does the same work, and prints the times side by side as ratios (ours / theirs). The lines use
+// letters, digits and blanks only, so both sides must give the same bytes, and the run checks it.
+#include "texttools/TextWorkers.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Lines of a few words each, about a third of them repeated somewhere with other letter case.
+QString sampleLines(int count) {
+    QRandomGenerator random(20240601);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QStringList distinct;
+    for (int n = 0; n < count * 2 / 3; ++n) {
+        QString line;
+        const int words = 2 + random.bounded(8);
+        for (int w = 0; w < words; ++w) {
+            if (w > 0)
+                line += QLatin1Char(' ');
+            const int length = 1 + random.bounded(9);
+            for (int k = 0; k < length; ++k)
+                line += letters.at(random.bounded(int(letters.size())));
+        }
+        distinct << line;
+    }
+    QStringList lines;
+    for (int n = 0; n < count; ++n) {
+        QString line = distinct.at(random.bounded(int(distinct.size())));
+        if (random.bounded(2) == 0)
+            line = line.toUpper();
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The fastest of repeated runs, in milliseconds.
+double fastest(int runs, const std::function<void()>& work) {
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+struct Command {
+    QString program;
+    QStringList arguments;
+};
+
+// Runs the command on input, its output going to output; false when it cannot run or fails.
+bool runCommand(const Command& command, const QString& input, const QString& output) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Byte order and ASCII case folding, as the lines hold ASCII only.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(input);
+    process.setStandardOutputFile(output);
+    process.start(command.program, command.arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool writeText(const QString& path, const QString& text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const int count = 100000;
+    const QString text = sampleLines(count);
+    const QString input = folder.filePath(QStringLiteral("lines.txt"));
+    const QString empty = folder.filePath(QStringLiteral("empty.txt"));
+    const QString output = folder.filePath(QStringLiteral("out.txt"));
+    // The tools end their last line with a line end; the editor's text has none after it.
+    if (!writeText(input, text + QLatin1Char('\n')) || !writeText(empty, QString())) {
+        std::fprintf(stderr, "cannot write the sample\n");
+        return 1;
+    }
+    std::printf("%d lines, %.1f MB; each side the fastest of 5 runs\n", count, text.toUtf8().size() / 1e6);
+    std::printf("%-24s %9s %12s %7s %17s  %s\n", "tool", "ours ms", "command ms", "ratio", "ratio w/o start",
+                "command");
+
+    const struct {
+        const char* name;
+        std::function<QString()> ours;
+        Command theirs;
+    } tools[] = {
+        {"Sort Lines",
+         [&] { return TextWorkers::sortLines(text); },
+         {QStringLiteral("sort"), {QStringLiteral("-s"), QStringLiteral("-f")}}},
+        {"Delete Duplicated Lines",
+         [&] { return TextWorkers::deleteDuplicatedLines(text); },
+         {QStringLiteral("awk"), {QStringLiteral("!seen[tolower($0)]++")}}},
+        {"Add Line Numbers",
+         [&] {
+             return TextWorkers::numberLines(text, {1, 1, true, true, QStringLiteral(". ")});
+         },
+         {QStringLiteral("awk"), {QStringLiteral("{print NR \". \" $0}")}}},
+        {"Replace All",
+         [&] { return TextWorkers::replaceAll(text, "[0-9]+", "#", false); },
+         {QStringLiteral("sed"), {QStringLiteral("-E"), QStringLiteral("s/[0-9]+/#/g")}}},
+    };
+    for (const auto& tool : tools) {
+        const QString program = QStandardPaths::findExecutable(tool.theirs.program);
+        if (program.isEmpty()) {
+            std::fprintf(stderr, "%s not found\n", qPrintable(tool.theirs.program));
+            return 1;
+        }
+        const Command command{program, tool.theirs.arguments};
+        QString ours;
+        const double oursMs = fastest(5, [&] { ours = tool.ours(); });
+        bool ok = true;
+        const double startMs = fastest(5, [&] { ok = runCommand(command, empty, output) && ok; });
+        const double theirsMs = fastest(5, [&] { ok = runCommand(command, input, output) && ok; });
+        if (!ok) {
+            std::fprintf(stderr, "%s failed\n", qPrintable(command.program));
+            return 1;
+        }
+        if (readText(output) != ours + QLatin1Char('\n')) {
+            std::fprintf(stderr, "%s: the command's lines differ from ours\n", tool.name);
+            return 1;
+        }
+        std::printf("%-24s %9.2f %12.2f %7.2f %17.2f  %s %s\n", tool.name, oursMs, theirsMs, oursMs / theirsMs,
+                    oursMs / std::max(0.01, theirsMs - startMs), qPrintable(tool.theirs.program),
+                    qPrintable(tool.theirs.arguments.join(QLatin1Char(' '))));
+    }
+    return 0;
+}
