@@ -203,13 +203,24 @@ void App::block() {
     m_lockRetry.stop();
 
     if (mainWindow* window = mainWindow::instanceIfOpen()) {
-        if (window->ContentsChanged) {
-            window->updateSnippet();
-            window->ContentsChanged = false;
+        const bool saved = !window->ContentsChanged() || window->updateSnippet();
+        if (saved) {
+            window->setContentsChanged(false);
+            closingForLock = true;
+            window->close();
+            closingForLock = false;
+        } else {
+            // An edit the library would not take stays in its editor, out of sight, until the unlock.
+            m_keptMainWindow = window;
+            window->hide();
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget* other : windows) {
+                const Qt::WindowType type = other->windowType();
+                if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip &&
+                    type != Qt::Desktop)
+                    other->close();
+            }
         }
-        closingForLock = true;
-        window->close();
-        closingForLock = false;
     }
     // The prompt exists from here on, so the program counts as locked; it is shown once control is
     // back in the event loop and the closed windows are gone.
@@ -229,7 +240,12 @@ void App::awaitUnlock() {
             break;
     }
     m_lockPrompt.reset();
-    mainWindow::instance();
+    if (m_keptMainWindow) {
+        m_keptMainWindow->show();
+        m_keptMainWindow.clear();
+    } else {
+        mainWindow::instance();
+    }
     if (blokerTimer) {
         blokerTimer->reset();
         blokerTimer->setEnabled(true);

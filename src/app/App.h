@@ -106,6 +106,8 @@ private:
     void requestQuit();
 
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
+    // The main window hidden by a lock because its snippet could not be saved.
+    QPointer<QWidget> m_keptMainWindow;
     QTimer m_lockRetry;
     // A wrong start-up password: the program is on its way out.
     bool m_ending = false;

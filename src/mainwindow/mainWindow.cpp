@@ -10,6 +10,7 @@
 #include "mainwindow/ArrowButton.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
+#include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/WindowGeometry.h"
 #include "mainwindow/closeButton.h"
 #include "store/SnippetsDatabase.h"
@@ -23,7 +24,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -116,7 +116,8 @@ mainWindow* mainWindow::instanceIfOpen() {
 mainWindow::mainWindow() {
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Verbatix"));
+    // The placeholder carries the modified mark that stands for unsaved changes; the title itself never changes.
+    setWindowTitle(QStringLiteral("Verbatix[*]"));
     setUnifiedTitleAndToolBarOnMac(true);
 
     MainMenuBar::instance()->attachTo(this);
@@ -146,12 +147,9 @@ mainWindow::mainWindow() {
     row->setSpacing(0);
     column->addLayout(row, 1);
 
-    lEntries = new QListWidget(content);
+    lEntries = new SnippetEntriesListBox(content);
     lEntries->setObjectName(QStringLiteral("lEntries"));
     lEntries->setFixedWidth(204);
-    lEntries->setSelectionMode(QAbstractItemView::SingleSelection);
-    lEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lEntries->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->addWidget(lEntries);
 
     buildTagColumn(content);
@@ -175,6 +173,8 @@ mainWindow::mainWindow() {
     setItemCaption("ViewHideToolbar", "Hide Toolbar");
 
     AddMenuHandlers();
+    lEntries_Open();
+    tSnippet_Open();
 }
 
 void mainWindow::buildFilterBar(QWidget* parent) {
@@ -371,12 +371,42 @@ void mainWindow::buildEditorColumn(QWidget* parent) {
 }
 
 void mainWindow::AddMenuHandlers() {
+    using Handler = bool (mainWindow::*)();
+    const std::pair<const char*, Handler> bindings[] = {
+        {"exportAllAsText", &mainWindow::_exportAllAsText_Action},
+        {"ExportAllJSON", &mainWindow::_ExportAllJSON_Action},
+        {"exportHTML", &mainWindow::_exportHTML_Action},
+        {"ExportSelectedAs…PDF", &mainWindow::_ExportSelectedAsPDF_Action},
+        {"ExportSelectedAs…RTF", &mainWindow::_ExportSelectedAsRTF_Action},
+        {"ExportSelectedAs…Text", &mainWindow::_ExportSelectedAsText_Action},
+        {"ExportSelectedAs…Word", &mainWindow::_ExportSelectedAsWord_Action},
+        {"filecloseWindow", &mainWindow::_filecloseWindow_Action},
+        {"fileDeleteSnippet", &mainWindow::_fileDeleteSnippet_Action},
+        {"fileduplicate", &mainWindow::_fileduplicate_Action},
+        {"fileNewSnippet", &mainWindow::_fileNewSnippet_Action},
+        {"filenewSnippetfromFile…", &mainWindow::_filenewSnippetfromFile_Action},
+        {"fileNewSnippetfromSelection", &mainWindow::_fileNewSnippetfromSelection_Action},
+        {"filenewSnippetfromShell…", &mainWindow::_filenewSnippetfromShell_Action},
+        {"filenewSnippetfromURL…", &mainWindow::_filenewSnippetfromURL_Action},
+        {"filesave", &mainWindow::_filesave_Action},
+        {"snippetSendEmail", &mainWindow::_snippetSendEmail_Action},
+        {"viewEditionMode", &mainWindow::_viewEditionMode_Action},
+        {"viewPreviewMode", &mainWindow::_viewPreviewMode_Action},
+        {"viewHideToolbar", &mainWindow::_viewHideToolbar_Action},
+        {"viewTextExpansionEditor", &mainWindow::_viewTextExpansionEditor_Action},
+        {"windowHTMLPreview", &mainWindow::_windowHTMLPreview_Action},
+        {"snippetEditTitle", &mainWindow::_snippetEditTitle_Action},
+        {"viewShowFilter", &mainWindow::_viewShowFilter_Action},
+        {"viewTags", &mainWindow::_viewTags_Action},
+    };
     MenuCommands* commands = MenuCommands::instance();
-    commands->addMenuHandler(this, QStringLiteral("viewEditionMode"), [this] { return _viewEditionMode_Action(); });
-    commands->addMenuHandler(this, QStringLiteral("viewPreviewMode"), [this] { return _viewPreviewMode_Action(); });
-    commands->addMenuHandler(this, QStringLiteral("viewHideToolbar"), [this] { return _viewHideToolbar_Action(); });
-    commands->addMenuHandler(this, QStringLiteral("viewShowFilter"), [this] { return _viewShowFilter_Action(); });
-    commands->addMenuHandler(this, QStringLiteral("viewTags"), [this] { return _viewTags_Action(); });
+    for (const auto& [name, handler] : bindings) {
+        commands->addMenuHandler(this, QString::fromUtf8(name),
+                                 [this, handler = handler] { return (this->*handler)(); });
+    }
+    // Edit > Copy with the list in front copies the whole snippet in the editor.
+    commands->addMenuHandler(lEntries, QStringLiteral("EditCopy"), [this] { return lEntries_CopySelectedRow(); });
+    commands->addEnablingPass(this, [this] { Event_EnableMenuItems(); });
 }
 
 void mainWindow::Event_Open() {
@@ -401,6 +431,8 @@ void mainWindow::Event_Open() {
     else if (tags == QLatin1String("0"))
         viewTags(false);
 
+    loadAllEntries();
+    refreshExpandMenu();
     opened = true;
 }
 
@@ -449,7 +481,7 @@ void mainWindow::changeEvent(QEvent* event) {
 }
 
 void mainWindow::Event_Activate() {
-    if (ContentsChanged)
+    if (ContentsChanged())
         DockTile::drawPicture(Pictures::VerbatixB1024());
 }
 
@@ -484,6 +516,8 @@ void mainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void mainWindow::Event_Close() {
+    // Closing goes ahead even when the save fails; the user has been told.
+    checkForChanges();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* window = *it;
@@ -525,34 +559,6 @@ void mainWindow::viewTags(bool show) {
     }
     setItemCaption("ViewTags", show ? "Hide Tags" : "Show Tags");
     setPreference(QStringLiteral("tags"), show ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
-void mainWindow::newSnippetFromFile(const QString& file) {
-    // Becomes a snippet once the list and the editor can take one.
-    Q_UNUSED(file);
-}
-
-bool mainWindow::updateSnippet() {
-    SnippetsDatabase* database = store();
-    if (!database || currentSnippetID.isEmpty())
-        return false;
-    QStringList tags;
-    for (int i = 0; i < lTagEntries->topLevelItemCount(); ++i)
-        tags << lTagEntries->topLevelItem(i)->text(0);
-    return database->saveSnippetForID(currentSnippetID, tSnippet->toPlainText(), currentTitle,
-                                      QString::number(tSnippet->font().pointSize()), tags);
-}
-
-void mainWindow::psEdit_Action() {
-    psPreview->setCurrentState(false);
-}
-
-void mainWindow::psPreview_Action() {
-    psEdit->setCurrentState(false);
-}
-
-void mainWindow::VerbatixToolBar_Action(QAction*) {
-    resetIdleTimer();
 }
 
 bool mainWindow::_viewEditionMode_Action() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/StoreTypes.h"
+
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -9,12 +12,14 @@ class closeButton;
 class MainToolbar;
 class PageSelectorButton;
 class PreviewPane;
+class QKeyEvent;
+class SnippetsDatabase;
+class SnippetEntriesListBox;
 class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -40,13 +45,14 @@ public:
     QString currentTitle;
     int lastSelectedRow = 0;
     bool importingFile = false;
-    // Unsaved changes of the snippet in the editor.
-    bool ContentsChanged = false;
+    // Unsaved changes of the snippet in the editor, shown as the window's modified mark.
+    bool ContentsChanged() const { return m_contentsChanged; }
+    void setContentsChanged(bool changed);
     // True once Event_Open has finished; only then is the frame remembered.
     bool opened = false;
     QString selectedDate;
 
-    QListWidget* lEntries;
+    SnippetEntriesListBox* lEntries;
     QTreeWidget* lTagEntries;
     QLineEdit* tTagEntry;
     MainToolbar* VerbatixToolBar;
@@ -76,10 +82,47 @@ public:
     void showfilter(bool show);
     // Shows or hides the tag column and remembers the choice in "tags".
     void viewTags(bool show);
-    // A file handed to the program; it becomes a new snippet.
-    void newSnippetFromFile(const QString& file);
-    // Stores the snippet in the editor (text, title, text size, tags); leaves the changed mark alone.
+    // The snippet list: every snippet, or the rows given; either way the first row is selected and loaded.
+    void loadAllEntries();
+    void updatelistbox(const QList<SnippetListEntry>& entries);
+
+    // Stores the snippet in the editor; the changed mark stays as it is. False when the library did not take it.
     bool updateSnippet();
+    // File > Save: stores the snippet and clears the changed mark, or keeps the mark and says the save failed.
+    bool save();
+    // Settles unsaved changes before the snippet in the editor is replaced or used: saves them (asking first
+    // when "savechanges" is "false"). False only when a save failed; the edit and its mark then stay.
+    bool checkForChanges();
+    // Marks the snippet in the editor changed, with the changed picture as the program's icon.
+    void SetContentsChanged();
+
+    // Adds a snippet, selects and loads it. False when the library could not add one; the user is told.
+    bool addNewSnippet();
+    // Asks, then deletes the snippet in the editor and selects the row that takes its place.
+    void deleteSnippet();
+    // A file becomes a new, saved snippet with the file's text. Nothing happens without a file or for anything
+    // but a regular file; a file above 50 MB is refused with a message.
+    void newSnippetFromFile(const QString& file);
+    void newSnippetFromShell();
+    void newSnippetFromURL();
+    // A question with two buttons; true only for the action button.
+    bool showDialog(const QString& message, const QString& explanation, const QString& actionCaption,
+                    const QString& alternateCaption);
+
+    // Edit > Expand: one item per stored expansion, in the library's order.
+    void refreshExpandMenu();
+    // Inserts the stored expansion with that row id at the editor's caret.
+    void DoExpandText(const QString& id);
+    // Shows the web preview window with the editor's text, saved or not.
+    void DoHTMLPreview();
+
+    // The editor's text size as stored with the snippet; 0 is the default size.
+    int editorTextSize() const { return m_textSize; }
+    void setEditorTextSize(int size);
+
+signals:
+    // Alt+click on a row, or "Open in Separate Window" on its context menu: the snippet in a window of its own.
+    void singleSnippetWindowRequested(const QString& id, const QString& title);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,17 +146,75 @@ private:
     void applyFrame(const QString& stored);
     void updateFramePreference();
 
+    // Snippet list.
+    void lEntries_Open();
+    void lEntries_Change();
+    bool lEntries_CellClick(int row, Qt::KeyboardModifiers modifiers);
+    void lEntries_DoubleClick();
+    bool lEntries_KeyDown(QKeyEvent* event);
+    void lEntries_CellTextChange(int row, const QString& text);
+    void lEntries_CellLostFocus(int row);
+    void lEntries_DropObject(const QStringList& files, const QString& text);
+    QString lEntries_DragRow(int row);
+    bool lEntries_CopySelectedRow();
+    void loadSnippet(int row);
+    void openSnippetWindow(int row);
+
+    // Editor page.
+    void tSnippet_Open();
+    void tSnippet_TextChange();
+    void tSnippet_ResetStyle();
+    void resetStyle();
+    void applyEditorFont();
+    void ppEditors_Change(int page);
+    void renderPreviews(bool page, bool window);
+    bool _snippetEditTitle_Action();
+    void showSaveError();
+
+    // Snippet commands.
+    void VerbatixToolBar_Action(QAction* item);
+    bool _fileNewSnippet_Action();
+    bool _fileNewSnippetfromSelection_Action();
+    bool _filenewSnippetfromFile_Action();
+    bool _filenewSnippetfromShell_Action();
+    bool _filenewSnippetfromURL_Action();
+    bool _fileduplicate_Action();
+    bool _fileDeleteSnippet_Action();
+    bool _filesave_Action();
+    bool _filecloseWindow_Action();
+    bool _exportAllAsText_Action();
+    bool _ExportAllJSON_Action();
+    bool _exportHTML_Action();
+    bool _ExportSelectedAsPDF_Action();
+    bool _ExportSelectedAsRTF_Action();
+    bool _ExportSelectedAsText_Action();
+    bool _ExportSelectedAsWord_Action();
+    bool exportSelected(bool (SnippetsDatabase::*exporter)(const QString&, const QString&),
+                        const QString& defaultSuffix = {});
+    bool exportAll(bool (SnippetsDatabase::*exporter)(const QString&), const QString& suggestedName);
+    bool _snippetSendEmail_Action();
+    QString chooseFileToOpen(bool documentsOnly);
+    QString chooseFileToSave(const QString& suggestedName, const QString& defaultSuffix);
+
+    // Menus and the View commands.
+    void Event_EnableMenuItems();
+    void refreshMenus();
     void psEdit_Action();
     void psPreview_Action();
-    void VerbatixToolBar_Action(QAction* item);
     bool _viewEditionMode_Action();
     bool _viewPreviewMode_Action();
     bool _viewHideToolbar_Action();
     bool _viewShowFilter_Action();
     bool _viewTags_Action();
+    bool _viewTextExpansionEditor_Action();
+    bool _windowHTMLPreview_Action();
 
     void resetIdleTimer();
 
     QWidget* m_tagColumn = nullptr;
     QTimer m_frameWriter;
+    bool m_contentsChanged = false;
+    int m_textSize = 0;
+    QString m_fontFamily;
+    QColor m_textColor = Qt::black;
 };

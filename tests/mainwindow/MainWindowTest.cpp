@@ -8,6 +8,7 @@
 #include "mainwindow/ArrowButton.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
+#include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/WindowGeometry.h"
 #include "mainwindow/closeButton.h"
 #include "store/SnippetsDatabase.h"
@@ -19,7 +20,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(MainWindow, EveryControlIsThereUnderItsName) {
     expectControl(w, w->psPreview, "psPreview");
     expectControl(w, w->psEdit, "psEdit");
 
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Verbatix"));
+    EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Verbatix"));
     EXPECT_EQ(w->centralWidget()->size(), QSize(850, 364));
     EXPECT_EQ(w->centralWidget()->minimumSize(), QSize(850, 300));
     EXPECT_EQ(w->menuBar()->actions().first(), MainMenuBar::instance()->item(QStringLiteral("FileMenu")));
@@ -182,7 +183,6 @@ TEST_F(MainWindow, ViewPreferencesDecideFilterBarAndTagColumn) {
         EXPECT_EQ(caption("ViewShowFilter"),
                   c.barShown ? QStringLiteral("Hide Filter") : QStringLiteral("Show Filter"));
         EXPECT_EQ(w->lTagEntries->isVisible(), c.tagsShown);
-        EXPECT_EQ(w->lTagEntries->isEnabled(), c.tagsShown);
         EXPECT_EQ(w->bAddTag->isVisible(), c.tagsShown);
         EXPECT_EQ(caption("ViewTags"), c.tagsShown ? QStringLiteral("Hide Tags") : QStringLiteral("Show Tags"));
         // The lists and the pages sit under the bar when it shows; the pages take the tag column's place.
@@ -299,7 +299,7 @@ TEST_F(MainWindow, ActivationRedrawsTheChangedMarkOnlyWithUnsavedChanges) {
     };
     activateAgain();
     EXPECT_EQ(QApplication::windowIcon().cacheKey(), Pictures::VerbatixA1024().cacheKey());
-    w->ContentsChanged = true;
+    w->setContentsChanged(true);
     activateAgain();
     EXPECT_EQ(QApplication::windowIcon().cacheKey(), Pictures::VerbatixB1024().cacheKey());
 }

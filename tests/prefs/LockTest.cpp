@@ -6,6 +6,7 @@
 #include "mainwindow/mainWindow.h"
 #include "prefs/wPasswordEntry.h"
 #include "store/SnippetsDatabase.h"
+#include "support/FailingWrites.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,6 +124,15 @@ protected:
         ASSERT_TRUE(app->database->isEncripted);
         ASSERT_NE(mainWindow::instanceIfOpen(), nullptr);
     }
+    // An unsaved edit of the snippet the window shows; answers the edited text.
+    static QString typeIntoTheSnippet(mainWindow* window) {
+        EXPECT_FALSE(window->currentSnippetID.isEmpty());
+        window->tSnippet->setFocus();
+        window->tSnippet->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->tSnippet, QStringLiteral(" and more"));
+        EXPECT_TRUE(window->ContentsChanged());
+        return window->tSnippet->toPlainText();
+    }
     void lockFromTheMenu() { ASSERT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileLock"))); }
     // Lets the lock's prompt run until the driver has used every step and the program is unlocked.
     void waitForUnlock() {
@@ -133,12 +143,8 @@ protected:
 TEST_F(Lock, LockSavesClosesEveryWindowAndOnlyTheKeyOpensItAgain) {
     startEncrypted();
     QPointer<mainWindow> before = mainWindow::instanceIfOpen();
-    // An unsaved edit of the first snippet.
-    const QString id = app->database->selectValue(QStringLiteral("select rowid from snippets order by rowid"));
-    before->currentSnippetID = id;
-    before->currentTitle = QStringLiteral("Edited");
-    before->tSnippet->setPlainText(QStringLiteral("unsaved words"));
-    before->ContentsChanged = true;
+    const QString edited = typeIntoTheSnippet(before);
+    const QString id = before->currentSnippetID;
     // Another window of the program.
     QPointer<QWidget> other = new QWidget;
     other->setAttribute(Qt::WA_DeleteOnClose);
@@ -156,8 +162,7 @@ TEST_F(Lock, LockSavesClosesEveryWindowAndOnlyTheKeyOpensItAgain) {
         .then(retypePassword(QStringLiteral("Secret  key"), QStringLiteral("  Secret key  ")));
     lockFromTheMenu();
     EXPECT_TRUE(app->checkforpassword());
-    EXPECT_EQ(app->database->selectValue(QStringLiteral("select snippet from snippets where rowid=") + id),
-              QStringLiteral("unsaved words"))
+    EXPECT_EQ(app->database->selectValue(QStringLiteral("select snippet from snippets where rowid=") + id), edited)
         << "saved without asking";
     EXPECT_EQ(quitRequests, 0) << "closing for the lock does not quit";
 
@@ -167,9 +172,33 @@ TEST_F(Lock, LockSavesClosesEveryWindowAndOnlyTheKeyOpensItAgain) {
     mainWindow* after = mainWindow::instanceIfOpen();
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE(after->isVisible());
-    EXPECT_FALSE(after->ContentsChanged);
+    EXPECT_FALSE(after->ContentsChanged());
+    EXPECT_EQ(after->currentSnippetID, id);
+    EXPECT_EQ(after->tSnippet->toPlainText(), edited);
     EXPECT_TRUE(app->blokerTimer->isEnabled());
     EXPECT_TRUE(app->blokerTimer->isCounting());
+    EXPECT_EQ(quitRequests, 0);
+}
+
+TEST_F(Lock, AnEditTheLibraryRefusesWaitsOutTheLockInItsHiddenWindow) {
+    startEncrypted();
+    QPointer<mainWindow> window = mainWindow::instanceIfOpen();
+    const QString edited = typeIntoTheSnippet(window);
+    driver.then([&](QWidget* prompt) {
+        ASSERT_TRUE(window) << "kept, with the edit in it";
+        EXPECT_FALSE(window->isVisible());
+        typePassword(key)(prompt);
+    });
+    {
+        DiskFull full(0);
+        lockFromTheMenu();
+    }
+    waitForUnlock();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(mainWindow::instanceIfOpen(), window.data());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->ContentsChanged());
+    EXPECT_EQ(window->tSnippet->toPlainText(), edited);
     EXPECT_EQ(quitRequests, 0);
 }
 

@@ -1,0 +1,174 @@
+// Times the main window on a large library against the same program on an empty one, and the time per selection
+// change while arrowing down through 1,000 rows against loading the same snippets into a bare editor.
+//
+//   bench_mainwindow --library /tmp/verbatix-bench/library-100000.sql
+//
+// Opening runs from asking for the window to the first paint of its snippet list: preferences, the whole list,
+// the first snippet in the editor, the Expand menu: the fastest of three trials after a warm-up. The per-row figures
+// are the faster of two passes over the same rows.
+// The window stores its frame and view preferences in the library, as it does on every start.
+#include "app/App.h"
+#include "mainwindow/SnippetEntriesListBox.h"
+#include "mainwindow/SnippetListModel.h"
+#include "mainwindow/mainWindow.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Notes the first paint of a widget.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void closeMainWindow(App& app) {
+    if (mainWindow* window = mainWindow::instanceIfOpen()) {
+        app.closingForLock = true; // closing here must not end the program
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.closingForLock = false;
+    }
+}
+
+// Milliseconds from asking for the window to the first paint of its list.
+double openToFirstPaint(App& app) {
+    QElapsedTimer timer;
+    timer.start();
+    mainWindow* window = mainWindow::instance();
+    PaintWatch watch;
+    window->lEntries->viewport()->installEventFilter(&watch);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    window->lEntries->viewport()->removeEventFilter(&watch);
+    closeMainWindow(app);
+    return elapsed;
+}
+
+double fastest(int trials, const std::function<double()>& run, bool warmUp = true) {
+    if (warmUp)
+        run();
+    double best = 1e300;
+    for (int trial = 0; trial < trials; ++trial)
+        best = std::min(best, run());
+    return best;
+}
+
+void useLibrary(App& app, const QString& file) {
+    closeMainWindow(app);
+    app.database = std::make_unique<SnippetsDatabase>(file);
+    if (!app.database->isConnected()) {
+        std::fprintf(stderr, "bench_mainwindow: %s: %s\n", qPrintable(file), qPrintable(app.database->errorMessage()));
+        std::exit(1);
+    }
+}
+
+void press(QWidget* target, Qt::Key key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &up);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The empty library and anything else the program writes go to a private data folder.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("library"), QStringLiteral("Library file to measure."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("rows"), QStringLiteral("Rows to arrow through."), QStringLiteral("count"),
+                      QStringLiteral("1000")});
+    parser.process(application);
+    const QString library = QFileInfo(parser.value(QStringLiteral("library"))).absoluteFilePath();
+    const int rows = parser.value(QStringLiteral("rows")).toInt();
+    if (!QFileInfo::exists(library) || rows <= 0) {
+        std::fprintf(stderr, "bench_mainwindow: give --library FILE\n");
+        return 2;
+    }
+
+    App app;
+    app.quitApplication = [] {
+    };
+    const QString empty = SnippetsDatabase::libraryPath(QStringLiteral("empty"), QStringLiteral("Snippets.sql"));
+    SnippetsDatabase(QStringLiteral("empty"), QStringLiteral("Snippets.sql")).close();
+
+    useLibrary(app, library);
+    const int snippets = int(app.database->retrieveAllRecords().size());
+    const double large = fastest(3, [&app] { return openToFirstPaint(app); });
+    useLibrary(app, empty);
+    const double bare = fastest(3, [&app] { return openToFirstPaint(app); });
+    std::printf("%-44s %10.1f ms   empty library %8.1f ms   ratio %6.1f\n",
+                qPrintable(QStringLiteral("open to first paint, %1 snippets").arg(snippets)), large, bare,
+                large / bare);
+
+    // Arrowing: each Down selects the next row, settles nothing (no edits) and loads its snippet.
+    useLibrary(app, library);
+    mainWindow* window = mainWindow::instance();
+    SnippetEntriesListBox* list = window->lEntries;
+    list->setFocus();
+    QStringList ids;
+    for (int row = 0; row <= rows; ++row)
+        ids << list->entries()->idAt(row);
+    const auto arrow = [&] {
+        list->selectRow(0);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < rows; ++i) {
+            press(list, Qt::Key_Down);
+            QCoreApplication::processEvents();
+        }
+        return timer.nsecsElapsed() / 1e6 / rows;
+    };
+    // A thousand loads warm the library's pages by themselves; the second pass then reads them warm.
+    const double perRow = fastest(2, arrow, false);
+    if (list->ListIndex() != rows || window->currentSnippetID != ids[rows]) {
+        std::fprintf(stderr, "bench_mainwindow: arrowing ended on row %d\n", list->ListIndex());
+        return 1;
+    }
+
+    // The same snippets read and shown in a bare editor of the same size.
+    QPlainTextEdit editor;
+    editor.resize(window->tSnippet->size());
+    editor.show();
+    SnippetsDatabase& db = *app.database;
+    const auto bareLoads = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 1; i <= rows; ++i) {
+            editor.setPlainText(db.retrieveSnippetForID(ids[i]).text);
+            QCoreApplication::processEvents();
+        }
+        return timer.nsecsElapsed() / 1e6 / rows;
+    };
+    const double perLoad = fastest(2, bareLoads, false);
+    std::printf("%-44s %10.3f ms   bare load     %8.3f ms   ratio %6.1f\n",
+                qPrintable(QStringLiteral("selection change, arrowing %1 rows").arg(rows)), perRow, perLoad,
+                perRow / perLoad);
+    closeMainWindow(app);
+    return 0;
+}

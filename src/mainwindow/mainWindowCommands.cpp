@@ -1,0 +1,370 @@
+// The snippet commands of the main window: the File menu, Send Email and the toolbar.
+#include "app/App.h"
+#include "app/DockTile.h"
+#include "app/DocumentFileTypes.h"
+#include "app/UserMessage.h"
+#include "mainwindow/PageSelectorButton.h"
+#include "mainwindow/SnippetEntriesListBox.h"
+#include "mainwindow/SnippetImport.h"
+#include "mainwindow/SnippetListModel.h"
+#include "mainwindow/mainWindow.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QUrl>
+
+namespace {
+SnippetsDatabase* library() {
+    App* app = App::instance();
+    return app ? app->database.get() : nullptr;
+}
+
+void showExportError() {
+    UserMessage::show(QStringLiteral("Export Error\n\nThe export could not be written to the chosen file."));
+}
+
+// A title becomes a file name; a "/" in it would name a folder instead.
+QString fileNameForTitle(QString title) {
+    return title.replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+} // namespace
+
+void mainWindow::VerbatixToolBar_Action(QAction* item) {
+    resetIdleTimer();
+    QPointer<mainWindow> self(this);
+    if (!checkForChanges() || !self)
+        return;
+    const QString caption = item->text();
+    const auto is = [&caption](const char* word) {
+        return caption.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    if (is("add")) {
+        addNewSnippet();
+    } else if (is("import")) {
+        const QString file = chooseFileToOpen(false);
+        if (self)
+            newSnippetFromFile(file);
+    } else if (is("Shell")) {
+        newSnippetFromShell();
+    } else if (is("expander")) {
+        // The expansion editor opens here, modally; its changes show in Edit > Expand once it has closed.
+        refreshExpandMenu();
+    } else if (is("search") || is("Tag Editor")) {
+        // Find and replace, and the tag editor, open from here once they exist.
+    }
+}
+
+bool mainWindow::addNewSnippet() {
+    if (!checkForChanges())
+        return false;
+    psEdit->setCurrentState(true);
+    SnippetsDatabase* database = library();
+    const SnippetListEntry entry = database ? database->newSnippet() : SnippetListEntry();
+    const bool added = !entry.first.isEmpty();
+    if (added) {
+        SnippetListModel* entries = lEntries->entries();
+        entries->appendEntry(entry);
+        const int row = entries->rowCount() - 1;
+        lEntries->selectRow(row);
+        lastSelectedRow = row;
+        currentTitle = entries->titleAt(row);
+        lEntries->scrollTo(entries->index(row));
+    }
+    resetStyle();
+    tSnippet->setFocus();
+    if (!added)
+        UserMessage::show(QStringLiteral("Snippet Error\n\nThe new snippet could not be created."), this);
+    return added;
+}
+
+void mainWindow::deleteSnippet() {
+    const int row = lEntries->ListIndex();
+    if (row < 0)
+        return;
+    QPointer<mainWindow> self(this);
+    const bool confirmed = showDialog(QStringLiteral("Do you want to delete selected row?"),
+                                      QStringLiteral("This action cannot be undone and the snippet will be lost."),
+                                      QStringLiteral("Delete"), QStringLiteral("Cancel"));
+    if (!self || !confirmed)
+        return;
+    SnippetsDatabase* database = library();
+    if (!database || !database->removeEntryWithID(currentSnippetID)) {
+        UserMessage::show(QStringLiteral("Delete Error\n\nThe snippet could not be deleted."), this);
+        return;
+    }
+    resetStyle();
+    lEntries->DoingChanges = true;
+    tSnippet->clear();
+    lEntries->DoingChanges = false;
+    setContentsChanged(false);
+    DockTile::reset();
+
+    SnippetListModel* entries = lEntries->entries();
+    entries->removeEntry(row);
+    if (entries->rowCount() > 0) {
+        const int next = std::min(row, entries->rowCount() - 1);
+        lEntries->selectRow(next);
+        lEntries->scrollTo(entries->index(next));
+    }
+}
+
+void mainWindow::newSnippetFromFile(const QString& file) {
+    if (file.isEmpty())
+        return;
+    const SnippetImport::FileCheck check = SnippetImport::checkFile(file);
+    if (check.verdict == SnippetImport::Verdict::TooLarge) {
+        UserMessage::show(QStringLiteral("Import Error\n\n\"%1\" is larger than 50 MB, so it cannot become a snippet.")
+                              .arg(QFileInfo(file).fileName()),
+                          this);
+        return;
+    }
+    if (check.verdict != SnippetImport::Verdict::Accepted)
+        return;
+    QFile input(check.path);
+    if (!input.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = input.readAll();
+    if (input.error() != QFileDevice::NoError)
+        return;
+
+    QPointer<mainWindow> self(this);
+    importingFile = true;
+    lEntries->DoingChanges = true;
+    const auto clearGuards = qScopeGuard([self] {
+        if (self) {
+            self->importingFile = false;
+            self->lEntries->DoingChanges = false;
+        }
+    });
+    if (!addNewSnippet() || !self)
+        return;
+    tSnippet->setPlainText(QString::fromUtf8(bytes));
+    if (!updateSnippet()) {
+        SetContentsChanged();
+        showSaveError();
+    }
+}
+
+void mainWindow::newSnippetFromShell() {
+    // The shell window opens here and later turns its output into a snippet through addNewSnippet.
+}
+
+void mainWindow::newSnippetFromURL() {
+    // The web-address dialog opens here, modally, and creates the snippet itself.
+}
+
+bool mainWindow::showDialog(const QString& message, const QString& explanation, const QString& actionCaption,
+                            const QString& alternateCaption) {
+    // The window may be closed under the dialog's own event loop, so the dialog must not be owned by the stack.
+    QPointer<QMessageBox> box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("showDialog"));
+    box->setWindowTitle(QStringLiteral("Verbatix"));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(message);
+    box->setInformativeText(explanation);
+    QPushButton* action = box->addButton(actionCaption, QMessageBox::AcceptRole);
+    QPushButton* alternate = box->addButton(alternateCaption, QMessageBox::RejectRole);
+    box->setDefaultButton(action);
+    box->setEscapeButton(alternate);
+    box->exec();
+    if (!box)
+        return false;
+    const bool chosen = box->clickedButton() == action;
+    delete box;
+    return chosen;
+}
+
+QString mainWindow::chooseFileToOpen(bool documentsOnly) {
+    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Open"), QDir::homePath());
+    dialog->setObjectName(QStringLiteral("openFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (documentsOnly)
+        dialog->setNameFilters(DocumentFileTypes::nameFilters());
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList files = dialog->selectedFiles();
+    delete dialog;
+    return chosen && !files.isEmpty() ? files.first() : QString();
+}
+
+QString mainWindow::chooseFileToSave(const QString& suggestedName, const QString& defaultSuffix) {
+    QPointer<QFileDialog> dialog = new QFileDialog(this, QStringLiteral("Save"), QDir::homePath());
+    dialog->setObjectName(QStringLiteral("saveFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The converted file takes this extension; with it in the name the dialog asks about the file that is
+    // really replaced.
+    if (!defaultSuffix.isEmpty())
+        dialog->setDefaultSuffix(defaultSuffix);
+    dialog->selectFile(suggestedName);
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList files = dialog->selectedFiles();
+    delete dialog;
+    return chosen && !files.isEmpty() ? files.first() : QString();
+}
+
+bool mainWindow::_fileNewSnippet_Action() {
+    resetIdleTimer();
+    addNewSnippet();
+    return true;
+}
+
+bool mainWindow::_fileNewSnippetfromSelection_Action() {
+    resetIdleTimer();
+    if (!tSnippet->textCursor().hasSelection())
+        return true;
+    tSnippet->copy();
+    QPointer<mainWindow> self(this);
+    if (!addNewSnippet() || !self)
+        return true;
+    tSnippet->paste();
+    if (!updateSnippet()) {
+        SetContentsChanged();
+        showSaveError();
+    }
+    return true;
+}
+
+bool mainWindow::_filenewSnippetfromFile_Action() {
+    resetIdleTimer();
+    QPointer<mainWindow> self(this);
+    const QString file = chooseFileToOpen(true);
+    if (self)
+        newSnippetFromFile(file);
+    return true;
+}
+
+bool mainWindow::_filenewSnippetfromShell_Action() {
+    resetIdleTimer();
+    newSnippetFromShell();
+    return true;
+}
+
+bool mainWindow::_filenewSnippetfromURL_Action() {
+    resetIdleTimer();
+    newSnippetFromURL();
+    return true;
+}
+
+bool mainWindow::_fileduplicate_Action() {
+    resetIdleTimer();
+    if (lEntries->ListIndex() < 0 || !checkForChanges())
+        return true;
+    SnippetsDatabase* database = library();
+    if (!database || !database->duplicateSnippetWithID(currentSnippetID)) {
+        UserMessage::show(QStringLiteral("Duplicate Error\n\nThe snippet could not be duplicated."), this);
+        return true;
+    }
+    loadAllEntries();
+    // The list follows the library's row order, so the copy is the last row.
+    lEntries->selectRow(lEntries->entries()->rowCount() - 1);
+    return true;
+}
+
+bool mainWindow::_fileDeleteSnippet_Action() {
+    resetIdleTimer();
+    deleteSnippet();
+    return true;
+}
+
+bool mainWindow::_filesave_Action() {
+    resetIdleTimer();
+    save();
+    return true;
+}
+
+bool mainWindow::_filecloseWindow_Action() {
+    resetIdleTimer();
+    close();
+    return false;
+}
+
+bool mainWindow::exportAll(bool (SnippetsDatabase::*exporter)(const QString&), const QString& suggestedName) {
+    resetIdleTimer();
+    QPointer<mainWindow> self(this);
+    if (!checkForChanges())
+        return true;
+    const QString file = chooseFileToSave(suggestedName, {});
+    SnippetsDatabase* database = library();
+    if (!self || file.isEmpty() || !database)
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = (database->*exporter)(file);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        showExportError();
+    return true;
+}
+
+bool mainWindow::exportSelected(bool (SnippetsDatabase::*exporter)(const QString&, const QString&),
+                                const QString& defaultSuffix) {
+    resetIdleTimer();
+    QPointer<mainWindow> self(this);
+    const int row = lEntries->ListIndex();
+    if (row < 0 || !checkForChanges())
+        return true;
+    const QString snippetID = currentSnippetID;
+    const QString file = chooseFileToSave(fileNameForTitle(lEntries->entries()->titleAt(row)), defaultSuffix);
+    SnippetsDatabase* database = library();
+    if (!self || file.isEmpty() || !database)
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = (database->*exporter)(file, snippetID);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        showExportError();
+    return true;
+}
+
+bool mainWindow::_exportAllAsText_Action() {
+    return exportAll(&SnippetsDatabase::exportAllAsText, QStringLiteral("Snippets as Text"));
+}
+
+bool mainWindow::_ExportAllJSON_Action() {
+    return exportAll(&SnippetsDatabase::exportAsJSON, QStringLiteral("Snippets as JSON"));
+}
+
+bool mainWindow::_exportHTML_Action() {
+    return exportSelected(&SnippetsDatabase::exportSnippetToHTMLWithID);
+}
+
+bool mainWindow::_ExportSelectedAsPDF_Action() {
+    return exportSelected(&SnippetsDatabase::exportSnippetToPDFWithID);
+}
+
+bool mainWindow::_ExportSelectedAsRTF_Action() {
+    return exportSelected(&SnippetsDatabase::exportSnippetToRTFWithID, QStringLiteral("rtf"));
+}
+
+bool mainWindow::_ExportSelectedAsText_Action() {
+    return exportSelected(&SnippetsDatabase::exportSnippetToTextWithID);
+}
+
+bool mainWindow::_ExportSelectedAsWord_Action() {
+    return exportSelected(&SnippetsDatabase::exportSnippetToWordWithID, QStringLiteral("docx"));
+}
+
+bool mainWindow::_snippetSendEmail_Action() {
+    resetIdleTimer();
+    // Every character of the text is encoded, so spaces, line ends, "&", "?" and "#" stay in the body.
+    const QUrl mail = QUrl::fromEncoded("mailto:?body=" + QUrl::toPercentEncoding(tSnippet->toPlainText()));
+    if (!QDesktopServices::openUrl(mail))
+        UserMessage::show(QStringLiteral("Mail Error\n\nThe mail program could not be opened."), this);
+    return true;
+}

@@ -1,0 +1,200 @@
+// The snippet list of the main window: filling, selection and loading, titles, keys, clicks, drops and drags.
+#include "app/App.h"
+#include "mainwindow/EditorPreferences.h"
+#include "mainwindow/SnippetEntriesListBox.h"
+#include "mainwindow/SnippetImport.h"
+#include "mainwindow/SnippetListModel.h"
+#include "mainwindow/mainWindow.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+SnippetsDatabase* library() {
+    App* app = App::instance();
+    return app ? app->database.get() : nullptr;
+}
+} // namespace
+
+void mainWindow::lEntries_Open() {
+    connect(lEntries, &SnippetEntriesListBox::Change, this, &mainWindow::lEntries_Change);
+    connect(lEntries, &SnippetEntriesListBox::DoubleClick, this, &mainWindow::lEntries_DoubleClick);
+    connect(lEntries, &SnippetEntriesListBox::CellTextChange, this, &mainWindow::lEntries_CellTextChange);
+    connect(lEntries, &SnippetEntriesListBox::CellLostFocus, this, &mainWindow::lEntries_CellLostFocus);
+    connect(lEntries, &SnippetEntriesListBox::DropObject, this, &mainWindow::lEntries_DropObject);
+    connect(lEntries, &SnippetEntriesListBox::OpenRowWindow, this, &mainWindow::openSnippetWindow);
+    lEntries->KeyDown = [this](QKeyEvent* event) {
+        return lEntries_KeyDown(event);
+    };
+    lEntries->CellClick = [this](int row, Qt::KeyboardModifiers modifiers) {
+        return lEntries_CellClick(row, modifiers);
+    };
+    lEntries->DragRow = [this](int row) {
+        return lEntries_DragRow(row);
+    };
+    connect(lEntries->entries(), &QAbstractItemModel::rowsInserted, this, &mainWindow::refreshMenus);
+    connect(lEntries->entries(), &QAbstractItemModel::rowsRemoved, this, &mainWindow::refreshMenus);
+    connect(lEntries->entries(), &QAbstractItemModel::modelReset, this, &mainWindow::refreshMenus);
+    lEntries->setFocus();
+}
+
+void mainWindow::loadAllEntries() {
+    SnippetsDatabase* database = library();
+    updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
+}
+
+void mainWindow::updatelistbox(const QList<SnippetListEntry>& entries) {
+    lEntries->commitTitleEdit();
+    lEntries->entries()->setEntries(entries);
+    // A refill clears the selection without a word; an empty list still has to disable the editor.
+    if (entries.isEmpty())
+        lEntries_Change();
+    else
+        lEntries->selectRow(0);
+}
+
+void mainWindow::lEntries_Change() {
+    // A title being edited belongs to the snippet that is still in the editor.
+    lEntries->commitTitleEdit();
+    const int row = lEntries->ListIndex();
+    if (row < 0) {
+        tSnippet->setEnabled(false);
+        tTagEntry->setEnabled(false);
+        bDeleteTag->setEnabled(false);
+        bAddTag->setEnabled(false);
+        lTagEntries->setEnabled(false);
+        refreshMenus();
+        return;
+    }
+    tSnippet->setEnabled(true);
+    lTagEntries->setEnabled(true);
+    tTagEntry->setEnabled(true);
+
+    const QString id = lEntries->entries()->idAt(row);
+    if (id == currentSnippetID) {
+        refreshMenus();
+        return;
+    }
+    if (ContentsChanged()) {
+        QPointer<mainWindow> self(this);
+        const bool settled = checkForChanges();
+        if (!self)
+            return;
+        if (!settled) {
+            // The save failed: the edit stays in the editor, so the selection goes back to its row.
+            const int previous = lEntries->entries()->rowForID(currentSnippetID);
+            if (previous >= 0) {
+                lEntries->selectRow(previous);
+                return;
+            }
+            setContentsChanged(false);
+        }
+        // The question may have let the list change under it.
+        if (lEntries->ListIndex() != row)
+            return;
+    }
+    loadSnippet(row);
+}
+
+void mainWindow::loadSnippet(int row) {
+    SnippetListModel* entries = lEntries->entries();
+    currentSnippetID = entries->idAt(row);
+    lastSelectedRow = row;
+    currentTitle = entries->titleAt(row);
+    SnippetsDatabase* database = library();
+    const SnippetContent content = database ? database->retrieveSnippetForID(currentSnippetID) : SnippetContent();
+
+    lEntries->DoingChanges = true;
+    tSnippet->setPlainText(content.text);
+    setEditorTextSize(EditorPreferences::textSize(content.styledText));
+    lEntries->DoingChanges = false;
+    renderPreviews(true, false);
+
+    lTagEntries->clear();
+    for (const QString& tag : content.tags)
+        new QTreeWidgetItem(lTagEntries, QStringList{tag});
+    renderPreviews(false, true);
+    refreshMenus();
+}
+
+bool mainWindow::lEntries_CellClick(int row, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::AltModifier))
+        return false;
+    openSnippetWindow(row);
+    return true;
+}
+
+void mainWindow::openSnippetWindow(int row) {
+    const SnippetListModel* entries = lEntries->entries();
+    if (row < 0 || row >= entries->rowCount())
+        return;
+    emit singleSnippetWindowRequested(entries->idAt(row), entries->titleAt(row));
+}
+
+void mainWindow::lEntries_DoubleClick() {
+    lEntries->editSelectedTitle();
+}
+
+bool mainWindow::lEntries_KeyDown(QKeyEvent* event) {
+    const bool bareReturn = event->key() == Qt::Key_Return && !(event->modifiers() & ~Qt::KeypadModifier);
+    if (bareReturn && lEntries->ListIndex() >= 0)
+        return lEntries->editSelectedTitle();
+    return false;
+}
+
+void mainWindow::lEntries_CellTextChange(int, const QString& text) {
+    currentTitle = text;
+    SetContentsChanged();
+}
+
+void mainWindow::lEntries_CellLostFocus(int row) {
+    SnippetListModel* entries = lEntries->entries();
+    if (row < 0 || row >= entries->rowCount())
+        return;
+    QString title = entries->titleAt(row);
+    if (title.isEmpty())
+        title = QStringLiteral("New Snippet");
+    // A title typed as an expansion's shortcut becomes the expansion's text.
+    if (SnippetsDatabase* database = library()) {
+        if (const auto expansion = database->textExpandForString(title.trimmed()))
+            title = expansion->first;
+    }
+    if (entries->idAt(row) == currentSnippetID)
+        currentTitle = title;
+    entries->setTitleAt(row, title);
+}
+
+void mainWindow::lEntries_DropObject(const QStringList& files, const QString& text) {
+    if (!files.isEmpty()) {
+        QPointer<mainWindow> self(this);
+        for (const QString& file : SnippetImport::droppedFiles(files)) {
+            newSnippetFromFile(file);
+            if (!self)
+                return;
+        }
+        return;
+    }
+    if (!addNewSnippet())
+        return;
+    tSnippet->setPlainText(text.trimmed());
+    SetContentsChanged();
+}
+
+QString mainWindow::lEntries_DragRow(int row) {
+    SnippetsDatabase* database = library();
+    return database ? database->retrieveSnippetForID(lEntries->entries()->idAt(row)).text : QString();
+}
+
+bool mainWindow::lEntries_CopySelectedRow() {
+    // The whole text in the editor, unsaved changes included; the editor's own selection is left alone.
+    QGuiApplication::clipboard()->setText(tSnippet->toPlainText());
+    return true;
+}

@@ -1,0 +1,152 @@
+#include "SnippetWindowFixture.h"
+
+#include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
+#include "app/Pictures.h"
+#include "mainwindow/SnippetEntriesListBox.h"
+#include "mainwindow/SnippetListModel.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+DialogAnswers::DialogAnswers() {
+    m_poll.setInterval(5);
+    connect(&m_poll, &QTimer::timeout, this, &DialogAnswers::poll);
+    m_poll.start();
+}
+
+void DialogAnswers::poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    const Answer answer = m_answers.empty() ? Answer{Kind::Button, QString()} : m_answers.front();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        questions << box->text() + QStringLiteral(" / ") + box->informativeText();
+        if (!m_answers.empty())
+            m_answers.pop_front();
+        for (QAbstractButton* button : box->buttons()) {
+            if (answer.kind == Kind::Button && button->text() == answer.value) {
+                button->click();
+                return;
+            }
+        }
+        ++unexpected;
+        box->reject();
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        if (!m_answers.empty())
+            m_answers.pop_front();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        suggestedNames << (name ? name->text() : QString());
+        nameFilters << dialog->nameFilters();
+        if (answer.kind != Kind::File || answer.value.isEmpty()) {
+            if (answer.kind != Kind::File)
+                ++unexpected;
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(answer.value);
+        static_cast<QDialog*>(dialog)->accept();
+    } else {
+        ++unexpected;
+        modal->close();
+    }
+}
+
+mainWindow* SnippetWindow::open(const QList<Seed>& seeds, const QList<std::pair<QString, QString>>& preferences) {
+    openApp();
+    SnippetsDatabase& library = *app->database;
+    library.registerPreferences();
+    for (const auto& [key, value] : preferences)
+        EXPECT_TRUE(library.setPreferenceFor(key, value)) << key.toStdString();
+    ids.clear();
+    for (const Seed& seed : seeds) {
+        const QString id = library.newSnippet().first;
+        EXPECT_TRUE(library.saveSnippetForID(id, seed.text, seed.title, seed.size, seed.tags));
+        ids << id;
+    }
+    w = mainWindow::instance();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    return w;
+}
+
+void SnippetWindow::clickRow(int row, Qt::KeyboardModifiers modifiers) {
+    const QRect cell = w->lEntries->visualRect(w->lEntries->entries()->index(row));
+    QTest::mouseClick(w->lEntries->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
+void SnippetWindow::typeInEditor(const QString& text) {
+    w->tSnippet->setFocus();
+    w->tSnippet->moveCursor(QTextCursor::End);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(w->tSnippet, Qt::Key_Return);
+        QTest::keyClicks(w->tSnippet, lines[i]);
+    }
+}
+
+bool SnippetWindow::choose(const QString& itemName) {
+    QAction* item = MainMenuBar::instance()->item(itemName);
+    EXPECT_NE(item, nullptr) << itemName.toStdString();
+    // The user comes back to the main window (after a dialog, say) before opening its menus.
+    if (QApplication::activeWindow() != w) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    // What the menu does when it opens.
+    MenuCommands::instance()->refresh();
+    if (!item || !item->isEnabled())
+        return false;
+    item->trigger();
+    return true;
+}
+
+bool SnippetWindow::dropOnList(const QMimeData* data) {
+    QWidget* target = w->lEntries->viewport();
+    const QPoint where(10, 10);
+    QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    // The list takes the drop once the drag has ended.
+    QCoreApplication::processEvents();
+    return dropped.isAccepted();
+}
+
+QStringList SnippetWindow::titles() const {
+    QStringList list;
+    const SnippetListModel* entries = w->lEntries->entries();
+    for (int row = 0; row < entries->rowCount(); ++row)
+        list << entries->titleAt(row);
+    return list;
+}
+
+SnippetContent SnippetWindow::stored(const QString& id) const {
+    return app->database->retrieveSnippetForID(id);
+}
+
+QString SnippetWindow::storedTitle(const QString& id) const {
+    return app->database->titleForRowID(id);
+}
+
+QStringList SnippetWindow::storedTitles() const {
+    QStringList list;
+    for (const auto& entry : app->database->retrieveAllRecords())
+        list << entry.second;
+    return list;
+}
+
+bool SnippetWindow::iconShowsChanges() const {
+    return QApplication::windowIcon().cacheKey() == Pictures::VerbatixB1024().cacheKey();
+}
