@@ -1,0 +1,386 @@
+#include "expansion/wExpandTextEditor.h"
+
+#include "app/App.h"
+#include "app/IdleLockTimer.h"
+#include "app/UserMessage.h"
+#include "expansion/ExpansionTextHighlighter.h"
+#include "expansion/LeadingNumber.h"
+#include "mainwindow/WindowGeometry.h"
+#include "mainwindow/mainWindow.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString preferenceKey = QStringLiteral("textExpander");
+QPointer<wExpandTextEditor> current;
+
+void resetIdleTimer() {
+    if (App* app = App::instance(); app && app->blokerTimer)
+        app->blokerTimer->reset();
+}
+
+QLabel* boldLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+QLineEdit* field(const char* name, QWidget* parent) {
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setFixedWidth(318);
+    line->setEnabled(false);
+    return line;
+}
+
+bool liesOnAScreen(const QRect& frame) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&frame](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
+}
+
+} // namespace
+
+wExpandTextEditor* wExpandTextEditor::instance() {
+    if (!current)
+        current = new wExpandTextEditor;
+    return current;
+}
+
+wExpandTextEditor* wExpandTextEditor::existingInstance() {
+    return current;
+}
+
+wExpandTextEditor::wExpandTextEditor(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), lEntries(new QTreeWidget(this)),
+      Label1(boldLabel(QStringLiteral("Name"), "Label1", this)), tName(field("tName", this)),
+      tShortCut(field("tShortCut", this)), Label2(boldLabel(QStringLiteral("Expansion Shortcut"), "Label2", this)),
+      bOK(new QPushButton(QStringLiteral("OK"), this)), bDelete(new QPushButton(QStringLiteral("Delete"), this)),
+      bAdd(new QPushButton(QStringLiteral("Add"), this)), Placard1(new QFrame(this)), Label4(new QLabel(Placard1)),
+      tExpandedText(new QPlainTextEdit(Placard1)), m_highlighter(nullptr) {
+    setObjectName(QStringLiteral("wExpandTextEditor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Text Expander Editor"));
+    setModal(true);
+    setFixedSize(builtWidth, builtHeight);
+
+    lEntries->setObjectName(QStringLiteral("lEntries"));
+    lEntries->setColumnCount(1);
+    lEntries->setHeaderLabels({QStringLiteral("Items")});
+    lEntries->header()->setSectionsMovable(false);
+    lEntries->setRootIsDecorated(false);
+    lEntries->setItemsExpandable(false);
+    lEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    lEntries->setDragDropMode(QAbstractItemView::NoDragDrop);
+    lEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lEntries->setFixedWidth(168);
+
+    bOK->setObjectName(QStringLiteral("bOK"));
+    bOK->setDefault(true);
+    bDelete->setObjectName(QStringLiteral("bDelete"));
+    bDelete->setEnabled(false);
+    bDelete->setAutoDefault(false);
+    bAdd->setObjectName(QStringLiteral("bAdd"));
+    bAdd->setAutoDefault(false);
+    for (QPushButton* button : {bOK, bDelete, bAdd})
+        button->setMinimumWidth(80);
+
+    Placard1->setObjectName(QStringLiteral("Placard1"));
+    Placard1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setWordWrap(true);
+    Label4->setFixedWidth(340);
+    QFont small = Label4->font();
+    small.setPointSizeF(small.pointSizeF() - 2);
+    Label4->setFont(small);
+    Label4->setText(
+        QStringLiteral("Use '$' followed by a number, in the range 1-9, as text placeholder for replacement "
+                       "during expansion. For example: $1.\n\n"
+                       "{time} will expand to current time.\n"
+                       "{date} will expand to current date."));
+    tExpandedText->setObjectName(QStringLiteral("tExpandedText"));
+    tExpandedText->setTabChangesFocus(true);
+    tExpandedText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tExpandedText->setEnabled(false);
+    App* app = App::instance();
+    m_highlighter =
+        new ExpansionTextHighlighter(tExpandedText->document(), app ? app->VerbatixColorizer.get() : nullptr);
+
+    auto* placard = new QVBoxLayout(Placard1);
+    placard->setContentsMargins(20, 20, 20, 20);
+    placard->setSpacing(16);
+    placard->addWidget(Label4);
+    placard->addWidget(tExpandedText, 1);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(20, 20, 20, 20);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(11);
+    grid->addWidget(lEntries, 0, 0, 3, 1);
+    grid->addWidget(Label1, 0, 1);
+    grid->addWidget(tName, 0, 2);
+    grid->addWidget(Label2, 1, 1);
+    grid->addWidget(tShortCut, 1, 2);
+    grid->addWidget(Placard1, 2, 1, 1, 2);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(1, 1);
+    auto* listButtons = new QHBoxLayout;
+    listButtons->setSpacing(12);
+    listButtons->addWidget(bDelete);
+    listButtons->addWidget(bAdd);
+    listButtons->addStretch(1);
+    grid->addLayout(listButtons, 3, 0, 1, 2);
+    grid->addWidget(bOK, 3, 2, Qt::AlignRight);
+
+    setTabOrder(lEntries, tName);
+    setTabOrder(tName, tShortCut);
+    setTabOrder(tShortCut, bOK);
+    setTabOrder(bOK, bDelete);
+    setTabOrder(bDelete, bAdd);
+    setTabOrder(bAdd, tExpandedText);
+
+    tShortCut->installEventFilter(this);
+    connect(lEntries, &QTreeWidget::itemSelectionChanged, this, &wExpandTextEditor::lEntries_Change);
+    connect(tName, &QLineEdit::textChanged, this, &wExpandTextEditor::tName_TextChange);
+    connect(tExpandedText, &QPlainTextEdit::textChanged, this, &wExpandTextEditor::tExpandedText_TextChange);
+    connect(bOK, &QPushButton::clicked, this, &wExpandTextEditor::bOK_Action);
+    connect(bDelete, &QPushButton::clicked, this, &wExpandTextEditor::bDelete_Action);
+    connect(bAdd, &QPushButton::clicked, this, &wExpandTextEditor::bAdd_Action);
+
+    Event_Open();
+}
+
+wExpandTextEditor::~wExpandTextEditor() = default;
+
+SnippetsDatabase* wExpandTextEditor::database() const {
+    App* app = App::instance();
+    return app ? app->database.get() : nullptr;
+}
+
+void wExpandTextEditor::Event_Open() {
+    SnippetsDatabase* store = database();
+    const QString stored = store ? store->getPreferenceFor(preferenceKey) : QString();
+    if (!stored.isEmpty())
+        applyFrame(stored);
+    else if (store)
+        store->setPreferenceFor(preferenceKey, frameText());
+
+    lEntries->clear();
+    if (store) {
+        for (const auto& [title, rowID] : store->getAllExpandedRecords()) {
+            auto* row = new QTreeWidgetItem(lEntries, {title});
+            row->setData(0, Qt::UserRole, rowID);
+        }
+    }
+    if (lEntries->topLevelItemCount() > 0)
+        lEntries->setCurrentItem(lEntries->topLevelItem(0));
+
+    opened = true;
+}
+
+void wExpandTextEditor::applyFrame(const QString& stored) {
+    // Far beyond any screen, yet small enough that no edge of the frame overflows.
+    const auto bounded = [](int value) {
+        return std::clamp(value, -1000000, 1000000);
+    };
+    const WindowGeometry frame = WindowGeometry::fromText(stored);
+    const QSize size(std::clamp(frame.width, builtWidth, 32000), std::clamp(frame.height, builtHeight, 32000));
+    QRect wanted(QPoint(bounded(frame.left), bounded(frame.top)), size);
+    // A window without close box or Cancel that opened out of reach could never be closed.
+    if (!liesOnAScreen(wanted)) {
+        const mainWindow* main = mainWindow::instanceIfOpen();
+        const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            wanted.moveCenter(screen->availableGeometry().center());
+    }
+    setFixedSize(size);
+    setGeometry(wanted);
+}
+
+void wExpandTextEditor::updatePreference() {
+    if (!opened)
+        return;
+    if (SnippetsDatabase* store = database())
+        store->setPreferenceFor(preferenceKey, frameText());
+}
+
+QString wExpandTextEditor::frameText() const {
+    // The same frame that applyFrame sets: the window's inside, without the window manager's border.
+    const QRect frame = geometry();
+    return WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
+}
+
+QTreeWidgetItem* wExpandTextEditor::selectedRow() const {
+    const QList<QTreeWidgetItem*> rows = lEntries->selectedItems();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+void wExpandTextEditor::setFieldsEnabled(bool enabled) {
+    tName->setEnabled(enabled);
+    tShortCut->setEnabled(enabled);
+    tExpandedText->setEnabled(enabled);
+}
+
+void wExpandTextEditor::lEntries_Change() {
+    updateRecord();
+    QTreeWidgetItem* row = selectedRow();
+    bDelete->setEnabled(row != nullptr);
+    setFieldsEnabled(row != nullptr);
+    // With no row selected the fields keep what they show, and lastID still names it.
+    if (!row)
+        return;
+
+    const QString rowID = row->data(0, Qt::UserRole).toString();
+    SnippetsDatabase* store = database();
+    const std::optional<Dictionary> record = store ? store->getExpandedTextRecordForID(rowID) : std::nullopt;
+    if (!record) {
+        // Gone from the library: nothing to show, and no save may land on the expansion shown before.
+        lastID.clear();
+        setFieldsEnabled(false);
+        return;
+    }
+    tName->setText(record->value(QStringLiteral("Title")).toString());
+    tShortCut->setText(record->value(QStringLiteral("Shortcut")).toString());
+    tExpandedText->setPlainText(record->value(QStringLiteral("Expanded Text")).toString());
+    const QString text = tExpandedText->toPlainText();
+    const int stored = leadingInt(record->value(QStringLiteral("Cursor position")).toString());
+    QTextCursor caret = tExpandedText->textCursor();
+    caret.setPosition(stored == -1 ? int(text.size()) : std::clamp(stored, 0, int(text.size())));
+    tExpandedText->setTextCursor(caret);
+    lastID = rowID;
+}
+
+void wExpandTextEditor::updateRecord() {
+    if (lastID.isEmpty())
+        return;
+    const QString text = tExpandedText->toPlainText();
+    const int caret = tExpandedText->textCursor().selectionStart();
+    const QString cursor = caret == text.size() ? QStringLiteral("-1") : QString::number(caret);
+    if (SnippetsDatabase* store = database())
+        store->updateExpansionRecord(tName->text(), tShortCut->text(), text, cursor, lastID);
+}
+
+void wExpandTextEditor::addrecord() {
+    updateRecord();
+    SnippetsDatabase* store = database();
+    const std::optional<RecordListEntry> entry = store ? store->newExpansionRecord() : std::nullopt;
+    if (!entry)
+        return;
+    auto* row = new QTreeWidgetItem(lEntries, {entry->first});
+    row->setData(0, Qt::UserRole, entry->second);
+    lEntries->setCurrentItem(row);
+    lEntries->scrollToItem(row);
+}
+
+void wExpandTextEditor::deleteRecord() {
+    if (!lastID.isEmpty()) {
+        if (SnippetsDatabase* store = database())
+            store->deleteExpansionRecordWithID(lastID);
+    }
+    // Forgotten before the row goes, so the selection change writes nothing to the removed expansion.
+    lastID.clear();
+    if (QTreeWidgetItem* row = selectedRow()) {
+        // Without this the list would select the next row itself, and load and later overwrite it.
+        lEntries->clearSelection();
+        lEntries->setCurrentItem(nullptr);
+        std::unique_ptr<QTreeWidgetItem> removed(lEntries->takeTopLevelItem(lEntries->indexOfTopLevelItem(row)));
+    }
+    tName->clear();
+    tShortCut->clear();
+    tExpandedText->clear();
+}
+
+void wExpandTextEditor::tName_TextChange() {
+    resetIdleTimer();
+    if (QTreeWidgetItem* row = selectedRow())
+        row->setText(0, tName->text());
+}
+
+bool wExpandTextEditor::tShortCut_KeyDown(const QString& key) {
+    if (key != QLatin1String(" "))
+        return false;
+    UserMessage::show(QStringLiteral("Shortcut definition error:\n\n"
+                                     "Can't use the 'Space' character as part of a shortcut definition."),
+                      this);
+    return true;
+}
+
+void wExpandTextEditor::bOK_Action() {
+    if (tShortCut->text().isEmpty() && selectedRow()) {
+        UserMessage::show(QStringLiteral("Shortcut field error\n\nEmpty Expansion shortcut definition."), this);
+        return;
+    }
+    updateRecord();
+    // Ends the opener's modal wait; the window is destroyed with it.
+    accept();
+}
+
+void wExpandTextEditor::bDelete_Action() {
+    deleteRecord();
+}
+
+void wExpandTextEditor::bAdd_Action() {
+    addrecord();
+}
+
+void wExpandTextEditor::tExpandedText_TextChange() {
+    // The highlighter colours the tokens of the changed text itself.
+    resetIdleTimer();
+}
+
+void wExpandTextEditor::reject() {}
+
+bool wExpandTextEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tShortCut && event->type() == QEvent::KeyPress) {
+        const QString key = static_cast<QKeyEvent*>(event)->text();
+        if (!key.isEmpty() && tShortCut_KeyDown(key))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void wExpandTextEditor::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    resetIdleTimer();
+    updatePreference();
+}
+
+void wExpandTextEditor::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    resetIdleTimer();
+    updatePreference();
+}
+
+void wExpandTextEditor::closeEvent(QCloseEvent* event) {
+    // No close box: the window manager's close is refused. A close by the program (quitting) still keeps
+    // the edits of the expansion shown.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    updateRecord();
+    done(QDialog::Accepted);
+    event->accept();
+}

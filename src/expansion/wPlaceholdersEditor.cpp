@@ -1,0 +1,232 @@
+#include "expansion/wPlaceholdersEditor.h"
+
+#include "app/App.h"
+#include "app/IdleLockTimer.h"
+#include "app/PictureCanvas.h"
+#include "app/Pictures.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <functional>
+#include <utility>
+
+// Value cells report every keystroke, and the one open editor can be committed before the rows are read:
+// a value still being typed when a button is pressed (Return goes straight to the default button) is kept.
+class PlaceholderCellDelegate : public QStyledItemDelegate {
+public:
+    PlaceholderCellDelegate(QObject* parent, std::function<void()> onTyping)
+        : QStyledItemDelegate(parent), m_onTyping(std::move(onTyping)) {
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+            if (editor == m_open)
+                m_open = nullptr;
+        });
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            connect(line, &QLineEdit::textEdited, this, [this] { m_onTyping(); });
+        m_open = editor;
+        return editor;
+    }
+
+    void commitOpenEditor() {
+        if (m_open)
+            emit commitData(m_open);
+    }
+
+private:
+    std::function<void()> m_onTyping;
+    mutable QPointer<QWidget> m_open;
+};
+
+namespace {
+
+constexpr int valueColumn = 1;
+
+void resetIdleTimer() {
+    if (App* app = App::instance(); app && app->blokerTimer)
+        app->blokerTimer->reset();
+}
+
+} // namespace
+
+wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), lEntries(new QTableWidget(this)),
+      bOk(new QPushButton(QStringLiteral("OK"), this)), lsample(new QPlainTextEdit(this)),
+      btCopyToCliboard(new QPushButton(QStringLiteral("Copy to Clipboard"), this)), Canvas1(new PictureCanvas(this)),
+      Label1(new QLabel(this)), m_cells(new PlaceholderCellDelegate(this, [this] { lEntries_CellTextChange(); })) {
+    setObjectName(QStringLiteral("wPlaceholdersEditor"));
+    setWindowTitle(QStringLiteral("Expansion Text"));
+    setModal(true);
+    setMinimumSize(600, 350);
+    setMaximumSize(32000, 32000);
+    resize(600, 441);
+
+    lEntries->setObjectName(QStringLiteral("lEntries"));
+    lEntries->setColumnCount(2);
+    lEntries->setHorizontalHeaderLabels({QStringLiteral("Placeholder"), QStringLiteral("Text replacement")});
+    // The value column takes what the key column leaves; neither can be dragged wider.
+    lEntries->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    lEntries->horizontalHeader()->setSectionResizeMode(valueColumn, QHeaderView::Stretch);
+    lEntries->horizontalHeader()->setHighlightSections(false);
+    lEntries->verticalHeader()->hide();
+    lEntries->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lEntries->verticalHeader()->setDefaultSectionSize(22);
+    lEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    lEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lEntries->setDragDropMode(QAbstractItemView::NoDragDrop);
+    lEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lEntries->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lEntries->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked |
+                              QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
+    lEntries->setItemDelegateForColumn(valueColumn, m_cells);
+    lEntries->setFixedHeight(107);
+    lEntries->viewport()->installEventFilter(this);
+
+    bOk->setObjectName(QStringLiteral("bOk"));
+    bOk->setDefault(true);
+    bOk->setAutoDefault(false);
+    btCopyToCliboard->setObjectName(QStringLiteral("btCopyToCliboard"));
+    btCopyToCliboard->setAutoDefault(false);
+
+    lsample->setObjectName(QStringLiteral("lsample"));
+    lsample->setReadOnly(true);
+    lsample->setTabChangesFocus(true);
+    lsample->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont small = lsample->font();
+    small.setPointSizeF(small.pointSizeF() - 2);
+    lsample->setFont(small);
+
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    Canvas1->setFixedSize(64, 64);
+    Canvas1->setBackdrop(Pictures::Stamp());
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label1->setTextInteractionFlags(Qt::NoTextInteraction);
+    Label1->setText(QStringLiteral(
+        "Use the following area as a refresher of the original text snippet contents, so you can get the idea about "
+        "what are the expected values for the placeholders substitution process."));
+
+    // Margins and gaps that put the controls where the dialog's drawing has them; the sample takes what the
+    // window gains or loses, the list keeps its height at the bottom.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(Canvas1, 0, Qt::AlignTop);
+    top->addWidget(Label1, 1, Qt::AlignTop);
+    column->addLayout(top);
+    column->addWidget(lsample, 1);
+    column->addWidget(lEntries);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btCopyToCliboard);
+    buttons->addStretch(1);
+    buttons->addWidget(bOk);
+    bOk->setMinimumWidth(80);
+    btCopyToCliboard->setMinimumWidth(137);
+    column->addLayout(buttons);
+
+    setTabOrder(lEntries, bOk);
+    setTabOrder(bOk, lsample);
+    setTabOrder(lsample, btCopyToCliboard);
+
+    connect(bOk, &QPushButton::clicked, this, &wPlaceholdersEditor::bOk_Action);
+    connect(btCopyToCliboard, &QPushButton::clicked, this, &wPlaceholdersEditor::btCopyToCliboard_Action);
+    connect(lEntries, &QTableWidget::itemSelectionChanged, this, &wPlaceholdersEditor::lEntries_Change);
+}
+
+wPlaceholdersEditor::~wPlaceholdersEditor() = default;
+
+void wPlaceholdersEditor::Activate() {
+    if (!SourceData || procesed)
+        return;
+    for (auto it = SourceData->cbegin(); it != SourceData->cend(); ++it) {
+        const int row = lEntries->rowCount();
+        lEntries->insertRow(row);
+        auto* key = new QTableWidgetItem(it.key());
+        key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        lEntries->setItem(row, 0, key);
+        lEntries->setItem(row, valueColumn, new QTableWidgetItem(QString()));
+    }
+    procesed = true;
+}
+
+void wPlaceholdersEditor::updatevalues() {
+    m_cells->commitOpenEditor();
+    for (int row = 0; row < lEntries->rowCount(); ++row) {
+        const QTableWidgetItem* key = lEntries->item(row, 0);
+        const QTableWidgetItem* value = lEntries->item(row, valueColumn);
+        if (SourceData && key && SourceData->contains(key->text()))
+            SourceData->insert(key->text(), value ? value->text() : QString());
+    }
+    procesed = false;
+    // Hiding ends the modal run; the caller still reads the dialog before it closes it.
+    done(copyToClipboard ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void wPlaceholdersEditor::bOk_Action() {
+    copyToClipboard = false;
+    updatevalues();
+}
+
+void wPlaceholdersEditor::btCopyToCliboard_Action() {
+    copyToClipboard = true;
+    updatevalues();
+}
+
+void wPlaceholdersEditor::reject() {}
+
+bool wPlaceholdersEditor::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        Activate();
+    return QDialog::event(event);
+}
+
+void wPlaceholdersEditor::showEvent(QShowEvent* event) {
+    // Where the window system never activates a window (offscreen), showing counts as its activation.
+    Activate();
+    QDialog::showEvent(event);
+}
+
+void wPlaceholdersEditor::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Resizing();
+}
+
+bool wPlaceholdersEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lEntries->viewport() && event->type() == QEvent::Resize)
+        lEntries->setColumnWidth(0, lEntries->viewport()->width() * 15 / 100);
+    return QDialog::eventFilter(watched, event);
+}
+
+void wPlaceholdersEditor::closeEvent(QCloseEvent* event) {
+    // No close box: the user ends the dialog with one of its two buttons.
+    event->ignore();
+}
+
+void wPlaceholdersEditor::lEntries_CellTextChange() {
+    resetIdleTimer();
+}
+
+void wPlaceholdersEditor::lEntries_Change() {
+    resetIdleTimer();
+}
+
+void wPlaceholdersEditor::Resizing() {
+    resetIdleTimer();
+}

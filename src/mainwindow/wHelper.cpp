@@ -1,0 +1,119 @@
+#include "mainwindow/wHelper.h"
+
+#include "app/App.h"
+#include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace {
+QMenu* windowMenu() {
+    return MainMenuBar::instance()->menu(QStringLiteral("WindowMenu"));
+}
+} // namespace
+
+wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("wHelper"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Untitled"));
+    setMinimumSize(378, 400);
+    setMaximumSize(32000, 32000);
+    resize(378, 400);
+    MainMenuBar::instance()->attachTo(this);
+
+    tSnippet = new QPlainTextEdit(this);
+    tSnippet->setObjectName(QStringLiteral("tSnippet"));
+    tSnippet->setReadOnly(true);
+    tSnippet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    tSnippet->setTabChangesFocus(true);
+    tSnippet->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tSnippet->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    tSnippet->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QPalette palette = tSnippet->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::Text, Qt::black);
+    }
+    // The selection shows only while the window is active.
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    tSnippet->setPalette(palette);
+    setCentralWidget(tSnippet);
+
+    MenuCommands::instance()->addMenuHandler(this, QStringLiteral("filecloseWindow"),
+                                             [this] { return _filecloseWindow_Action(); });
+}
+
+wHelper::~wHelper() {
+    removeWindowMenuEntry();
+}
+
+wHelper* wHelper::findOpen(const QString& id) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* helper = qobject_cast<wHelper*>(window);
+        if (helper && helper->isVisible() && helper->id.compare(id, Qt::CaseInsensitive) == 0)
+            return helper;
+    }
+    return nullptr;
+}
+
+wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
+    if (wHelper* open = findOpen(id)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    SnippetsDatabase* store = App::instance() ? App::instance()->database.get() : nullptr;
+    if (!store)
+        return nullptr;
+    const SnippetContent content = store->retrieveSnippetForID(id);
+    auto* helper = new wHelper;
+    helper->setWindowTitle(title);
+    helper->id = id;
+    helper->addWindowMenuEntry();
+    helper->show();
+    helper->tSnippet->setPlainText(content.text);
+    return helper;
+}
+
+QAction* wHelper::addWindowMenuEntry() {
+    QMenu* menu = windowMenu();
+    if (m_windowMenuEntry || !menu)
+        return m_windowMenuEntry;
+    QString caption = windowTitle();
+    // A title is shown as it is; "&" would otherwise mark a shortcut letter.
+    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    // Owned by this window, so no other window's entry can be taken away in its place.
+    m_windowMenuEntry = new QAction(caption, this);
+    m_windowMenuEntry->setData(id);
+    connect(m_windowMenuEntry, &QAction::triggered, this, [this] {
+        show();
+        raise();
+        activateWindow();
+    });
+    menu->addAction(m_windowMenuEntry);
+    return m_windowMenuEntry;
+}
+
+void wHelper::removeWindowMenuEntry() {
+    // A deleted action leaves every menu that shows it.
+    delete m_windowMenuEntry;
+}
+
+void wHelper::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        removeWindowMenuEntry();
+}
+
+bool wHelper::_filecloseWindow_Action() {
+    close();
+    return true;
+}

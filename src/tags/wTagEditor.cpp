@@ -1,0 +1,309 @@
+#include "tags/wTagEditor.h"
+
+#include "app/App.h"
+#include "markdown/PreviewWindowSupport.h"
+#include "store/SnippetsDatabase.h"
+#include "tags/TagChanges.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString preferenceKey = QStringLiteral("tageditor");
+constexpr int rowIdRole = Qt::UserRole;
+
+SnippetsDatabase* library() {
+    return PreviewWindowSupport::preferenceStore();
+}
+
+// Rows sort by their text with letter case ignored; texts that differ only in case keep one fixed order, so
+// they do not swap places each time the list is sorted.
+class TagRow : public QListWidgetItem {
+public:
+    explicit TagRow(const QString& text) : QListWidgetItem(text) { setFlags(flags() | Qt::ItemIsEditable); }
+    bool operator<(const QListWidgetItem& other) const override {
+        const int order = QString::compare(text(), other.text(), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : text() < other.text();
+    }
+};
+} // namespace
+
+// In-place editing of a row: an edit that leaves the name empty keeps the old name.
+class wTagEditor::NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 22};
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        const auto* field = qobject_cast<QLineEdit*>(editor);
+        if (field && field->text().isEmpty())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+    // Takes the text of an editor that is still open, as if the user had pressed Return.
+    void commitOpenEditor() {
+        if (!m_editor)
+            return;
+        QWidget* editor = m_editor;
+        m_editor = nullptr;
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    mutable QPointer<QWidget> m_editor;
+};
+
+wTagEditor::wTagEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("wTagEditor"));
+    setWindowTitle(QStringLiteral("Tag Editor"));
+    setWindowModality(Qt::ApplicationModal);
+
+    Label1 = new QLabel(QStringLiteral("Add, modify or delete the tags to be used."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+
+    lTagEntries = new QListWidget(this);
+    lTagEntries->setObjectName(QStringLiteral("lTagEntries"));
+    lTagEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lTagEntries->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::SelectedClicked);
+    lTagEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lTagEntries->setUniformItemSizes(true);
+    m_delegate = new NameDelegate(lTagEntries);
+    lTagEntries->setItemDelegate(m_delegate);
+    lTagEntries->installEventFilter(this);
+
+    bDelete = new QToolButton(this);
+    bDelete->setObjectName(QStringLiteral("bDelete"));
+    bDelete->setText(QStringLiteral("-"));
+    bDelete->setFixedSize(32, 22);
+    bDelete->setEnabled(false);
+
+    tTag = new QLineEdit(this);
+    tTag->setObjectName(QStringLiteral("tTag"));
+    tTag->setFixedHeight(22);
+    tTag->installEventFilter(this);
+
+    bAdd = new QToolButton(this);
+    bAdd->setObjectName(QStringLiteral("bAdd"));
+    bAdd->setText(QStringLiteral("+"));
+    bAdd->setFixedSize(32, 22);
+    bAdd->setEnabled(false);
+
+    bCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    bCancel->setObjectName(QStringLiteral("bCancel"));
+    bCancel->setAutoDefault(false);
+    bCancel->setMinimumWidth(80);
+
+    bOk = new QPushButton(QStringLiteral("OK"), this);
+    bOk->setObjectName(QStringLiteral("bOk"));
+    bOk->setDefault(true);
+    bOk->setMinimumWidth(80);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(Label1);
+    column->addWidget(lTagEntries, 1);
+    auto* entryRow = new QHBoxLayout;
+    entryRow->setSpacing(0);
+    entryRow->addWidget(bDelete);
+    entryRow->addWidget(tTag, 1);
+    entryRow->addWidget(bAdd);
+    column->addLayout(entryRow);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(12);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(bCancel);
+    buttonRow->addWidget(bOk);
+    column->addLayout(buttonRow);
+
+    setTabOrder(lTagEntries, bOk);
+    setTabOrder(bOk, bCancel);
+    setTabOrder(bCancel, bDelete);
+    setTabOrder(bDelete, bAdd);
+    setTabOrder(bAdd, tTag);
+
+    connect(lTagEntries, &QListWidget::itemSelectionChanged, this, &wTagEditor::lTagEntries_Change);
+    connect(bOk, &QPushButton::clicked, this, &wTagEditor::updateTags);
+    connect(bCancel, &QPushButton::clicked, this, &wTagEditor::reject);
+    connect(bDelete, &QToolButton::clicked, this, &wTagEditor::deleteSelectedRows);
+    connect(bAdd, &QToolButton::clicked, this, &wTagEditor::bAdd_Action);
+    connect(tTag, &QLineEdit::textChanged, this, &wTagEditor::tTag_TextChange);
+
+    // Moves and resizes settle into one write of the frame.
+    m_frameWriter.setSingleShot(true);
+    m_frameWriter.setInterval(300);
+    connect(&m_frameWriter, &QTimer::timeout, this, &wTagEditor::updatepreference);
+
+    resize(398, 445);
+    Event_Open();
+}
+
+wTagEditor::~wTagEditor() = default;
+
+wTagEditor::Closing wTagEditor::run(QWidget* parent) {
+    auto* editor = new wTagEditor(parent);
+    // exec() deletes it afterwards, or its parent does if that goes first.
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    return Closing(editor->exec());
+}
+
+void wTagEditor::Event_Open() {
+    SnippetsDatabase* store = library();
+    // Without a stored frame the dialog goes where it is placed on screen, and that frame is stored once shown.
+    m_frameWasStored = store && !store->getPreferenceFor(preferenceKey).isEmpty();
+    if (m_frameWasStored)
+        PreviewWindowSupport::restoreFrame(this, preferenceKey);
+    // The user cannot resize the dialog; the stored frame still sets its size.
+    setFixedSize(size());
+
+    originalTagsGroup = store ? store->retrieveAllTags() : QList<TagEntry>();
+    for (const TagEntry& tag : std::as_const(originalTagsGroup)) {
+        auto* row = new TagRow(tag.first);
+        row->setData(rowIdRole, tag.second);
+        lTagEntries->addItem(row);
+    }
+    sortRows();
+}
+
+void wTagEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (opened)
+        return;
+    if (!m_frameWasStored)
+        PreviewWindowSupport::storeFrame(this, preferenceKey);
+    opened = true;
+}
+
+void wTagEditor::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (opened)
+        m_frameWriter.start();
+}
+
+void wTagEditor::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (opened)
+        m_frameWriter.start();
+}
+
+void wTagEditor::updatepreference() {
+    if (opened)
+        PreviewWindowSupport::storeFrame(this, preferenceKey);
+}
+
+void wTagEditor::done(int result) {
+    if (m_frameWriter.isActive()) {
+        m_frameWriter.stop();
+        updatepreference();
+    }
+    QDialog::done(result);
+}
+
+QList<TagEntry> wTagEditor::rows() const {
+    QList<TagEntry> entries;
+    entries.reserve(lTagEntries->count());
+    for (int i = 0; i < lTagEntries->count(); ++i) {
+        const QListWidgetItem* row = lTagEntries->item(i);
+        entries.append({row->text(), row->data(rowIdRole).toString()});
+    }
+    return entries;
+}
+
+void wTagEditor::addTag(const QString& text) {
+    if (tTag->text().isEmpty() || text.isEmpty())
+        return;
+    for (int i = lTagEntries->count() - 1; i >= 0; --i) {
+        if (QString::compare(lTagEntries->item(i)->text(), text, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    lTagEntries->addItem(new TagRow(text));
+    tTag->clear();
+    sortRows();
+}
+
+void wTagEditor::deleteSelectedRows() {
+    for (int i = lTagEntries->count() - 1; i >= 0; --i) {
+        if (lTagEntries->item(i)->isSelected())
+            delete lTagEntries->takeItem(i);
+    }
+}
+
+void wTagEditor::updateTags() {
+    // A name still being typed in a row counts, as it would after Return.
+    m_delegate->commitOpenEditor();
+    SnippetsDatabase* store = library();
+    const TagChanges changes = TagChanges::between(originalTagsGroup, rows());
+    const bool written = store && changes.writeTo(*store);
+    done(written ? Written : WriteFailed);
+}
+
+void wTagEditor::sortRows() {
+    lTagEntries->sortItems(Qt::AscendingOrder);
+}
+
+void wTagEditor::lTagEntries_Change() {
+    bDelete->setEnabled(!lTagEntries->selectedItems().isEmpty());
+}
+
+bool wTagEditor::lTagEntries_KeyDown(int key) {
+    if (key != Qt::Key_Backspace)
+        return false;
+    // Only the first selected row goes, even when several are selected.
+    for (int i = 0; i < lTagEntries->count(); ++i) {
+        if (lTagEntries->item(i)->isSelected()) {
+            delete lTagEntries->takeItem(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void wTagEditor::bAdd_Action() {
+    if (!tTag->text().isEmpty())
+        addTag(tTag->text());
+}
+
+bool wTagEditor::tTag_KeyDown(int key) {
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || tTag->text().isEmpty())
+        return false;
+    addTag(tTag->text());
+    return true;
+}
+
+void wTagEditor::tTag_TextChange() {
+    bAdd->setEnabled(!tTag->text().isEmpty());
+}
+
+bool wTagEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool bare = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (watched == lTagEntries && bare && lTagEntries_KeyDown(key->key()))
+            return true;
+        if (watched == tTag && bare && tTag_KeyDown(key->key()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

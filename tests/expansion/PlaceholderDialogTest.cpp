@@ -1,0 +1,220 @@
+// The "Expansion Text" dialog, driven through its modal run as the expander shows it.
+#include "ExpansionWindowTestSupport.h"
+#include "expansion/PlaceholderDialogPrompter.h"
+#include "expansion/TextExpanderHelper.h"
+#include "expansion/wPlaceholdersEditor.h"
+#include "store/SnippetsDatabase.h"
+#include "support/AppFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace expansion_window_test;
+
+namespace {
+
+using Values = QMap<QString, QString>;
+
+struct PlaceholderDialog : AppFixture {
+    void SetUp() override {
+        AppFixture::SetUp();
+        openApp();
+    }
+
+    // Clicks a value cell, which opens its editor, and types into it.
+    static void typeValue(wPlaceholdersEditor* dialog, int row, const QString& text) {
+        QTableWidgetItem* cell = dialog->lEntries->item(row, 1);
+        ASSERT_NE(cell, nullptr);
+        const QPoint centre = dialog->lEntries->visualItemRect(cell).center();
+        QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {}, centre);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "no cell editor after a click on row " << row;
+        QTest::keyClicks(editor, text);
+    }
+
+    static void pressOk(wPlaceholdersEditor* dialog) { dialog->bOk->click(); }
+};
+
+} // namespace
+
+TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
+    // Both buttons hand back the same values; only the choice differs. The last value is still being
+    // typed when the dialog is left.
+    const struct {
+        const char* name;
+        std::function<void(wPlaceholdersEditor*)> leave;
+        bool copyToClipboard;
+    } exits[] = {
+        // The first Return ends the cell's edit, the second presses the default button.
+        {"Return twice",
+         [](wPlaceholdersEditor*) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             QCoreApplication::processEvents();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         },
+         false},
+        {"OK", [](wPlaceholdersEditor* d) { QTest::mouseClick(d->bOk, Qt::LeftButton); }, false},
+        {"Copy to Clipboard", [](wPlaceholdersEditor* d) { QTest::mouseClick(d->btCopyToCliboard, Qt::LeftButton); },
+         true},
+    };
+    const QString sample = QStringLiteral("Dear $1, see $3 and $1 on {date}");
+    for (const auto& exit : exits) {
+        SCOPED_TRACE(exit.name);
+        QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+        whenModal<wPlaceholdersEditor>(
+            [&](wPlaceholdersEditor* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Expansion Text"));
+                EXPECT_EQ(dialog->lsample->toPlainText(), sample);
+                EXPECT_TRUE(dialog->lsample->isReadOnly());
+                QTableWidget* list = dialog->lEntries;
+                EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("Placeholder"));
+                EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Text replacement"));
+                ASSERT_EQ(list->rowCount(), 3);
+                for (int row = 0; row < 3; ++row) {
+                    EXPECT_FALSE(list->item(row, 0)->flags() & Qt::ItemIsEditable) << row;
+                    EXPECT_TRUE(list->item(row, 1)->flags() & Qt::ItemIsEditable) << row;
+                    EXPECT_EQ(list->item(row, 1)->text(), QString()) << row;
+                }
+                EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("$1"));
+                EXPECT_EQ(list->item(1, 0)->text(), QStringLiteral("$2"));
+                EXPECT_EQ(list->item(2, 0)->text(), QStringLiteral("$3"));
+
+                typeValue(dialog, 0, QStringLiteral("Ann"));
+                typeValue(dialog, 2, QStringLiteral("the $2 plan"));
+                exit.leave(dialog);
+            },
+            pressOk);
+
+        PlaceholderDialogPrompter prompter;
+        const PlaceholderAnswer answer = prompter.ask(
+            sample, {{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}, {QStringLiteral("$3"), {}}});
+
+        EXPECT_EQ(answer.values, Values({{QStringLiteral("$1"), QStringLiteral("Ann")},
+                                         {QStringLiteral("$2"), QString()},
+                                         {QStringLiteral("$3"), QStringLiteral("the $2 plan")}}));
+        EXPECT_EQ(answer.copyToClipboard, exit.copyToClipboard);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied before"))
+            << "the dialog never touches the clipboard";
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_EQ(qobject_cast<wPlaceholdersEditor*>(window), nullptr) << "the dialog is closed after use";
+    }
+}
+
+TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAndTime) {
+    const auto id = app->database->newExpansionRecord();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Letter"), QStringLiteral("sig"),
+                                                     QStringLiteral("Hi $1, {date} at {time}. $1!"),
+                                                     QStringLiteral("-1"), id->second));
+    const QDateTime now(QDate(2025, 3, 4), QTime(9, 5, 7));
+
+    QStringList asked;
+    QString shown;
+    bool counted = false;
+    whenModal<wPlaceholdersEditor>(
+        [&](wPlaceholdersEditor* dialog) {
+            counted = PlaceholderPrompter::anyOpen();
+            shown = dialog->lsample->toPlainText();
+            for (int row = 0; row < dialog->lEntries->rowCount(); ++row)
+                asked << dialog->lEntries->item(row, 0)->text();
+            typeValue(dialog, 0, QStringLiteral("Ann"));
+            pressOk(dialog);
+        },
+        pressOk);
+    PlaceholderDialogPrompter prompter;
+    TextExpanderHelper expander(app->database.get(), &prompter, [now] { return now; });
+    const QString expanded = expander.expandWithString(QStringLiteral("sig"));
+
+    EXPECT_EQ(shown, QStringLiteral("Hi $1, {date} at {time}. $1!")) << "the dialog shows the text as stored";
+    EXPECT_EQ(asked, QStringList{QStringLiteral("$1")}) << "{date} and {time} are never asked for";
+    const QLocale locale;
+    EXPECT_EQ(expanded, QStringLiteral("Hi Ann, %1 at %2. Ann!")
+                            .arg(locale.toString(now.date(), QLocale::ShortFormat),
+                                 locale.toString(now.time(), QLocale::ShortFormat)));
+    EXPECT_FALSE(expander.clipboardmode());
+    EXPECT_TRUE(counted) << "Shell Run playback waits while the dialog is open";
+    EXPECT_FALSE(PlaceholderPrompter::anyOpen());
+}
+
+TEST_F(PlaceholderDialog, EndsOnlyThroughItsButtonsAndFillsItsListOnce) {
+    wPlaceholdersEditor dialog;
+    dialog.SourceData = Values{{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}};
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog.lEntries->rowCount(), 2);
+
+    // Switching away and back again adds nothing.
+    for (int i = 0; i < 2; ++i) {
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&dialog, &deactivate);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&dialog, &activate);
+    }
+    EXPECT_EQ(dialog.lEntries->rowCount(), 2);
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible()) << "Escape";
+    windowManagerClose(&dialog);
+    EXPECT_TRUE(dialog.isVisible()) << "the window manager's close";
+    EXPECT_FALSE(dialog.close()) << "a close by the program";
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Pressed by the program, the button takes no focus: the cell still being edited is committed anyway.
+    typeValue(&dialog, 1, QStringLiteral("two"));
+    dialog.bOk->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.copyToClipboard);
+    EXPECT_FALSE(dialog.procesed);
+    EXPECT_EQ(dialog.SourceData, Values({{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), "two"}}));
+}
+
+TEST_F(PlaceholderDialog, WithoutPlaceholdersTheListStaysEmptyAndOkStillEndsIt) {
+    wPlaceholdersEditor dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.lEntries->rowCount(), 0);
+    dialog.bOk->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.SourceData.has_value());
+}
+
+TEST_F(PlaceholderDialog, TheSampleTakesTheResizeWhileListAndButtonsStayAtTheBottom) {
+    wPlaceholdersEditor dialog;
+    dialog.lsample->setPlainText(QStringLiteral("Dear $1"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.size(), QSize(600, 441));
+    EXPECT_EQ(dialog.minimumSize(), QSize(600, 350));
+
+    const auto bottomGap = [&dialog](const QWidget* control) {
+        return dialog.height() - control->geometry().bottom();
+    };
+    const int sampleAtFullSize = dialog.lsample->height();
+    const int listGap = bottomGap(dialog.lEntries);
+    const int buttonGap = bottomGap(dialog.bOk);
+    for (const QSize size : {QSize(600, 350), QSize(900, 700)}) {
+        SCOPED_TRACE(size.height());
+        dialog.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.size(), size);
+        EXPECT_EQ(dialog.lEntries->height(), 107);
+        EXPECT_EQ(bottomGap(dialog.lEntries), listGap);
+        EXPECT_EQ(bottomGap(dialog.bOk), buttonGap);
+        EXPECT_EQ(bottomGap(dialog.btCopyToCliboard), buttonGap);
+        EXPECT_EQ(dialog.lsample->height() - sampleAtFullSize, size.height() - 441);
+        EXPECT_EQ(dialog.lEntries->width(), size.width() - 40);
+        EXPECT_EQ(dialog.lEntries->geometry().left(), 20);
+        EXPECT_EQ(dialog.bOk->geometry().right(), size.width() - 21);
+        EXPECT_EQ(dialog.lEntries->columnWidth(0), dialog.lEntries->viewport()->width() * 15 / 100);
+        EXPECT_GE(dialog.lEntries->geometry().top(), dialog.lsample->geometry().bottom());
+    }
+    dialog.bOk->click();
+}
