@@ -37,6 +37,9 @@ QString editorOwnFontFamily() {
 } // namespace
 
 void mainWindow::tSnippet_Open() {
+    // The editor's style comes from the preferences row, which a library made a moment ago does not have yet.
+    if (SnippetsDatabase* database = library())
+        database->registerPreferences();
     connect(tSnippet, &QPlainTextEdit::textChanged, this, &mainWindow::tSnippet_TextChange);
     // Only whether the editor has a selection matters to the menus, not every move of the caret.
     connect(tSnippet, &QPlainTextEdit::copyAvailable, this, &mainWindow::refreshMenus);

@@ -126,6 +126,12 @@ TEST_F(EditorSaving, TheEditorTakesItsStyleFromThePreferences) {
         {other, "&c102030ff", "9", other, QColor(16, 32, 48), 9},
         {"", "red", "11.6", QApplication::font().family(), Qt::black, 12},
     };
+    // A library made by this very start already gives the editor the style of its preferences row.
+    startApp();
+    EXPECT_EQ(mainWindow::instanceIfOpen()->tSnippet->font().family(), fixed);
+    stopApp();
+    QDir(libraryFolder()).removeRecursively();
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.font.toStdString() + " " + c.color.toStdString() + " " + c.size.toStdString());
         open({}, {{QStringLiteral("Font"), c.font},

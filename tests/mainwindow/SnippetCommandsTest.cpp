@@ -225,6 +225,16 @@ TEST_F(SnippetCommands, EveryToolbarItemSettlesThePendingEditFirst) {
     EXPECT_EQ(dialogs.unexpected, 0);
 }
 
+TEST_F(SnippetCommands, CloseWindowSettlesTheEditThenClosesAndQuits) {
+    open(threeSnippets);
+    typeInEditor(QStringLiteral(" last words"));
+    ASSERT_TRUE(choose(QStringLiteral("FileCloseWindow")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr);
+    EXPECT_EQ(stored(ids[0]).text, QStringLiteral("alpha text last words"));
+    EXPECT_EQ(quitRequests, 1);
+}
+
 TEST_F(SnippetCommands, ExportsWriteTheChosenFiles) {
     QList<Seed> seeds = threeSnippets;
     seeds[1].title = QStringLiteral("Notes/2024");
