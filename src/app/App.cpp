@@ -19,6 +19,7 @@
 #include "prefs/wBackupWindow.h"
 #include "prefs/wEncrypt.h"
 #include "prefs/wPasswordEntry.h"
+#include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QAction>
@@ -276,6 +277,7 @@ void App::bindMenuHandlers() {
     commands->addApplicationMenuHandler(this, QStringLiteral("filedecrypt"), [this] { return _filedecrypt_Action(); });
     commands->addApplicationMenuHandler(this, QStringLiteral("fileencrypt"), [this] { return _fileencrypt_Action(); });
     commands->addApplicationMenuHandler(this, QStringLiteral("filelock"), [this] { return _filelock_Action(); });
+    wPreferences::bindPreferencesCommand(this);
     commands->addApplicationMenuHandler(this, QStringLiteral("helpNewInThisRelease"),
                                         [this] { return _helpNewInThisRelease_Action(); });
     commands->addApplicationMenuHandler(this, QStringLiteral("helpVerbatixFeedback"),

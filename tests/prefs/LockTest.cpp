@@ -5,6 +5,7 @@
 #include "app/wAboutBox.h"
 #include "mainwindow/mainWindow.h"
 #include "prefs/wPasswordEntry.h"
+#include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "support/FailingWrites.h"
 
@@ -287,7 +288,8 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
     MenuCommands* commands = MenuCommands::instance();
     const QStringList refused = {QStringLiteral("FileAboutVerbatix"),    QStringLiteral("FileBackup…"),
                                  QStringLiteral("FileDecrypt"),          QStringLiteral("HelpNewInThisRelease"),
-                                 QStringLiteral("HelpVerbatixFeedback"), QStringLiteral("HelpVerbatixontheWeb")};
+                                 QStringLiteral("HelpVerbatixFeedback"), QStringLiteral("HelpVerbatixontheWeb"),
+                                 QStringLiteral("FilePreferences")};
     {
         auto prompt = std::make_unique<wPasswordEntry>();
         mainWindow::instanceIfOpen()->close();
@@ -299,11 +301,15 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
         EXPECT_TRUE(commands->dispatch(QStringLiteral("WindowMainWindow")));
         EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr) << "the main window stays closed";
         EXPECT_EQ(wAboutBox::instanceIfOpen(), nullptr);
+        EXPECT_EQ(wPreferences::instanceIfOpen(), nullptr);
         EXPECT_TRUE(opened.urls.isEmpty());
     }
 
     ASSERT_TRUE(commands->dispatch(QStringLiteral("WindowMainWindow")));
     EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("FilePreferences")));
+    ASSERT_NE(wPreferences::instanceIfOpen(), nullptr);
+    EXPECT_TRUE(wPreferences::instanceIfOpen()->isVisible());
     ASSERT_TRUE(commands->dispatch(QStringLiteral("HelpVerbatixFeedback")));
     ASSERT_TRUE(commands->dispatch(QStringLiteral("HelpVerbatixontheWeb")));
     ASSERT_EQ(opened.urls.size(), 2);
