@@ -63,12 +63,13 @@ bool pdfConversionSucceeded(const ExportToolRunner::Result& run, const QString& 
     return run.exitCode == 0 || (run.exitCode == 1 && run.errorOutput.contains("network error"));
 }
 
-// The converted file's name: the target's name up to its first ".", then the extension.
+// The converted file's name: the target's name without its last extension, then the extension. Cutting at the
+// first "." instead would turn a confirmed "v1.2 notes.rtf" into "v1.rtf" and replace a file nobody chose.
 QString finalPathFor(const QString& target, const QString& extension) {
     const QFileInfo info(target);
     const QString name = info.fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? name : name.left(dot);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot <= 0 ? name : name.left(dot);
     return info.dir().filePath(base + extension);
 }
 

@@ -196,7 +196,8 @@ TEST_F(SnippetExports, FinalNames) {
     } cases[] = {
         {rtfFormat, "Notes", "Notes.rtf"},
         {rtfFormat, "Notes.txt", "Notes.rtf"},
-        {rtfFormat, "a.b.c", "a.rtf"},
+        {rtfFormat, "a.b.c", "a.b.rtf"},
+        {rtfFormat, "v1.2 notes.rtf", "v1.2 notes.rtf"},
         {rtfFormat, "Report.rtf", "Report.rtf"},
         {wordFormat, "Report.rtf", "Report.docx"},
         {wordFormat, "Notes", "Notes.docx"},
