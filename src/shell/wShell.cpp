@@ -1,10 +1,12 @@
 #include "shell/wShell.h"
 
 #include "app/App.h"
+#include "app/DockTile.h"
 #include "app/IdleLockTimer.h"
 #include "app/LanguageColorizer.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
+#include "app/Pictures.h"
 #include "app/ShellToolbar.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/wExpandTextEditor.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSyntaxHighlighter>
 #include <QTimer>
 #include <QToolButton>
@@ -262,6 +265,8 @@ void wShell::buildControls(QWidget* central) {
     connect(bExecute, &QPushButton::clicked, this, [this] { createSnippet(false); });
     connect(btnCopyToClipboard, &QPushButton::clicked, this, [this] { createSnippet(true); });
     connect(PushButton1, &QPushButton::clicked, this, &wShell::closeLater);
+    // Of the two cancel buttons, Escape presses the one that discards the output.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, PushButton1, &QPushButton::click);
     connect(pMenuShellRuns, &QComboBox::currentIndexChanged, this, &wShell::pMenuShellRuns_Change);
     connect(MainShellToolbar, &QToolBar::actionTriggered, this, &wShell::MainShellToolbar_Action);
     // Edit > Expand items are rebuilt now and then; the menu itself stays.
@@ -324,6 +329,9 @@ void wShell::bindMenuHandlers() {
     });
     commands->addMenuHandler(this, QStringLiteral("ViewTextExpansionEditor"), [] {
         wExpandTextEditor::instance()->exec();
+        // Edit > Expand lists the expansions as they are now.
+        if (mainWindow* main = mainWindow::instanceIfOpen())
+            main->refreshExpandMenu();
         return true;
     });
     commands->addEnablingPass(this, [] {
@@ -366,7 +374,14 @@ void wShell::closeEvent(QCloseEvent* event) {
     m_player->stop();
     m_driver->stop();
     delete m_windowMenuEntry;
+    DockTile::reset();
     QMainWindow::closeEvent(event);
+}
+
+void wShell::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_closing)
+        DockTile::drawPicture(Pictures::VerbatixGeek());
 }
 
 void wShell::showOutput(const QString& text) {

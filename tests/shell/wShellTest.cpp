@@ -411,6 +411,14 @@ TEST_F(ShellWindow, OutputGoesToTheClipboardOrAnEmptySnippetAndTheWindowCloses) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, patience));
     EXPECT_EQ(app->database->retrieveAllRecords().size(), before + 1);
     EXPECT_TRUE(main->tSnippet->toPlainText().isEmpty());
+
+    // Escape is Cancel: the output is dropped and no snippet is made.
+    window = openShell();
+    type(window, QStringLiteral("echo dropped"));
+    ASSERT_TRUE(outputShows(window, QStringLiteral("dropped")));
+    QTest::keyClick(window->tShellCommand, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, patience));
+    EXPECT_EQ(app->database->retrieveAllRecords().size(), before + 1);
 }
 
 } // namespace
