@@ -592,7 +592,9 @@ void wShell::MainShellToolbar_Action(QAction* item) {
 }
 
 std::optional<std::pair<QString, QString>> wShell::showShellRunEditor(const QString& run) {
-    wShellRunEditor editor(this);
+    // No parent: the idle lock may close this window while the editor waits, and must not take the editor along.
+    wShellRunEditor editor;
+    editor.setWindowModality(Qt::ApplicationModal);
     for (const ShellRunEntry& entry : ShellRunManagement::editorEntries(run, historyCommands()))
         editor.addEntry(entry.command, entry.enabled);
     if (!currentShellRunTitle.isEmpty())

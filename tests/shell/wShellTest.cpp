@@ -477,3 +477,23 @@ TEST_F(ShellWindow, BracedWordsOfTheCommandAreColouredAsTheDefinitionSays) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellWindow, AWindowClosedWhileItsEditorIsOpenStoresNothing) {
+    QPointer<wShell> window = openShell();
+    type(window, QStringLiteral("echo one"));
+    bool goneUnderTheEditor = false;
+    wShell::editorDriver = [&](wShellRunEditor& editor) {
+        // As the idle lock does: every window closes while the editor waits.
+        window->close();
+        goneUnderTheEditor = QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+        editor.tTitle->setText(QStringLiteral("Orphan"));
+        QTest::mouseClick(editor.bOK, Qt::LeftButton);
+    };
+    window->addShellRun();
+    EXPECT_TRUE(goneUnderTheEditor);
+    EXPECT_TRUE(app->database->getAllShellRuns().isEmpty());
+}
+
+} // namespace
