@@ -319,8 +319,9 @@ void wShell::bindMenuHandlers() {
     });
     commands->addMenuHandler(this, QStringLiteral("FileNewSnippetfromFile…"), [this] {
         const QString file = QFileDialog::getOpenFileName(this);
-        if (mainWindow* main = mainWindow::instanceIfOpen())
-            main->newSnippetFromFile(file);
+        // The snippet goes to the main window, brought back when it was closed.
+        if (!file.isEmpty())
+            mainWindow::instance()->newSnippetFromFile(file);
         return true;
     });
     commands->addMenuHandler(this, QStringLiteral("FileNewSnippetfromShell…"), [] {
