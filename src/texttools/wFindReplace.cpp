@@ -163,8 +163,10 @@ void wFindReplace::cRegEx_Action() {
     dropSearch();
     const qsizetype caret = tFind->textCursor().selectionStart();
     if (cRegEx->isChecked()) {
-        if (!m_highlighter)
+        if (!m_highlighter) {
             m_highlighter = new PatternHighlighter(tFind->document());
+            m_highlighter->rehighlight();
+        }
     } else {
         delete m_highlighter;
         m_highlighter = nullptr;

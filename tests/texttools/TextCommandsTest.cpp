@@ -73,14 +73,19 @@ TEST_F(TextCommandsTest, CancelStopsTheWorkAndChangesNothing) {
     setText(QStringLiteral("b\na"));
     std::atomic<bool> release{false};
     bool windowModal = false;
+    bool escapeIgnored = false;
     whenShown<wPrefixSuffixProcess>([&](wPrefixSuffixProcess* sheet) {
         windowModal = sheet->windowModality() == Qt::WindowModal && sheet->parentWidget() == window.get();
-        sheet->PushButton1->click();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        escapeIgnored = sheet->isVisible() && sheet->PushButton1->isEnabled();
+        // Cancel is the default button.
+        QTest::keyClick(sheet, Qt::Key_Return);
     });
     const auto result = TextCommands::runTextCommand(editor, window.get(), "Sort Lines", "Sorting Lines",
                                                      heldWork(release, QStringLiteral("never")));
     EXPECT_EQ(result, TextCommands::RunResult::Cancelled);
     EXPECT_TRUE(windowModal);
+    EXPECT_TRUE(escapeIgnored);
     EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("b\na"));
     EXPECT_FALSE(editor->document()->isUndoAvailable());
     EXPECT_FALSE(TextCommands::processingText());

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 class FindReplaceTest : public TextWindowFixture {
 protected:
@@ -256,4 +258,22 @@ TEST_F(SavedSearchTest, ClosingWritesTheChosenSearchBackOnlyWhenChanged) {
         EXPECT_TRUE(stored.value("grep").toBool());
         find = wFindReplace::searchAndReplace(windowSearch, editor);
     }
+}
+
+TEST_F(FindReplaceTest, ThePatternBoxColoursTheFindTextWithoutChangingIt) {
+    const auto coloured = [this] {
+        int count = 0;
+        for (const QTextLayout::FormatRange& range : find->tFind->document()->firstBlock().layout()->formats())
+            count += range.format.foreground().color() != Qt::black ? range.length : 0;
+        return count;
+    };
+    setText(QStringLiteral("aa1"));
+    find->tFind->setPlainText(QStringLiteral("a+\\d*"));
+    find->cRegEx->setChecked(true);
+    EXPECT_GT(coloured(), 0);
+    find->bFind->click();
+    EXPECT_TRUE(find->hasSearch());
+    EXPECT_EQ(find->tFind->toPlainText(), QStringLiteral("a+\\d*"));
+    find->cRegEx->setChecked(false);
+    EXPECT_EQ(coloured(), 0);
 }
