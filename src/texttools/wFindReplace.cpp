@@ -123,7 +123,10 @@ wFindReplace::wFindReplace(QWidget* parent) : QWidget(parent, Qt::Window) {
     pSearch->reloadEntries();
 }
 
-wFindReplace::~wFindReplace() = default;
+wFindReplace::~wFindReplace() {
+    // A window that goes with its parent gets no close event; its chosen search is kept all the same.
+    saveChosenSearch();
+}
 
 wFindReplace* wFindReplace::searchAndReplace(QPointer<wFindReplace>& windowSearch, QPlainTextEdit* source) {
     if (!windowSearch) {

@@ -258,6 +258,14 @@ TEST_F(SavedSearchTest, ClosingWritesTheChosenSearchBackOnlyWhenChanged) {
         EXPECT_TRUE(stored.value("grep").toBool());
         find = wFindReplace::searchAndReplace(windowSearch, editor);
     }
+
+    // Gone with the window it belongs to, without a close of its own.
+    const QString id = addStored(QStringLiteral("t"), QStringLiteral("old"));
+    choose(find->pSearch->findData(id));
+    find->tFind->setPlainText(QStringLiteral("kept"));
+    window.reset();
+    EXPECT_TRUE(windowSearch.isNull());
+    EXPECT_EQ(library().getSearchForID(id).value("search").toString(), QStringLiteral("kept"));
 }
 
 TEST_F(FindReplaceTest, ThePatternBoxColoursTheFindTextWithoutChangingIt) {
