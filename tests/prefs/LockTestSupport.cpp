@@ -135,11 +135,20 @@ QStringList libraryContents(const QString& path, const QString& key) {
         tables << names->stringValue(0);
     for (const QString& table : tables) {
         result << QStringLiteral("table ") + table;
+        // Window frames are written on a timer of their own whenever a window moves; they are not what
+        // encryption, decryption and backups are checked for.
+        const QStringList frames{QStringLiteral("mainwindow"), QStringLiteral("findreplace"),
+                                 QStringLiteral("tageditor"),  QStringLiteral("textexpander"),
+                                 QStringLiteral("htmlviewer"), QStringLiteral("markdowncheatsheet")};
+        const bool preferences = table.compare(QStringLiteral("Preferences"), Qt::CaseInsensitive) == 0;
         for (auto rows = db.sqlSelect(QStringLiteral("select rowid, * from [%1] order by rowid").arg(table));
              rows && !rows->eof(); rows->moveNext()) {
             QStringList values;
-            for (int i = 0; i < rows->columnCount(); ++i)
+            for (int i = 0; i < rows->columnCount(); ++i) {
+                if (preferences && frames.contains(rows->columnName(i), Qt::CaseInsensitive))
+                    continue;
                 values << (rows->isNull(i) ? QStringLiteral("<null>") : rows->stringValue(i));
+            }
             result << values.join(QLatin1Char('|'));
         }
     }
