@@ -12,19 +12,53 @@
 #include "markdown/PreviewWebView.h"
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
+#include "platform/SQLiteBackup.h"
+#include "platform/SystemKeychain.h"
+#include "prefs/BackupName.h"
+#include "prefs/LibraryUnlock.h"
+#include "prefs/wBackupWindow.h"
+#include "prefs/wEncrypt.h"
+#include "prefs/wPasswordEntry.h"
+#include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QWindow>
 
 namespace {
 App* s_instance = nullptr;
+
+QString saveDialogFile(const QString& proposedName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    QFileDialog dialog(mainWindow::instanceIfOpen(), QString(), QDir(folder).filePath(proposedName));
+    dialog.setObjectName(QStringLiteral("backupSaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void setItemEnabled(const char* name, bool enabled) {
+    if (QAction* item = MainMenuBar::instance()->item(QString::fromUtf8(name)))
+        item->setEnabled(enabled);
+}
 } // namespace
 
 App::App() {
@@ -33,6 +67,11 @@ App::App() {
     quitApplication = [] {
         QCoreApplication::quit();
     };
+    chooseBackupFile = saveDialogFile;
+    keychain = std::make_shared<SystemKeychain>();
+    m_lockRetry.setSingleShot(true);
+    m_lockRetry.setInterval(lockRetryMilliseconds);
+    connect(&m_lockRetry, &QTimer::timeout, this, &App::block);
     // The idle lock closes the main window without quitting; a user's close quits explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Pictures::VerbatixA1024());
@@ -44,6 +83,9 @@ App::App() {
 
 App::~App() {
     qApp->removeEventFilter(this);
+    m_lockPrompt.reset();
+    // A running backup holds the library: it stops before the library goes.
+    delete wBackUp.data();
     if (database)
         database->close();
     s_instance = nullptr;
@@ -63,6 +105,8 @@ QString App::libraryFileName() {
 
 void App::start(const QStringList& documents) {
     Event_Open();
+    if (m_ending)
+        return;
     mainWindow::instance();
     for (const QString& document : documents)
         Event_OpenDocument(document);
@@ -80,6 +124,8 @@ void App::Event_Open() {
         UserMessage::show(database->creationError());
 
     checkEncrypt();
+    if (m_ending)
+        return;
 
     // The program goes on with a library it cannot read; its reads then come back empty. A library that
     // could not be made has been reported already, once.
@@ -94,6 +140,7 @@ void App::Event_Open() {
 void App::Event_Close() {
     if (!database)
         return;
+    delete wBackUp.data();
     database->commit();
     database->close();
     database.reset();
@@ -114,20 +161,110 @@ void App::checkEncrypt() {
 }
 
 void App::unlockEncryptedLibrary() {
-    // No key can be supplied yet: the connection error stays and the open step reports it.
+    const auto askPassword = []() -> QString {
+        wPasswordEntry prompt;
+        prompt.showModal();
+        return prompt.tPassword->text();
+    };
+    const UnlockOutcome outcome = unlockLibrary(*database, *keychain, askPassword);
+    if (m_quitRequested) {
+        m_ending = true;
+        return;
+    }
+    switch (outcome) {
+    case UnlockOutcome::Unlocked:
+        database->sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+        break;
+    case UnlockOutcome::WrongPassword:
+        m_ending = true;
+        UserMessage::show(QStringLiteral("Password Error\n\nVerbatix will quit now."));
+        quitApplication();
+        break;
+    case UnlockOutcome::NotEncrypted:
+    case UnlockOutcome::ConnectionFailed:
+        // The open step reports the connection's own error.
+        break;
+    }
 }
 
 bool App::checkforpassword() const {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-        return window->objectName() == QLatin1String("wPasswordEntry") && window->isVisible();
-    });
+    return wPasswordEntry::anyOpen();
 }
 
 void App::block() {
     // Only an encrypted library is ever locked, and never twice at once.
     if (!database || !database->isEncripted || checkforpassword())
         return;
+    // Closing windows under a running modal loop or a text command would pull them from under their
+    // callers: the lock waits until those have ended.
+    if (QApplication::activeModalWidget() || processingText) {
+        m_lockRetry.start();
+        return;
+    }
+    m_lockRetry.stop();
+
+    if (mainWindow* window = mainWindow::instanceIfOpen()) {
+        const bool saved = !window->ContentsChanged() || window->updateSnippet();
+        if (saved) {
+            window->setContentsChanged(false);
+            closingForLock = true;
+            window->close();
+            closingForLock = false;
+        } else {
+            // An edit the library would not take stays in its editor, out of sight, until the unlock.
+            m_keptMainWindow = window;
+            window->hide();
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget* other : windows) {
+                const Qt::WindowType type = other->windowType();
+                if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip &&
+                    type != Qt::Desktop)
+                    other->close();
+            }
+        }
+    }
+    // The prompt exists from here on, so the program counts as locked; it is shown once control is
+    // back in the event loop and the closed windows are gone.
+    m_lockPrompt = std::make_unique<wPasswordEntry>();
+    QMetaObject::invokeMethod(this, &App::awaitUnlock, Qt::QueuedConnection);
+}
+
+void App::awaitUnlock() {
+    wPasswordEntry* prompt = m_lockPrompt.get();
+    if (!prompt)
+        return;
+    for (;;) {
+        prompt->showModal();
+        if (m_quitRequested || !database)
+            return;
+        if (database->encryptionKey().matchesEntry(prompt->tPassword->text()))
+            break;
+    }
+    m_lockPrompt.reset();
+    if (m_keptMainWindow) {
+        m_keptMainWindow->show();
+        m_keptMainWindow.clear();
+    } else {
+        mainWindow::instance();
+    }
+    if (blokerTimer) {
+        blokerTimer->reset();
+        blokerTimer->setEnabled(true);
+    }
+}
+
+void App::requestQuit() {
+    m_quitRequested = true;
+    if (m_lockPrompt)
+        m_lockPrompt->hide();
+    quitApplication();
+}
+
+void App::Event_EnableMenuItems() {
+    setItemEnabled("FileBackup…", database != nullptr);
+    const bool encrypted = database && database->isEncripted;
+    setItemEnabled("FileEncrypt", !encrypted);
+    setItemEnabled("FileDecrypt", encrypted);
 }
 
 void App::bindMenuHandlers() {
@@ -136,14 +273,120 @@ void App::bindMenuHandlers() {
                                         [this] { return _fileAboutVerbatix_Action(); });
     commands->addApplicationMenuHandler(this, QStringLiteral("windowMainWindow"),
                                         [this] { return _windowMainWindow_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("fileBackup…"), [this] { return _fileBackup_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("filedecrypt"), [this] { return _filedecrypt_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("fileencrypt"), [this] { return _fileencrypt_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("filelock"), [this] { return _filelock_Action(); });
+    wPreferences::bindPreferencesCommand(this);
     commands->addApplicationMenuHandler(this, QStringLiteral("helpNewInThisRelease"),
                                         [this] { return _helpNewInThisRelease_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("helpVerbatixFeedback"),
+                                        [this] { return _helpVerbatixFeedback_Action(); });
+    commands->addApplicationMenuHandler(this, QStringLiteral("helpVerbatixontheWeb"),
+                                        [this] { return _helpVerbatixontheWeb_Action(); });
     commands->addApplicationMenuHandler(this, QStringLiteral("markdown"), [this] { return _markdown_Action(); });
     // Quit is the toolkit's own: it closes the windows (settling their edits) and ends the run.
     commands->addApplicationMenuHandler(this, QStringLiteral("FileQuit"), [this] {
-        quitApplication();
+        requestQuit();
         return true;
     });
+    commands->addEnablingPass(
+        this, [this] { Event_EnableMenuItems(); }, true);
+}
+
+bool App::_fileBackup_Action() {
+    if (checkforpassword())
+        return false;
+    resetIdleTimer();
+    dobackup();
+    return true;
+}
+
+void App::dobackup() {
+    if (!database)
+        return;
+    const QString target = chooseBackupFile(proposedBackupName(QDateTime::currentDateTime()));
+    if (target.isEmpty())
+        return;
+    mainWindow* window = mainWindow::instance();
+    auto* sheet = new wBackupWindow(window);
+    auto* backup = new SQLiteBackup(*database, target, sheet, sheet);
+    sheet->backup = backup;
+    // The copy and its checks are the backup's: it keys the copy, leaves and restores WAL, and puts
+    // the file in place only when it is complete. What stops it before it starts is told here.
+    if (!backup->start(10)) {
+        const QString why = backup->errorMessage();
+        delete sheet;
+        UserMessage::show(QStringLiteral("Backup Error\n\n") + why, window);
+        return;
+    }
+    wBackUp = sheet;
+    sheet->open();
+}
+
+bool App::_filedecrypt_Action() {
+    if (checkforpassword())
+        return false;
+    resetIdleTimer();
+    if (!database || !database->isEncripted)
+        return true;
+    // Removing the encryption takes the password, as unlocking does.
+    bool matches = false;
+    {
+        wPasswordEntry prompt(mainWindow::instanceIfOpen());
+        prompt.showModal();
+        matches = database && database->encryptionKey().matchesEntry(prompt.tPassword->text());
+    }
+    if (!matches || m_quitRequested)
+        return true;
+    if (!database->decrypt()) {
+        UserMessage::show(QStringLiteral("Decryption Error\n\nThe library was left as it was: ") +
+                              database->errorMessage(),
+                          mainWindow::instanceIfOpen());
+        return true;
+    }
+    database->isEncripted = false;
+    MenuCommands::instance()->scheduleRefresh();
+    return true;
+}
+
+bool App::_fileencrypt_Action() {
+    resetIdleTimer();
+    auto* sheet = new wEncrypt(mainWindow::instance());
+    sheet->open();
+    return true;
+}
+
+bool App::_filelock_Action() {
+    if (blokerTimer)
+        blokerTimer->setEnabled(false);
+    block();
+    return true;
+}
+
+bool App::_helpVerbatixFeedback_Action() {
+    if (checkforpassword())
+        return false;
+    resetIdleTimer();
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + feedbackAddress() + QStringLiteral("?subject=") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Verbatix Feedback")))));
+    return true;
+}
+
+bool App::_helpVerbatixontheWeb_Action() {
+    if (checkforpassword())
+        return false;
+    resetIdleTimer();
+    QDesktopServices::openUrl(QUrl(webAddress()));
+    return true;
+}
+
+QString App::feedbackAddress() {
+    return QStringLiteral(VERBATIX_FEEDBACK_ADDRESS);
+}
+
+QString App::webAddress() {
+    return QStringLiteral(VERBATIX_WEB_ADDRESS);
 }
 
 bool App::_fileAboutVerbatix_Action() {

@@ -3,14 +3,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
 
 class IdleLockTimer;
+class Keychain;
 class LanguageColorizer;
 class SnippetsDatabase;
 class QWidget;
+class wPasswordEntry;
 
 // The root of the running program: it owns the library store, the idle-lock timer and the two
 // word-colouring definitions for the whole run. Everything reaches it through App::instance().
@@ -35,10 +38,15 @@ public:
     // The sheet of the latest backup; keeps it alive while the backup runs.
     QPointer<QWidget> wBackUp;
 
+    // Where the library key is kept between runs: the desktop's keychain; tests put a fake in its place.
+    std::shared_ptr<Keychain> keychain;
+
     // Set while the idle lock closes the main window, which must not quit the program then.
     bool closingForLock = false;
     // How the program quits; tests replace it so their own event loop keeps running.
     std::function<void()> quitApplication;
+    // How a backup target is chosen: the save dialog with the proposed name; empty when cancelled.
+    std::function<QString(const QString& proposedName)> chooseBackupFile;
 
     // Start-up once the event loop runs: the open step, then the main window, then the documents
     // named on the command line.
@@ -50,18 +58,37 @@ public:
     void Event_Close();
     // A document handed to the program becomes a new snippet, unless the program is locked.
     void Event_OpenDocument(const QString& file);
+    // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
+    void Event_EnableMenuItems();
 
     // When opening failed because the library is encrypted, supplies its key and connects again.
     void checkEncrypt();
     // Locked: a password prompt is open.
     bool checkforpassword() const;
-    // The idle lock, run when blokerTimer fires.
+    // The idle lock, run when blokerTimer fires: with an encrypted library, the main window saves and
+    // closes (and every window with it) and a password prompt stays up until the key is typed.
     void block();
 
     bool _fileAboutVerbatix_Action();
-    bool _windowMainWindow_Action();
+    bool _fileBackup_Action();
+    bool _filedecrypt_Action();
+    bool _fileencrypt_Action();
+    bool _filelock_Action();
     bool _helpNewInThisRelease_Action();
+    bool _helpVerbatixFeedback_Action();
+    bool _helpVerbatixontheWeb_Action();
     bool _markdown_Action();
+    bool _windowMainWindow_Action();
+
+    // The backup command: a target from the save dialog, then the copy under its progress sheet.
+    void dobackup();
+
+    // Where feedback mail goes and the product's web page (settings of the build).
+    static QString feedbackAddress();
+    static QString webAddress();
+
+    // How soon a lock that had to wait for a dialog or a text command is tried again.
+    static constexpr int lockRetryMilliseconds = 1000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,4 +100,16 @@ private:
     void resetIdleTimer();
     // An encrypted library whose key must come from the keychain or a password prompt.
     void unlockEncryptedLibrary();
+    // The lock's prompt, asked until the key is typed; then the main window comes back.
+    void awaitUnlock();
+    // Quitting from a menu: a running prompt must let go of its loop.
+    void requestQuit();
+
+    std::unique_ptr<wPasswordEntry> m_lockPrompt;
+    // The main window hidden by a lock because its snippet could not be saved.
+    QPointer<QWidget> m_keptMainWindow;
+    QTimer m_lockRetry;
+    // A wrong start-up password: the program is on its way out.
+    bool m_ending = false;
+    bool m_quitRequested = false;
 };

@@ -35,7 +35,9 @@ bool RecordSet::moveNext() {
     return step() && !m_eof;
 }
 
-int RecordSet::columnCount() const { return int(m_columnNames.size()); }
+int RecordSet::columnCount() const {
+    return int(m_columnNames.size());
+}
 
 int RecordSet::columnIndex(const QString& name) const {
     for (size_t i = 0; i < m_columnNames.size(); ++i) {
@@ -68,13 +70,23 @@ QByteArray RecordSet::bytesValue(int column) const {
                 : QByteArray();
 }
 
-QString RecordSet::field(const QString& name) const { return stringValue(columnIndex(name)); }
+QString RecordSet::field(const QString& name) const {
+    return stringValue(columnIndex(name));
+}
 
-qint64 RecordSet::integerField(const QString& name) const { return integerValue(columnIndex(name)); }
+qint64 RecordSet::integerField(const QString& name) const {
+    return integerValue(columnIndex(name));
+}
 
-bool RecordSet::isNull(const QString& name) const { return isNull(columnIndex(name)); }
+bool RecordSet::isNull(const QString& name) const {
+    return isNull(columnIndex(name));
+}
 
 bool RecordSet::isNull(int column) const {
     return m_eof || column < 0 || column >= columnCount() ||
            sqlite3_column_type(m_statement.get(), column) == SQLITE_NULL;
+}
+
+QString RecordSet::columnName(int column) const {
+    return column >= 0 && column < columnCount() ? m_columnNames[size_t(column)] : QString();
 }

@@ -29,6 +29,7 @@ public:
     QByteArray bytesValue(int column) const;
     bool isNull(int column) const;
     int columnCount() const;
+    QString columnName(int column) const;
 
 private:
     friend class SQLiteDatabase;

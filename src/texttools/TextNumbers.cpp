@@ -64,6 +64,40 @@ double readNumber(QStringView text) {
     return negative ? -value : value;
 }
 
+bool isNumber(QStringView text) {
+    const auto isBlank = [](QChar c) {
+        return c == u' ' || c == u'\t';
+    };
+    qsizetype i = 0;
+    qsizetype end = text.size();
+    while (i < end && isBlank(text[i]))
+        ++i;
+    while (end > i && isBlank(text[end - 1]))
+        --end;
+    if (i < end && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < end && isDigit(text[i]); ++i)
+        ++digits;
+    if (i < end && text[i] == u'.') {
+        for (++i; i < end && isDigit(text[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < end && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        const qsizetype exponentStart = i;
+        while (i < end && isDigit(text[i]))
+            ++i;
+        if (i == exponentStart)
+            return false;
+    }
+    return i == end;
+}
+
 qint32 toInt32Saturating(double value) {
     if (std::isnan(value))
         return 0;

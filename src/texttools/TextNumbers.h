@@ -11,6 +11,9 @@ namespace TextNumbers {
 // does not begin with a number; too large a number reads as an infinity.
 double readNumber(QStringView text);
 
+// Whether the whole text, blanks around it aside, is one number in the form readNumber takes.
+bool isNumber(QStringView text);
+
 // Whole part of value, held to the 32-bit range instead of overflowing; NaN gives 0.
 qint32 toInt32Saturating(double value);
 

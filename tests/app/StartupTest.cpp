@@ -3,6 +3,7 @@
 #include "app/LanguageColorizer.h"
 #include "app/ResourceFolder.h"
 #include "mainwindow/mainWindow.h"
+#include "prefs/wPasswordEntry.h"
 #include "platform/RecordSet.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
@@ -70,7 +71,6 @@ TEST_F(Startup, AnUnreadableLibraryIsReportedOnceAndTheProgramGoesOn) {
         bool looksEncrypted;
     } cases[] = {
         {"damaged plain library", QByteArray("SQLite format 3\0", 16) + QByteArray(4000, 'x'), false},
-        {"file that looks encrypted", QByteArray(4096, '\x5a'), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,14 +177,12 @@ TEST_F(Startup, ADocumentIsIgnoredWhileThePasswordPromptIsOpen) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(mainWindow::instanceIfOpen(), nullptr);
 
-    QWidget prompt;
-    prompt.setObjectName(QStringLiteral("wPasswordEntry"));
-    prompt.show();
+    auto prompt = std::make_unique<wPasswordEntry>();
     EXPECT_TRUE(app->checkforpassword());
     app->Event_OpenDocument(QStringLiteral("/tmp/notes.txt"));
     EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr) << "a locked program opens no window for a document";
 
-    prompt.close();
+    prompt.reset();
     EXPECT_FALSE(app->checkforpassword());
     app->Event_OpenDocument(QStringLiteral("/tmp/notes.txt"));
     EXPECT_NE(mainWindow::instanceIfOpen(), nullptr) << "the document needs a main window";

@@ -87,8 +87,11 @@ TEST(WebPageFetch, AnswersTheBodyOfAnyResponseAndRefusesWhatIsNotAWebPage) {
         EXPECT_EQ(result->errorCode, c.errorCode);
         EXPECT_EQ(result->body, c.body);
     }
-    // The chain was left after the limit.
-    EXPECT_EQ(server.requests.filter(QStringLiteral("/chain")).size(), WebPageFetch::maximumRedirects + 1);
+    // The chain was left after the limit. Distinct paths are counted: Qt may send a request again when the
+    // server has closed the connection it meant to reuse.
+    QStringList chain = server.requests.filter(QStringLiteral("/chain"));
+    chain.removeDuplicates();
+    EXPECT_EQ(chain.size(), WebPageFetch::maximumRedirects + 1);
 }
 
 TEST(WebPageFetch, RefusesABodyAboveTheLimitWhetherDeclaredOrStreamed) {

@@ -7,6 +7,7 @@
 #include "markdown/PreviewWindowSupport.h"
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
+#include "prefs/wPasswordEntry.h"
 #include "support/TempLibrary.h"
 
 #include <QAction>
@@ -235,9 +236,7 @@ TEST_F(PreviewWindows, MenuCommands) {
 
     // Not while the library is locked behind a password prompt.
     {
-        QWidget prompt;
-        prompt.setObjectName(QStringLiteral("wPasswordEntry"));
-        prompt.show();
+        wPasswordEntry prompt;
         EXPECT_FALSE(commands->dispatch(QStringLiteral("HelpNewInThisRelease")));
         EXPECT_EQ(wWebPreview::existingInstance(), nullptr);
     }

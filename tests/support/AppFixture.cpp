@@ -39,6 +39,7 @@ App& AppFixture::openApp() {
     app->quitApplication = [this] {
         ++quitRequests;
     };
+    app->keychain = keychain;
     app->Event_Open();
     return *app;
 }
@@ -48,6 +49,7 @@ App& AppFixture::startApp() {
     app->quitApplication = [this] {
         ++quitRequests;
     };
+    app->keychain = keychain;
     app->start();
     return *app;
 }

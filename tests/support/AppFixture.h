@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/App.h"
+#include "support/FakeKeychain.h"
 #include "support/QtPrinters.h"
 
 #include <QStringList>
@@ -45,6 +46,8 @@ protected:
     void stopApp();
 
     MessageCatcher messages;
+    // The program's keychain: a test never reaches the desktop's own.
+    std::shared_ptr<FakeKeychain> keychain = std::make_shared<FakeKeychain>();
     std::unique_ptr<App> app;
     int quitRequests = 0;
 };

@@ -1,0 +1,92 @@
+#include "prefs/wBackupWindow.h"
+
+#include "app/App.h"
+#include "app/IdleLockTimer.h"
+#include "app/PictureCanvas.h"
+#include "app/Pictures.h"
+#include "app/UserMessage.h"
+#include "platform/SQLiteBackup.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+wBackupWindow::wBackupWindow(QWidget* parent)
+    : QDialog(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("wBackupWindow"));
+    setWindowTitle(QStringLiteral("Verbatix Backup"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(512, 189);
+
+    pProgress = new QProgressBar(this);
+    pProgress->setObjectName(QStringLiteral("pProgress"));
+    pProgress->setGeometry(20, 107, 472, 20);
+    pProgress->setRange(0, 100);
+    pProgress->setValue(0);
+
+    Label1 = new QLabel(QStringLiteral("Verbatix Backup"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(96, 20, 120, 20);
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+
+    Label2 = new QLabel(
+        QStringLiteral("Target Backup file will be encrypted if Encryption is enabled on main database."), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(96, 52, 396, 53);
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    bCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    bCancel->setObjectName(QStringLiteral("bCancel"));
+    bCancel->setGeometry(412, 149, 80, 20);
+    bCancel->setAutoDefault(false);
+    connect(bCancel, &QPushButton::clicked, this, &wBackupWindow::bCancel_Action);
+
+    Canvas1 = new PictureCanvas(this);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setGeometry(20, 23, 64, 64);
+    Canvas1->setBackdrop(Pictures::Vault());
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    Canvas1->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+wBackupWindow::~wBackupWindow() = default;
+
+void wBackupWindow::progress(double percent, bool& cancel) {
+    // A copy that advances is activity: the idle lock waits for it.
+    if (App* app = App::instance(); app && app->blokerTimer)
+        app->blokerTimer->reset();
+    pProgress->setValue(static_cast<int>(percent));
+    cancel = cancelState;
+    if (cancelState)
+        close();
+}
+
+void wBackupWindow::complete() {
+    pProgress->setValue(100);
+    close();
+}
+
+void wBackupWindow::error(int code) {
+    UserMessage::show(QStringLiteral("Backup Error with code: ") + QString::number(code), this);
+    close();
+}
+
+void wBackupWindow::bCancel_Action() {
+    cancelState = true;
+}
+
+void wBackupWindow::reject() {
+    bCancel_Action();
+}
+
+void wBackupWindow::closeEvent(QCloseEvent* event) {
+    // Closed from outside (the program quitting), the copy stops and leaves nothing behind.
+    if (backup && backup->state() == SQLiteBackup::State::Running)
+        backup->cancel();
+    event->accept();
+}

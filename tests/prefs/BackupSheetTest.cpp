@@ -1,0 +1,185 @@
+#include "LockTestSupport.h"
+#include "app/App.h"
+#include "app/MenuCommands.h"
+#include "mainwindow/mainWindow.h"
+#include "platform/SQLiteBackup.h"
+#include "prefs/wBackupWindow.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString key = QStringLiteral("vault key");
+
+class BackupSheet : public LockFixture {
+protected:
+    void SetUp() override {
+        LockFixture::SetUp();
+        driver.ignoredNames << QStringLiteral("wBackupWindow");
+    }
+    void start(bool encrypted) {
+        if (encrypted) {
+            putEncryptedLibrary(key);
+            keychain->stored = key;
+        } else {
+            putPlainLibrary();
+        }
+        startApp();
+        ASSERT_EQ(app->database->isEncripted, encrypted);
+    }
+    QString libraryKey() const { return app->database->isEncripted ? key : QString(); }
+
+    // File ▸ Backup… with the target chosen in the save dialog; answers the sheet, or null.
+    wBackupWindow* backUpTo(const QString& target) {
+        driver.then(saveAs(target, &proposedName));
+        if (QFileInfo::exists(target))
+            driver.then(answerYes());
+        EXPECT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileBackup…")));
+        EXPECT_EQ(driver.pending(), 0);
+        return qobject_cast<wBackupWindow*>(app->wBackUp.data());
+    }
+    bool waitUntilGone(const QPointer<wBackupWindow>& sheet) {
+        return QTest::qWaitFor(
+            [&sheet] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return sheet.isNull();
+            },
+            20000);
+    }
+    // Names in the folder, hidden ones included: a temporary copy must not be left.
+    static QStringList namesIn(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Backups go into a folder of the test's home, so its bytes can be searched with everything else.
+    QTemporaryDir targets{QDir::home().filePath(QStringLiteral("backups-XXXXXX"))};
+    QString proposedName;
+};
+
+TEST_F(BackupSheet, ACompleteBackupOpensWithTheSameRowsAndTheLibrarysKey) {
+    // The encrypted one first: then no plain copy lies in the home when its bytes are searched.
+    for (const bool encrypted : {true, false}) {
+        SCOPED_TRACE(encrypted ? "encrypted library" : "plain library");
+        start(encrypted);
+        const QString target = targets.filePath(encrypted ? QStringLiteral("sealed") : QStringLiteral("open"));
+        QPointer<wBackupWindow> sheet = backUpTo(target);
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(sheet->parentWidget(), mainWindow::instanceIfOpen());
+        EXPECT_EQ(sheet->Label2->text(),
+                  QStringLiteral("Target Backup file will be encrypted if Encryption is enabled on main database."));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Verbatix Backup \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d$"))
+                        .match(proposedName)
+                        .hasMatch())
+            << proposedName.toStdString();
+
+        ASSERT_TRUE(waitUntilGone(sheet));
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(hasPlainHeader(target), !encrypted);
+        EXPECT_EQ(libraryContents(target, libraryKey()), libraryContents(libraryFile(), libraryKey()));
+        EXPECT_FALSE(libraryContents(target, libraryKey()).isEmpty());
+        struct stat info {};
+        ASSERT_EQ(stat(QFile::encodeName(target).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "owner only";
+        EXPECT_TRUE(app->database->multiUser()) << "WAL is back";
+        if (encrypted) {
+            EXPECT_TRUE(libraryContents(target, QString()).isEmpty());
+            EXPECT_EQ(filesContaining(QDir::homePath(), snippetMarker.toUtf8()), QStringList{});
+        }
+        stopApp();
+        QDir(libraryFolder()).removeRecursively();
+    }
+    EXPECT_EQ(namesIn(targets.path()), (QStringList{QStringLiteral("open"), QStringLiteral("sealed")}));
+}
+
+TEST_F(BackupSheet, CancelLeavesNoFileAndAnOlderBackupUntouched) {
+    start(true);
+    const QByteArray older = "an older backup";
+    const struct {
+        const char* name;
+        bool olderThere;
+    } cases[] = {{"new target", false}, {"an older backup as target", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = targets.filePath(QStringLiteral("copy"));
+        QFile::remove(target);
+        if (c.olderThere) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(older);
+        }
+        QPointer<wBackupWindow> sheet = backUpTo(target);
+        ASSERT_TRUE(sheet);
+        // Page by page, so there is a step to cancel at.
+        sheet->backup->setPagesPerStep(1);
+        QTest::mouseClick(sheet->bCancel, Qt::LeftButton);
+        EXPECT_TRUE(sheet->cancelState);
+        ASSERT_TRUE(waitUntilGone(sheet));
+
+        EXPECT_TRUE(messages.messages.isEmpty());
+        EXPECT_EQ(namesIn(targets.path()), c.olderThere ? QStringList{QStringLiteral("copy")} : QStringList{});
+        if (c.olderThere) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), older);
+        }
+        EXPECT_TRUE(app->database->multiUser());
+        EXPECT_FALSE(app->checkforpassword());
+    }
+}
+
+TEST_F(BackupSheet, AFailedCopyIsToldWithItsCodeAndLeavesNothing) {
+    start(false);
+    QTemporaryDir doomed(QDir::home().filePath(QStringLiteral("doomed-XXXXXX")));
+    QPointer<wBackupWindow> sheet = backUpTo(doomed.filePath(QStringLiteral("copy")));
+    ASSERT_TRUE(sheet);
+    // The target's folder disappears before the first page is copied.
+    ASSERT_TRUE(QDir(doomed.path()).removeRecursively());
+    ASSERT_TRUE(waitUntilGone(sheet));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Backup Error with code: \\d+$"))
+                    .match(messages.messages.first())
+                    .hasMatch())
+        << messages.messages.first().toStdString();
+    EXPECT_TRUE(app->database->multiUser());
+    EXPECT_FALSE(QFileInfo::exists(doomed.path()));
+}
+
+TEST_F(BackupSheet, TheLibraryCannotBeItsOwnBackupAndACancelledDialogDoesNothing) {
+    start(true);
+    const QByteArray before = [] {
+        QFile file(libraryFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(backUpTo(libraryFile()), nullptr);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Backup Error\n\n")));
+    QFile file(libraryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(app->database->multiUser());
+    EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")), QStringLiteral("12"));
+
+    messages.messages.clear();
+    driver.then([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->done(QDialog::Rejected); });
+    ASSERT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileBackup…")));
+    EXPECT_EQ(app->wBackUp, nullptr);
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_TRUE(app->database->multiUser());
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "LockTestSupport.h"
+#include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
+#include "mainwindow/mainWindow.h"
+#include "prefs/wEncrypt.h"
+#include "store/SnippetsDatabase.h"
+#include "support/FailingWrites.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+const QString emptyPassword = QStringLiteral("Password field is empty\n\nThe Password field cannot be left blank.");
+const QString differentPasswords = QStringLiteral("Please, type the same password in both textfields.");
+
+class EncryptionSheet : public LockFixture {
+protected:
+    void SetUp() override {
+        LockFixture::SetUp();
+        driver.ignoredNames << QStringLiteral("wEncrypt");
+        putPlainLibrary();
+        startApp();
+        contentsBefore = libraryContents(libraryFile(), QString());
+        ASSERT_FALSE(contentsBefore.isEmpty());
+    }
+
+    // File ▸ Encrypt: the sheet over the main window.
+    wEncrypt* openSheet() {
+        EXPECT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileEncrypt")));
+        auto* sheet = mainWindow::instanceIfOpen()->findChild<wEncrypt*>();
+        EXPECT_NE(sheet, nullptr);
+        if (sheet) {
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Encrypt Verbatix"));
+            EXPECT_FALSE(sheet->cbSaveKeychain->isChecked());
+        }
+        return sheet;
+    }
+    void fill(wEncrypt* sheet, const QString& password, const QString& confirmation, bool keep) {
+        QTest::keyClicks(sheet->tPassword, password);
+        QTest::keyClicks(sheet->tPasswordConfirm, confirmation);
+        sheet->cbSaveKeychain->setChecked(keep);
+    }
+    // Clicks OK and lets a closing sheet go.
+    void ok(wEncrypt* sheet) {
+        QTest::mouseClick(sheet->PushButton1, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void expectStillPlain() {
+        EXPECT_FALSE(app->database->isEncripted);
+        EXPECT_TRUE(hasPlainHeader(libraryFile()));
+        EXPECT_EQ(libraryContents(libraryFile(), QString()), contentsBefore);
+    }
+
+    QStringList contentsBefore;
+};
+
+TEST_F(EncryptionSheet, RefusedEntriesLeaveTheLibraryAndTheSheetAsTheyWere) {
+    const struct {
+        const char* name;
+        QString password;
+        QString confirmation;
+        QString message;
+    } cases[] = {
+        {"empty", QString(), QString(), emptyPassword},
+        {"blanks only", QStringLiteral("   "), QStringLiteral("   "), emptyPassword},
+        {"empty but confirmed", QString(), QStringLiteral("word"), emptyPassword},
+        {"different", QStringLiteral("one"), QStringLiteral("two"), differentPasswords},
+        {"letter case differs", QStringLiteral("Word"), QStringLiteral("word"), differentPasswords},
+        {"confirmation empty", QStringLiteral("word"), QString(), differentPasswords},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        QPointer<wEncrypt> sheet = openSheet();
+        ASSERT_TRUE(sheet);
+        fill(sheet, c.password, c.confirmation, true);
+        ok(sheet);
+        EXPECT_EQ(messages.messages, QStringList{c.message});
+        ASSERT_TRUE(sheet) << "the sheet stays open";
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->tPassword->text(), c.password);
+        EXPECT_EQ(sheet->tPasswordConfirm->text(), c.confirmation);
+        expectStillPlain();
+        EXPECT_EQ(keychain->writes + keychain->deletes, 0);
+
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(sheet.isNull()) << "Escape is Cancel";
+    }
+    expectStillPlain();
+}
+
+TEST_F(EncryptionSheet, CancelChangesNothing) {
+    QPointer<wEncrypt> sheet = openSheet();
+    fill(sheet, QStringLiteral("word"), QStringLiteral("word"), true);
+    QTest::mouseClick(sheet->PushButton2, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+    expectStillPlain();
+    EXPECT_EQ(keychain->writes + keychain->deletes, 0);
+}
+
+TEST_F(EncryptionSheet, OkEncryptsTheWholeLibraryWithTheTrimmedPassword) {
+    QPointer<wEncrypt> sheet = openSheet();
+    // Blanks at either end are no part of the password, in either field.
+    fill(sheet, QStringLiteral("  Open sesame "), QStringLiteral("Open sesame"), true);
+    ok(sheet);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_TRUE(app->database->isEncripted);
+
+    EXPECT_FALSE(hasPlainHeader(libraryFile()));
+    EXPECT_EQ(libraryContents(libraryFile(), QStringLiteral("Open sesame")), contentsBefore);
+    EXPECT_TRUE(libraryContents(libraryFile(), QString()).isEmpty()) << "no key, no rows";
+    EXPECT_TRUE(libraryContents(libraryFile(), QStringLiteral("  Open sesame ")).isEmpty());
+    // The open connection goes on with the new key.
+    EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")), QStringLiteral("12"));
+    EXPECT_EQ(keychain->stored, QStringLiteral("Open sesame"));
+    EXPECT_EQ(filesContaining(QDir::homePath(), snippetMarker.toUtf8()), QStringList{})
+        << "no snippet text is readable in any file of the test's home";
+
+    MenuCommands::instance()->refresh();
+    EXPECT_FALSE(MainMenuBar::instance()->item(QStringLiteral("FileEncrypt"))->isEnabled());
+    EXPECT_TRUE(MainMenuBar::instance()->item(QStringLiteral("FileDecrypt"))->isEnabled());
+    EXPECT_TRUE(MainMenuBar::instance()->item(QStringLiteral("FileBackup…"))->isEnabled());
+
+    // The password given to the sheet opens the lock, and the next start.
+    driver.then(typePassword(QStringLiteral("Open sesame")));
+    ASSERT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileLock")));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return driver.pending() == 0 && !app->checkforpassword(); }, 20000));
+    stopApp();
+    keychain->stored.reset();
+    driver.then(typePassword(QStringLiteral("Open sesame")));
+    startApp();
+    EXPECT_TRUE(app->database->isEncripted);
+    EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")), QStringLiteral("12"));
+}
+
+TEST_F(EncryptionSheet, TheKeychainKeepsOrDropsThePasswordAndRefusalsAreTold) {
+    const struct {
+        const char* name;
+        bool keep;
+        bool available;
+        bool refuseWrites;
+        bool refuseDeletes;
+        std::optional<QString> storedAfter;
+        bool told;
+    } cases[] = {
+        {"kept, replacing an older one", true, true, false, false, QStringLiteral("new word"), false},
+        {"not kept: the older one goes", false, true, false, false, std::nullopt, false},
+        {"kept, but no keychain service", true, false, false, false, QStringLiteral("older"), true},
+        {"not kept, no keychain service", false, false, false, false, QStringLiteral("older"), false},
+        {"kept, but the keychain refuses", true, true, true, false, QStringLiteral("older"), true},
+        {"not kept, but the keychain refuses to remove", false, true, false, true, QStringLiteral("older"), true},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            stopApp();
+            QDir(libraryFolder()).removeRecursively();
+            putPlainLibrary();
+            startApp();
+        }
+        first = false;
+        messages.messages.clear();
+        keychain->stored = QStringLiteral("older");
+        keychain->available = c.available;
+        keychain->refuseWrites = c.refuseWrites;
+        keychain->refuseDeletes = c.refuseDeletes;
+
+        QPointer<wEncrypt> sheet = openSheet();
+        fill(sheet, QStringLiteral("new word"), QStringLiteral("new word"), c.keep);
+        ok(sheet);
+        EXPECT_TRUE(sheet.isNull());
+        EXPECT_TRUE(app->database->isEncripted) << "the library is encrypted whatever the keychain did";
+        EXPECT_FALSE(hasPlainHeader(libraryFile()));
+        EXPECT_EQ(keychain->stored, c.storedAfter);
+        if (c.told) {
+            ASSERT_EQ(messages.messages.size(), 1);
+            EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Keychain Error\n\n")));
+        } else {
+            EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
+TEST_F(EncryptionSheet, AnEncryptionThatFailsIsToldAndChangesNothing) {
+    QPointer<wEncrypt> sheet = openSheet();
+    fill(sheet, QStringLiteral("word"), QStringLiteral("word"), true);
+    {
+        // No new file can be made beside the library.
+        ReadOnly folder({libraryFolder()});
+        ok(sheet);
+    }
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Encryption Error\n\n")));
+    ASSERT_TRUE(sheet) << "the sheet stays for another try or Cancel";
+    expectStillPlain();
+    EXPECT_EQ(keychain->writes + keychain->deletes, 0);
+    EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")), QStringLiteral("12"));
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+#include "LockTestSupport.h"
+#include "app/IdleLockTimer.h"
+#include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
+#include "app/wAboutBox.h"
+#include "mainwindow/mainWindow.h"
+#include "prefs/wPasswordEntry.h"
+#include "prefs/wPreferences.h"
+#include "store/SnippetsDatabase.h"
+#include "support/FailingWrites.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+const QString key = QStringLiteral("Secret key");
+const QString passwordError = QStringLiteral("Password Error\n\nVerbatix will quit now.");
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Records the addresses handed to the system's default handlers instead of opening them.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() {
+        for (const char* scheme : {"mailto", "https", "http"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenedUrls() override {
+        for (const char* scheme : {"mailto", "https", "http"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+using StartupUnlock = LockFixture;
+
+TEST_F(StartupUnlock, TheKeyComesFromTheKeychainOrOnePrompt) {
+    const struct {
+        const char* name;
+        std::optional<QString> stored;
+        bool keychainAvailable;
+        QStringList typed; // at most one prompt
+        bool opens;
+    } cases[] = {
+        {"key in the keychain: no prompt", key, true, {}, true},
+        {"no keychain item: the prompt", std::nullopt, true, {QStringLiteral("  Secret key \t")}, true},
+        {"no keychain service: the prompt", std::nullopt, false, {key}, true},
+        {"a stale keychain key: the prompt", QStringLiteral("old key"), true, {key}, true},
+        {"a wrong entry ends the program", std::nullopt, true, {QStringLiteral("secret key")}, false},
+        {"an empty entry is tried like any other", QStringLiteral("old key"), true, {QString()}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putEncryptedLibrary(key);
+        const QByteArray before = readFile(libraryFile());
+        keychain->stored = c.stored;
+        keychain->available = c.keychainAvailable;
+        messages.messages.clear();
+        quitRequests = 0;
+        for (const QString& entry : c.typed)
+            driver.then(typePassword(entry));
+
+        startApp();
+        EXPECT_EQ(driver.pending(), 0);
+        EXPECT_EQ(driver.seen.size(), c.typed.size());
+        EXPECT_TRUE(app->database->isEncripted);
+        EXPECT_FALSE(app->checkforpassword()) << "the start-up prompt is gone";
+        if (c.opens) {
+            EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(quitRequests, 0);
+            EXPECT_FALSE(app->database->error());
+            EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")),
+                      QStringLiteral("12"));
+            EXPECT_EQ(app->database->selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("20000"));
+            EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+            ASSERT_NE(app->blokerTimer, nullptr);
+            EXPECT_TRUE(app->blokerTimer->isCounting());
+        } else {
+            EXPECT_EQ(messages.messages, QStringList{passwordError}) << "no connection message besides";
+            EXPECT_EQ(quitRequests, 1);
+            EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr);
+            EXPECT_EQ(app->blokerTimer, nullptr) << "the open step ends there";
+            EXPECT_EQ(readFile(libraryFile()), before) << "the library is not touched";
+        }
+        stopApp();
+        QFile::remove(libraryFile());
+        driver.seen.clear();
+    }
+}
+
+TEST_F(StartupUnlock, AFileThatOnlyLooksEncryptedEndsTheSameWayAfterThePrompt) {
+    const QByteArray noise(4096, '\x5a');
+    putLibraryFile(noise);
+    driver.then(typePassword(key));
+    startApp();
+    EXPECT_EQ(messages.messages, QStringList{passwordError});
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_EQ(readFile(libraryFile()), noise);
+}
+
+class Lock : public LockFixture {
+protected:
+    // An encrypted library, opened with the key from the keychain: no prompt at start.
+    void startEncrypted() {
+        putEncryptedLibrary(key);
+        keychain->stored = key;
+        startApp();
+        ASSERT_TRUE(app->database->isEncripted);
+        ASSERT_NE(mainWindow::instanceIfOpen(), nullptr);
+    }
+    // An unsaved edit of the snippet the window shows; answers the edited text.
+    static QString typeIntoTheSnippet(mainWindow* window) {
+        EXPECT_FALSE(window->currentSnippetID.isEmpty());
+        window->tSnippet->setFocus();
+        window->tSnippet->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->tSnippet, QStringLiteral(" and more"));
+        EXPECT_TRUE(window->ContentsChanged());
+        return window->tSnippet->toPlainText();
+    }
+    void lockFromTheMenu() { ASSERT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileLock"))); }
+    // Lets the lock's prompt run until the driver has used every step and the program is unlocked.
+    void waitForUnlock() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return driver.pending() == 0 && !app->checkforpassword(); }, 20000));
+    }
+};
+
+TEST_F(Lock, LockSavesClosesEveryWindowAndOnlyTheKeyOpensItAgain) {
+    startEncrypted();
+    QPointer<mainWindow> before = mainWindow::instanceIfOpen();
+    const QString edited = typeIntoTheSnippet(before);
+    const QString id = before->currentSnippetID;
+    // Another window of the program.
+    QPointer<QWidget> other = new QWidget;
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+
+    driver
+        .then([&](QWidget* window) {
+            // While the prompt is up, the library is on no screen.
+            EXPECT_TRUE(before.isNull()) << "the old main window is gone";
+            EXPECT_TRUE(other.isNull()) << "every other window closed with it";
+            EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr);
+            typePassword(QStringLiteral("secret key"))(window);
+        })
+        .then(retypePassword(QStringLiteral("secret key"), QStringLiteral("Secret  key")))
+        .then(retypePassword(QStringLiteral("Secret  key"), QStringLiteral("  Secret key  ")));
+    lockFromTheMenu();
+    EXPECT_TRUE(app->checkforpassword());
+    EXPECT_EQ(app->database->selectValue(QStringLiteral("select snippet from snippets where rowid=") + id), edited)
+        << "saved without asking";
+    EXPECT_EQ(quitRequests, 0) << "closing for the lock does not quit";
+
+    waitForUnlock();
+    EXPECT_EQ(driver.seen.size(), 3);
+    EXPECT_TRUE(messages.messages.isEmpty()) << "wrong entries get no message";
+    mainWindow* after = mainWindow::instanceIfOpen();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(after->isVisible());
+    EXPECT_FALSE(after->ContentsChanged());
+    EXPECT_EQ(after->currentSnippetID, id);
+    EXPECT_EQ(after->tSnippet->toPlainText(), edited);
+    EXPECT_TRUE(app->blokerTimer->isEnabled());
+    EXPECT_TRUE(app->blokerTimer->isCounting());
+    EXPECT_EQ(quitRequests, 0);
+}
+
+TEST_F(Lock, AnEditTheLibraryRefusesWaitsOutTheLockInItsHiddenWindow) {
+    startEncrypted();
+    QPointer<mainWindow> window = mainWindow::instanceIfOpen();
+    const QString edited = typeIntoTheSnippet(window);
+    driver.then([&](QWidget* prompt) {
+        ASSERT_TRUE(window) << "kept, with the edit in it";
+        EXPECT_FALSE(window->isVisible());
+        typePassword(key)(prompt);
+    });
+    {
+        DiskFull full(0);
+        lockFromTheMenu();
+    }
+    waitForUnlock();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(mainWindow::instanceIfOpen(), window.data());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->ContentsChanged());
+    EXPECT_EQ(window->tSnippet->toPlainText(), edited);
+    EXPECT_EQ(quitRequests, 0);
+}
+
+TEST_F(Lock, TheIdleTimerLocksAndALockedProgramIgnoresItsTimer) {
+    startEncrypted();
+    driver.then([this](QWidget* window) {
+        // Firing again while locked changes nothing.
+        app->block();
+        // Back to a period that does not lock again at once.
+        app->blokerTimer->setPeriod(IdleLockTimer::defaultPeriod);
+        typePassword(key)(window);
+    });
+    app->blokerTimer->setPeriod(50);
+    app->blokerTimer->reset();
+    waitForUnlock();
+    EXPECT_EQ(driver.seen, QStringList{QStringLiteral("wPasswordEntry")});
+    EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+}
+
+TEST_F(Lock, TheLockWaitsForAnOpenDialogOrARunningTextCommand) {
+    startEncrypted();
+    mainWindow* window = mainWindow::instanceIfOpen();
+    driver.ignoredNames = {QStringLiteral("busyDialog"), QStringLiteral("wAboutBox")};
+    const struct {
+        const char* name;
+        std::function<std::function<void()>()> begin; // starts the busy state, answers how to end it
+    } cases[] = {
+        {"a modal dialog of the main window",
+         [window] {
+             auto* dialog = new QDialog(window);
+             dialog->setObjectName(QStringLiteral("busyDialog"));
+             dialog->setAttribute(Qt::WA_DeleteOnClose);
+             dialog->open();
+             return std::function<void()>([dialog] { dialog->close(); });
+         }},
+        {"an application-modal dialog",
+         [] {
+             wAboutBox::instance();
+             return std::function<void()>([] { wAboutBox::instanceIfOpen()->close(); });
+         }},
+        {"a text command",
+         [this] {
+             app->processingText = true;
+             return std::function<void()>([this] { app->processingText = false; });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = mainWindow::instanceIfOpen();
+        ASSERT_NE(window, nullptr);
+        driver.seen.clear();
+        const std::function<void()> end = c.begin();
+        lockFromTheMenu();
+        QTest::qWait(2 * App::lockRetryMilliseconds);
+        EXPECT_FALSE(app->checkforpassword()) << "postponed";
+        EXPECT_TRUE(window->isVisible());
+
+        EXPECT_TRUE(driver.seen.isEmpty());
+
+        driver.then(typePassword(key));
+        end();
+        waitForUnlock();
+    }
+}
+
+TEST_F(Lock, APlainLibraryIsNeverLockedAndLockOnlyStopsTheTimer) {
+    putPlainLibrary();
+    startApp();
+    mainWindow* window = mainWindow::instanceIfOpen();
+    app->block();
+    EXPECT_FALSE(app->checkforpassword());
+    lockFromTheMenu();
+    QTest::qWait(50);
+    EXPECT_FALSE(app->checkforpassword());
+    EXPECT_EQ(mainWindow::instanceIfOpen(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(app->blokerTimer->isCounting());
+    app->blokerTimer->reset();
+    EXPECT_FALSE(app->blokerTimer->isCounting()) << "stopped until something arms it again";
+}
+
+TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
+    putPlainLibrary();
+    startApp();
+    OpenedUrls opened;
+    MenuCommands* commands = MenuCommands::instance();
+    const QStringList refused = {QStringLiteral("FileAboutVerbatix"),    QStringLiteral("FileBackup…"),
+                                 QStringLiteral("FileDecrypt"),          QStringLiteral("HelpNewInThisRelease"),
+                                 QStringLiteral("HelpVerbatixFeedback"), QStringLiteral("HelpVerbatixontheWeb"),
+                                 QStringLiteral("FilePreferences")};
+    {
+        auto prompt = std::make_unique<wPasswordEntry>();
+        mainWindow::instanceIfOpen()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QString& item : refused) {
+            SCOPED_TRACE(item.toStdString());
+            EXPECT_FALSE(commands->dispatch(item));
+        }
+        EXPECT_TRUE(commands->dispatch(QStringLiteral("WindowMainWindow")));
+        EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr) << "the main window stays closed";
+        EXPECT_EQ(wAboutBox::instanceIfOpen(), nullptr);
+        EXPECT_EQ(wPreferences::instanceIfOpen(), nullptr);
+        EXPECT_TRUE(opened.urls.isEmpty());
+    }
+
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("WindowMainWindow")));
+    EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("FilePreferences")));
+    ASSERT_NE(wPreferences::instanceIfOpen(), nullptr);
+    EXPECT_TRUE(wPreferences::instanceIfOpen()->isVisible());
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("HelpVerbatixFeedback")));
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("HelpVerbatixontheWeb")));
+    ASSERT_EQ(opened.urls.size(), 2);
+    EXPECT_EQ(opened.urls[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:") + App::feedbackAddress() + QStringLiteral("?subject=Verbatix%20Feedback"));
+    EXPECT_EQ(opened.urls[1], QUrl(App::webAddress()));
+}
+
+TEST_F(Lock, DecryptTakesThePasswordFirst) {
+    startEncrypted();
+    const QStringList contents = libraryContents(libraryFile(), key);
+    ASSERT_FALSE(contents.isEmpty());
+    MenuCommands* commands = MenuCommands::instance();
+    QAction* encrypt = MainMenuBar::instance()->item(QStringLiteral("FileEncrypt"));
+    QAction* decrypt = MainMenuBar::instance()->item(QStringLiteral("FileDecrypt"));
+    commands->refresh();
+    EXPECT_FALSE(encrypt->isEnabled());
+    EXPECT_TRUE(decrypt->isEnabled());
+
+    driver.then(typePassword(QStringLiteral("secret key")));
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_FALSE(app->checkforpassword());
+    EXPECT_TRUE(app->database->isEncripted) << "a wrong entry changes nothing";
+    EXPECT_FALSE(hasPlainHeader(libraryFile()));
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    driver.then(typePassword(QStringLiteral(" Secret key ")));
+    ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_FALSE(app->database->isEncripted);
+    EXPECT_TRUE(hasPlainHeader(libraryFile()));
+    EXPECT_EQ(libraryContents(libraryFile(), QString()), contents);
+    EXPECT_EQ(keychain->stored, key) << "the keychain item is left in place";
+    commands->refresh();
+    EXPECT_TRUE(encrypt->isEnabled());
+    EXPECT_FALSE(decrypt->isEnabled());
+
+    // Plain again: the lock has nothing to guard.
+    lockFromTheMenu();
+    QTest::qWait(50);
+    EXPECT_FALSE(app->checkforpassword());
+}
+
+} // namespace
+
+#include "LockTest.moc"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "support/AppFixture.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+// Acts on modal windows as they come up: each showing of a modal window runs the next scripted step
+// inside its modal loop, so a test can drive code that waits for the user. A modal window that no step
+// expects fails the test and is dismissed, so nothing hangs.
+class ModalDriver : public QObject {
+public:
+    using Step = std::function<void(QWidget* window)>;
+
+    ModalDriver();
+    ~ModalDriver() override;
+
+    ModalDriver& then(Step step);
+    int pending() const { return int(m_steps.size()); }
+    // The object names of the modal windows acted on, in order.
+    QStringList seen;
+    // Modal windows the test shows and closes itself.
+    QStringList ignoredNames;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void act(QPointer<QWidget> window);
+    std::deque<Step> m_steps;
+    int m_unexpected = 0;
+};
+
+// Steps for ModalDriver.
+ModalDriver::Step typePassword(const QString& entry);
+// Checks that the prompt still holds the previous entry, then types a new one.
+ModalDriver::Step retypePassword(const QString& previous, const QString& entry);
+// A save dialog: picks the file, and answers Yes when asked to replace it.
+ModalDriver::Step saveAs(const QString& path, QString* proposedName = nullptr);
+ModalDriver::Step answerYes();
+
+// The first bytes of a file.
+QByteArray fileHeader(const QString& path);
+bool hasPlainHeader(const QString& path);
+// Every row of every table of the file, opened with the key (plain when empty); empty when it does not open.
+QStringList libraryContents(const QString& path, const QString& key);
+// The files under the folder (recursively) whose bytes contain the text.
+QStringList filesContaining(const QString& folder, const QByteArray& text);
+
+// Text that only the library's rows hold; it must never be readable in an encrypted file.
+inline const QString snippetMarker = QStringLiteral("plaintext-marker-5e1d");
+
+// Fills the open library with rows of every kind (snippets with tags, preferences, a saved search, a
+// Shell Run, a text expansion), the marker in each snippet.
+void fillLibrary(SnippetsDatabase& library, int snippets = 12);
+
+// Writes a library where the program keeps it, encrypted with the key, before the program starts.
+void putEncryptedLibrary(const QString& key);
+
+// The program with a library, started as at start-up, driven through its windows.
+class LockFixture : public AppFixture {
+protected:
+    void TearDown() override;
+    // A plain library with rows where the program keeps it.
+    void putPlainLibrary();
+    ModalDriver driver;
+};

@@ -1,0 +1,305 @@
+#include "texttools/TextCommands.h"
+
+#include "TextWindowFixture.h"
+#include "app/MainMenuBar.h"
+#include "texttools/TextToolError.h"
+#include "texttools/wConcatLines.h"
+#include "texttools/wNumberLinesSettings.h"
+#include "texttools/wPrefixSuffixProcess.h"
+#include "texttools/wPrefixSuffixSettings.h"
+#include "texttools/wTextReplace.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+
+namespace {
+using Command = void (*)(QPlainTextEdit*, QWidget*);
+
+// Work that runs until released or cancelled, so a test can act while the sheet shows.
+TextCommandRunner::Work heldWork(std::atomic<bool>& release, const QString& result) {
+    return [&release, result](const CancelToken& cancel) {
+        while (!release.load()) {
+            cancel.throwIfCancelled();
+            QThread::msleep(1);
+        }
+        return result;
+    };
+}
+} // namespace
+
+class TextCommandsTest : public TextWindowFixture {};
+
+TEST_F(TextCommandsTest, ThreadedCommandsChangeTheTextAsOneUndoStepAndKeepTheClipboard) {
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        const char* name;
+        Command command;
+        QString before;
+        QString after;
+    } cases[] = {
+        {"sort", TextCommands::doSortLines, "b" + nbsp + "x\na\nC", "a\nb" + nbsp + "x\nC"},
+        {"duplicates", TextCommands::doDeleteDuplicatedLines, "a\nA\nb\na", "a\nb"},
+        {"add end of line", TextCommands::doAddEndOfLine, "a\nb", "a\n\nb\n"},
+        {"remove end of line", TextCommands::doRemoveEndOfLine, "a\n\nb\n", "a\nb"},
+        {"quotes", TextCommands::DoStratightQuotes, QString::fromUtf8("\u201chi\u201d"), "\"hi\""},
+        {"delete tags works on the page", TextCommands::doDeleteTags, "**Hi** there", "Hi there"},
+        {"empty text", TextCommands::doSortLines, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(c.before, std::min<int>(1, c.before.size()), 0);
+        const QFont font = editor->font();
+        QApplication::clipboard()->setText(QStringLiteral("copied before"));
+        c.command(editor, window.get());
+        EXPECT_EQ(TextCommands::editorText(editor), c.after);
+        EXPECT_FALSE(editor->textCursor().hasSelection());
+        EXPECT_EQ(editor->font(), font);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("copied before"));
+        EXPECT_FALSE(TextCommands::processingText());
+        editor->undo();
+        EXPECT_EQ(TextCommands::editorText(editor), c.before);
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(TextCommandsTest, CancelStopsTheWorkAndChangesNothing) {
+    setText(QStringLiteral("b\na"));
+    std::atomic<bool> release{false};
+    bool windowModal = false;
+    bool escapeIgnored = false;
+    whenShown<wPrefixSuffixProcess>([&](wPrefixSuffixProcess* sheet) {
+        windowModal = sheet->windowModality() == Qt::WindowModal && sheet->parentWidget() == window.get();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        escapeIgnored = sheet->isVisible() && sheet->PushButton1->isEnabled();
+        // Cancel is the default button.
+        QTest::keyClick(sheet, Qt::Key_Return);
+    });
+    const auto result = TextCommands::runTextCommand(editor, window.get(), "Sort Lines", "Sorting Lines",
+                                                     heldWork(release, QStringLiteral("never")));
+    EXPECT_EQ(result, TextCommands::RunResult::Cancelled);
+    EXPECT_TRUE(windowModal);
+    EXPECT_TRUE(escapeIgnored);
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("b\na"));
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
+    EXPECT_FALSE(TextCommands::processingText());
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(TextCommandsTest, FailingWorkSaysSoAndChangesNothing) {
+    setText(QStringLiteral("b\na"));
+    const auto result = TextCommands::runTextCommand(
+        editor, window.get(), "Add/Remove Line Numbers", "Numering Lines",
+        [](const CancelToken&) -> QString { throw TextToolError(QStringLiteral("The suffix is not valid.")); });
+    EXPECT_EQ(result, TextCommands::RunResult::Failed);
+    EXPECT_EQ(messages.messages, QStringList{"Add/Remove Line Numbers failed\n\nThe suffix is not valid."});
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("b\na"));
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
+    EXPECT_FALSE(TextCommands::processingText());
+}
+
+TEST_F(TextCommandsTest, NoSecondCommandStartsWhileOneRuns) {
+    setText(QStringLiteral("b\na"));
+    std::atomic<bool> release{false};
+    QString label;
+    bool concatAsked = false;
+    whenShown<wConcatLines>([&](wConcatLines* dialog) {
+        concatAsked = true;
+        dialog->tConcatenation->setText(QStringLiteral(","));
+        dialog->PushButton1->click();
+    });
+    whenShown<wPrefixSuffixProcess>([&](wPrefixSuffixProcess* sheet) {
+        label = sheet->lProcessName->text();
+        // Both a plain and an asking command are refused while the first one runs.
+        TextCommands::doSortLines(editor, window.get());
+        TextCommands::doConcatenateStrings(editor, window.get());
+        EXPECT_EQ(TextCommands::runTextCommand(editor, window.get(), "x", "x", heldWork(release, "second")),
+                  TextCommands::RunResult::Refused);
+        release = true;
+    });
+    EXPECT_EQ(TextCommands::runTextCommand(editor, window.get(), "First", "First running", heldWork(release, "first")),
+              TextCommands::RunResult::Applied);
+    EXPECT_EQ(label, QStringLiteral("First running"));
+    EXPECT_FALSE(concatAsked);
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("first"));
+    editor->undo();
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("b\na"));
+}
+
+TEST_F(TextCommandsTest, ResultIsDroppedWhenTheEditorGotOtherTextMeanwhile) {
+    setText(QStringLiteral("first snippet"));
+    std::atomic<bool> release{false};
+    whenShown<wPrefixSuffixProcess>([&](wPrefixSuffixProcess*) {
+        // As when another snippet is loaded while the command runs.
+        editor->setPlainText(QStringLiteral("second snippet"));
+        release = true;
+    });
+    EXPECT_EQ(TextCommands::runTextCommand(editor, window.get(), "Sort Lines", "Sorting Lines",
+                                           heldWork(release, QStringLiteral("result"))),
+              TextCommands::RunResult::Discarded);
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("second snippet"));
+}
+
+TEST_F(TextCommandsTest, AskingCommandsRunWithWhatTheirDialogsHold) {
+    setText(QStringLiteral("a\nb"));
+    whenShown<wPrefixSuffixSettings>([](wPrefixSuffixSettings* dialog) {
+        dialog->cbPrefix->setChecked(true);
+        dialog->tPrefix->setText(QStringLiteral(" > "));
+        dialog->tSufix->setText(QStringLiteral("ignored"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    TextCommands::settingsPrefixSuffix(editor, window.get());
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral(" > a\n > b"));
+
+    setText(QStringLiteral("a\nb"));
+    whenShown<wNumberLinesSettings>([](wNumberLinesSettings* dialog) {
+        dialog->tFirstLineNumber->setText(QStringLiteral("9.7"));
+        dialog->tIncrement->setText(QStringLiteral("-2"));
+        dialog->tCharacterAfterNumber->setText(QStringLiteral(". "));
+        dialog->bOk->click();
+    });
+    TextCommands::doLineNumbers(editor, window.get());
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("9. a\n7. b"));
+
+    // An empty separator is refused and the dialog stays until one is given.
+    setText(QStringLiteral(" a \nb"));
+    whenShown<wConcatLines>([this](wConcatLines* dialog) {
+        dialog->PushButton1->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(messages.messages.size(), 1);
+        dialog->tConcatenation->setText(QStringLiteral(" + "));
+        dialog->PushButton1->click();
+    });
+    TextCommands::doConcatenateStrings(editor, window.get());
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("a + b"));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].startsWith(QStringLiteral("Empty field\n\n")));
+}
+
+TEST_F(TextCommandsTest, SettingsDialogsStartFromTheirDefaultsAndIgnoreEscape) {
+    wNumberLinesSettings numbers;
+    numbers.show();
+    QTest::keyClick(&numbers, Qt::Key_Escape);
+    EXPECT_TRUE(numbers.isVisible());
+    const TextWorkers::NumberLinesSettings n = numbers.settings();
+    EXPECT_EQ(n.startNumber, 0);
+    EXPECT_EQ(n.incrementBy, 0);
+    EXPECT_TRUE(n.add);
+    EXPECT_TRUE(n.DoSuffixText);
+    EXPECT_EQ(n.suffixText, QStringLiteral(" "));
+    // Closing from the title bar counts as OK.
+    numbers.close();
+    EXPECT_FALSE(numbers.isVisible());
+    EXPECT_EQ(numbers.result(), QDialog::Accepted);
+
+    wPrefixSuffixSettings affixes;
+    affixes.rbRemove->setChecked(true);
+    affixes.cbSufix->setChecked(true);
+    const TextWorkers::PrefixSuffixSettings p = affixes.settings();
+    EXPECT_FALSE(p.doPrefix);
+    EXPECT_TRUE(p.doSuffix);
+    EXPECT_FALSE(p.action);
+}
+
+TEST_F(TextCommandsTest, NumberFieldsRefuseWhatIsNotANumberWhenLeft) {
+    const struct {
+        QString typed;
+        bool refused;
+    } cases[] = {{"abc", true}, {"12abc", true}, {"-3.5", false}, {"1e3", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        messages.messages.clear();
+        wNumberLinesSettings dialog;
+        dialog.tIncrement->setText(QStringLiteral("4"));
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        dialog.tFirstLineNumber->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(dialog.tFirstLineNumber, c.typed);
+        QTest::keyClick(dialog.tFirstLineNumber, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        if (c.refused) {
+            EXPECT_EQ(messages.messages, QStringList{"Please, assign a numeric value to this field."});
+            EXPECT_TRUE(dialog.tFirstLineNumber->text().isEmpty());
+            EXPECT_TRUE(dialog.tFirstLineNumber->hasFocus());
+        } else {
+            EXPECT_TRUE(messages.messages.isEmpty());
+            EXPECT_EQ(dialog.tFirstLineNumber->text(), c.typed);
+        }
+        EXPECT_EQ(dialog.tIncrement->text(), QStringLiteral("4"));
+    }
+}
+
+TEST_F(TextCommandsTest, ImmediateCommandsAreOneUndoStep) {
+    const struct {
+        const char* name;
+        Command command;
+        QString before;
+        int selectionStart;
+        int selectionLength;
+        QString after;
+    } cases[] = {
+        {"lowercase selection", TextCommands::lowercase, "ABC DEF", 4, 3, "ABC def"},
+        {"uppercase all", TextCommands::uppercase, "ab\ncd", 0, 0, "AB\nCD"},
+        {"capitalize sentences", TextCommands::capitalizeSentences, "one. two\nthree\n x", 2, 1, "One. two\nThree\n x"},
+        {"trim lines", TextCommands::trimLines, "  a  \n\n b", 0, 0, "a\n\nb"},
+        {"trim selection", TextCommands::trimSelection, "[  x  ]", 1, 5, "[x]"},
+        {"exchange", TextCommands::DoExchangeCharacters, "abcd", 2, 0, "acbd"},
+        {"shift right keeps empty lines", TextCommands::doEntab, "a\n\nb\n", 0, 0, "\ta\n\t\n\tb\n"},
+        {"shift left", TextCommands::DoDetab, "\ta\nb\n\t\tc", 0, 0, "a\nb\n\tc"},
+        {"repeat last line", TextCommands::repeatLastLine, "a\nx = 10", 6, 2, "a\nx = 10\nx = 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(c.before, c.selectionStart, c.selectionLength);
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        c.command(editor, window.get());
+        EXPECT_EQ(TextCommands::editorText(editor), c.after);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+        editor->undo();
+        EXPECT_EQ(TextCommands::editorText(editor), c.before);
+    }
+}
+
+TEST_F(TextCommandsTest, RepeatWithSubstitutionAsksWithTheSelectedText) {
+    setText(QStringLiteral("Hello world"), 6, 5);
+    QString label;
+    QString offered;
+    whenShown<wTextReplace>([&](wTextReplace* prompt) {
+        label = prompt->lLabel->text();
+        offered = prompt->tText->selectedText();
+        QTest::keyClicks(prompt->tText, QStringLiteral("there"));
+        QTest::keyClick(prompt, Qt::Key_Return);
+    });
+    TextCommands::repeatLastLineWithSubstitution(editor, window.get());
+    EXPECT_EQ(label, QStringLiteral("New Text:"));
+    EXPECT_EQ(offered, QStringLiteral("world"));
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("Hello world\nHello there"));
+    EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("there"));
+}
+
+TEST_F(TextCommandsTest, PasteAsPlainTextTakesShortTextsOnly) {
+    setText(QStringLiteral("[]"), 1, 0);
+    QApplication::clipboard()->setText(QString(48, QLatin1Char('x')));
+    TextCommands::pasteAsPlainText(editor, window.get());
+    EXPECT_EQ(TextCommands::editorText(editor), "[" + QString(48, QLatin1Char('x')) + "]");
+
+    setText(QStringLiteral("[]"), 1, 0);
+    QApplication::clipboard()->setText(QString(49, QLatin1Char('x')));
+    TextCommands::pasteAsPlainText(editor, window.get());
+    EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("[]"));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].startsWith(QStringLiteral("Pasteboard too Long\n\n")));
+}
+
+TEST_F(TextCommandsTest, EveryCommandIsBoundToAMenuItemThatExists) {
+    for (const auto& command : TextCommands::menuCommands()) {
+        SCOPED_TRACE(command.itemName);
+        EXPECT_NE(MainMenuBar::instance()->item(QString::fromUtf8(command.itemName)), nullptr);
+    }
+}
