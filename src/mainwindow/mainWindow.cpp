@@ -147,10 +147,7 @@ mainWindow::mainWindow() {
 
     connect(this, &mainWindow::singleSnippetWindowRequested, this,
             [](const QString& id, const QString& title) { wHelper::openSnippet(id, title); });
-    // The Preferences command belongs to the program, not to this window; the preferences window's OK
-    // restyles whichever main window is open then.
-    if (App* app = App::instance())
-        wPreferences::bindPreferencesCommand(app);
+    // The preferences window's OK restyles whichever main window is open then.
     wPreferences::setEditorStyleApplier([](const QString& font, int size, const QColor& color) {
         if (mainWindow* window = instanceIfOpen())
             window->applyEditorStyle(font, size, color);
@@ -297,6 +294,7 @@ void mainWindow::AddMenuHandlers() {
         {"snippetSearchwithSelection", &mainWindow::_snippetSearchwithSelection_Action},
         {"snippetViewAll", &mainWindow::_snippetViewAll_Action},
         {"snippetFIndNext", &mainWindow::_snippetFIndNext_Action},
+        {"snippetFindandReplace", &mainWindow::_snippetFindandReplace_Action},
         {"viewTagEditor", &mainWindow::_viewTagEditor_Action},
         {"editnewExpansionfromSelection…", &mainWindow::_editnewExpansionfromSelection_Action},
     };

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -23,6 +24,7 @@ class TagsEntriesListBox;
 class TextExpanderDataSource;
 class TextExpanderHelper;
 class TextFieldAutocomplete;
+class wFindReplace;
 struct SearchOutcome;
 class QAction;
 class QComboBox;
@@ -59,6 +61,8 @@ public:
     bool opened = false;
     // Find-next state of the last search that had a text and listed rows; none before that.
     std::optional<FindHelper> searching;
+    // The window's one find-and-replace window, while it is open.
+    QPointer<wFindReplace> windowSearch;
     // The date range of every search: a date word, or a period's two bounds joined by "#".
     QString selectedDate() const;
 
@@ -129,6 +133,8 @@ public:
     // Shows the web preview window with the editor's text, saved or not.
     void DoHTMLPreview();
 
+    // Shows the find-and-replace window on the editor, with the editor's selection as its find text.
+    void searchAndReplace();
     // The tag editor, modally; then the list is refilled and the selected snippet loaded afresh, so the tag
     // texts in the column are the library's.
     void manageTags();
@@ -185,6 +191,7 @@ private:
     bool _snippetSearchwithSelection_Action();
     bool _snippetViewAll_Action();
     bool _snippetFIndNext_Action();
+    bool _snippetFindandReplace_Action();
     bool _viewTagEditor_Action();
     void addTagListEditHandlers();
 

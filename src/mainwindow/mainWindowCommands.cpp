@@ -63,7 +63,7 @@ void mainWindow::VerbatixToolBar_Action(QAction* item) {
     } else if (is("Tag Editor")) {
         manageTags();
     } else if (is("search")) {
-        // The find-and-replace window opens from here once it exists.
+        searchAndReplace();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagColumn.h"
+#include "texttools/wFindReplace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,6 +114,9 @@ void mainWindow::loadSnippet(int row) {
     // FInd Next searches the newly shown text from its beginning.
     if (searching)
         searching->lastPosition = 0;
+    // Find and replace starts its next Find on the new text.
+    if (windowSearch)
+        windowSearch->dropSearch();
 
     tagColumn->setTags(content.tags);
     renderPreviews(false, true);

@@ -9,6 +9,7 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagsEntriesListBox.h"
 #include "tags/wTagEditor.h"
+#include "texttools/wFindReplace.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -63,7 +64,8 @@ bool mainWindow::_snippetViewAll_Action() {
 bool mainWindow::_snippetFIndNext_Action() {
     resetIdleTimer();
     psEdit->setCurrentState(true);
-    if (!searching)
+    // An empty list (a later search found nothing) leaves nothing to walk, not even the text still shown.
+    if (!searching || lEntries->entries()->rowCount() == 0)
         return true;
     if (const auto found = searching->doSearch(tSnippet->toPlainText())) {
         QTextCursor cursor(tSnippet->document());
@@ -77,12 +79,23 @@ bool mainWindow::_snippetFIndNext_Action() {
         tSnippet->verticalScrollBar()->setValue(block.firstLineNumber() + std::max(0, lineInBlock));
         return true;
     }
-    // Rows deleted since the search, or another search that listed none: never a row past the end.
+    // Rows deleted since the search: never a row past the end.
     if (const auto row = searching->rowToShow(lEntries->entries()->rowCount())) {
         lEntries->selectRow(*row);
         lEntries->scrollTo(lEntries->entries()->index(*row));
     }
     return true;
+}
+
+bool mainWindow::_snippetFindandReplace_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    searchAndReplace();
+    return true;
+}
+
+void mainWindow::searchAndReplace() {
+    wFindReplace::searchAndReplace(windowSearch, tSnippet);
 }
 
 void mainWindow::addTagListEditHandlers() {

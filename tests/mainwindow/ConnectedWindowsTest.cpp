@@ -11,6 +11,7 @@
 #include "mainwindow/wURL.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/wFindReplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +65,40 @@ TEST_F(ConnectedWindows, AltClickOpensTheSnippetInItsOwnWindowOnce) {
     for (const QWidget* window : QApplication::topLevelWidgets())
         helpers += qobject_cast<const wHelper*>(window) && window->isVisible() ? 1 : 0;
     EXPECT_EQ(helpers, 1);
+}
+
+TEST_F(ConnectedWindows, SearchAndReplaceKeepsOneWindowOnTheEditorAndForgetsItsSearchWithTheSnippet) {
+    open(threeSnippets);
+    const auto select = [this](int from, int to) {
+        QTextCursor cursor = w->tSnippet->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        w->tSnippet->setTextCursor(cursor);
+    };
+    select(0, 5);
+    clickToolbar(QStringLiteral("Search"));
+    QPointer<wFindReplace> find = w->windowSearch;
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->source, w->tSnippet);
+    EXPECT_EQ(find->tFind->toPlainText(), QStringLiteral("alpha"));
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    select(6, 10);
+    ASSERT_TRUE(choose(QStringLiteral("SnippetFindandReplace")));
+    EXPECT_EQ(w->windowSearch, find) << "one window per main window";
+    EXPECT_EQ(find->tFind->toPlainText(), QStringLiteral("text"));
+    find->doSearch();
+    ASSERT_TRUE(find->hasSearch());
+    clickRow(1);
+    EXPECT_FALSE(find->hasSearch()) << "another snippet is searched afresh";
+
+    find->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->windowSearch, nullptr);
+    ASSERT_TRUE(choose(QStringLiteral("SnippetFindandReplace")));
+    EXPECT_NE(w->windowSearch, nullptr);
 }
 
 TEST_F(ConnectedWindows, APageFromTheWebBecomesANewSavedSnippetAndARefusedOneWritesNothing) {

@@ -242,13 +242,17 @@ TEST_F(SearchAndTags, FindNextWalksTheListedSnippetsAndNeverPastTheLastRow) {
         walk << findNext();
     EXPECT_EQ(walk, (QStringList{"1", "0", "0:2"}));
 
-    // A search that lists nothing keeps the state; FInd Next then selects no row at all.
+    // A search that lists nothing keeps the state; FInd Next then does nothing at all.
     w->tSearch->setText(QStringLiteral("zzz"));
     QTest::keyClick(w->tSearch, Qt::Key_Return);
     ASSERT_EQ(titles(), QStringList());
     ASSERT_TRUE(findNextAvailable());
-    for (int step = 0; step < 3; ++step)
-        EXPECT_EQ(findNext().split(QLatin1Char(':')).first(), QStringLiteral("-1"));
+    const QTextCursor shown = w->tSnippet->textCursor();
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(choose(QStringLiteral("SnippetFIndNext")));
+        EXPECT_EQ(w->lEntries->ListIndex(), -1);
+        EXPECT_EQ(w->tSnippet->textCursor(), shown);
+    }
 }
 
 TEST_F(SearchAndTags, ATypedTagCompletesAndTheColumnsEditsAreSavedWithTheSnippet) {
