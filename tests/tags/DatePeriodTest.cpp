@@ -1,5 +1,5 @@
-#include "tags/DateSelection.h"
 #include "prefs/UpDownArrows.h"
+#include "tags/DateSelection.h"
 #include "tags/wDateSelection.h"
 
 #include <QApplication>
