@@ -20,6 +20,7 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "tags/TagsEntriesListBox.h"
+#include "texttools/TextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -302,6 +303,16 @@ void mainWindow::AddMenuHandlers() {
     for (const auto& [name, handler] : bindings) {
         commands->addMenuHandler(this, QString::fromUtf8(name),
                                  [this, handler = handler] { return (this->*handler)(); });
+    }
+    // The text tools act on the editor; each is one undoable edit of it.
+    for (const TextCommands::MenuCommand& command : TextCommands::menuCommands()) {
+        commands->addMenuHandler(this, QString::fromUtf8(command.itemName), [this, command] {
+            resetIdleTimer();
+            if (command.showsEditorPage)
+                psEdit->setCurrentState(true);
+            command.run(tSnippet, this);
+            return true;
+        });
     }
     // Edit > Copy with the list in front copies the whole snippet in the editor.
     commands->addMenuHandler(lEntries, QStringLiteral("EditCopy"), [this] { return lEntries_CopySelectedRow(); });

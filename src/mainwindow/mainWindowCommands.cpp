@@ -9,6 +9,7 @@
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/mainWindow.h"
 #include "mainwindow/wURL.h"
+#include "shell/wShell.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QAction>
@@ -159,7 +160,11 @@ void mainWindow::newSnippetFromFile(const QString& file) {
 }
 
 void mainWindow::newSnippetFromShell() {
-    // The shell window opens here and later turns its output into a snippet through addNewSnippet.
+    auto* shell = new wShell;
+    shell->addWindowMenuEntry();
+    shell->show();
+    shell->raise();
+    shell->activateWindow();
 }
 
 void mainWindow::newSnippetFromURL() {

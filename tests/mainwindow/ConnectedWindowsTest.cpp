@@ -257,3 +257,37 @@ TEST_F(ConnectedWindows, PreferencesOkRestylesTheEditor) {
 }
 
 } // namespace
+
+namespace {
+
+using TextAndShellCommands = SnippetWindow;
+
+TEST_F(TextAndShellCommands, TextMenuCommandsRewriteTheSnippetAsOneUndoStep) {
+    open({{"Lines", "pear\napple\nfig", "", {}}});
+    w->tSnippet->selectAll();
+    ASSERT_TRUE(choose(QStringLiteral("TextUppercase")));
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("PEAR\nAPPLE\nFIG"));
+    EXPECT_TRUE(w->ContentsChanged());
+    w->tSnippet->undo();
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("pear\napple\nfig"));
+}
+
+TEST_F(TextAndShellCommands, NewSnippetFromShellOpensAShellWindowWithItsOwnMenuEntry) {
+    open(threeSnippets);
+    QMenu* windowMenu = MainMenuBar::instance()->menu(QStringLiteral("WindowMenu"));
+    ASSERT_NE(windowMenu, nullptr);
+    const qsizetype before = windowMenu->actions().size();
+    ASSERT_TRUE(choose(QStringLiteral("filenewSnippetfromShell…")));
+    QWidget* shell = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("wShell") && top->isVisible())
+            shell = top;
+    }
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(windowMenu->actions().size(), before + 1);
+    EXPECT_TRUE(windowMenu->actions().last()->text() == shell->windowTitle());
+    shell->close();
+    QTRY_COMPARE(windowMenu->actions().size(), before);
+}
+
+} // namespace
