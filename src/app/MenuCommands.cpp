@@ -33,36 +33,18 @@ EditCommand editCommand(const QString& key) {
     return commands.value(key, EditCommand::None);
 }
 
-template <typename Edit> bool runOnTextEdit(Edit* edit, EditCommand command) {
-    switch (command) {
-    case EditCommand::Undo:
-        edit->undo();
-        return true;
-    case EditCommand::Cut:
-        edit->cut();
-        return true;
-    case EditCommand::Copy:
-        edit->copy();
-        return true;
-    case EditCommand::Paste:
-        edit->paste();
-        return true;
-    case EditCommand::Clear: {
-        QTextCursor cursor = edit->textCursor();
-        cursor.removeSelectedText();
-        edit->setTextCursor(cursor);
-        return true;
-    }
-    case EditCommand::SelectAll:
-        edit->selectAll();
-        return true;
-    case EditCommand::None:
-        break;
-    }
-    return false;
+template <typename Edit> void clearSelection(Edit* edit) {
+    QTextCursor cursor = edit->textCursor();
+    cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
 }
 
-bool runOnLineEdit(QLineEdit* edit, EditCommand command) {
+// A line edit's own delete also takes the character after the cursor when nothing is selected.
+void clearSelection(QLineEdit* edit) {
+    edit->del();
+}
+
+template <typename Edit> bool runOnEdit(Edit* edit, EditCommand command) {
     switch (command) {
     case EditCommand::Undo:
         edit->undo();
@@ -77,7 +59,7 @@ bool runOnLineEdit(QLineEdit* edit, EditCommand command) {
         edit->paste();
         return true;
     case EditCommand::Clear:
-        edit->del();
+        clearSelection(edit);
         return true;
     case EditCommand::SelectAll:
         edit->selectAll();
@@ -238,11 +220,11 @@ bool MenuCommands::routeStandardEditing(QWidget* focus, const QString& key, bool
     if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
         focus = combo->lineEdit();
     if (auto* line = qobject_cast<QLineEdit*>(focus))
-        return perform ? runOnLineEdit(line, command) : true;
+        return perform ? runOnEdit(line, command) : true;
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
-        return perform ? runOnTextEdit(plain, command) : true;
+        return perform ? runOnEdit(plain, command) : true;
     if (auto* rich = qobject_cast<QTextEdit*>(focus))
-        return perform ? runOnTextEdit(rich, command) : true;
+        return perform ? runOnEdit(rich, command) : true;
     return false;
 }
 
