@@ -111,3 +111,20 @@ QMenuBar* MainMenuBar::attachTo(QMainWindow* window) {
 QString MainMenuBar::keyboardShortcut(const QAction* item) {
     return item ? item->property(shortcutProperty).toString() : QString();
 }
+
+QAction* MainMenuBar::addWindowEntry(QWidget* window) {
+    QMenu* windowMenu = menu(QStringLiteral("WindowMenu"));
+    if (!windowMenu)
+        return nullptr;
+    QString caption = window->windowTitle();
+    // A title is shown as it is; "&" would otherwise mark a shortcut letter.
+    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    auto* entry = new QAction(caption, window);
+    connect(entry, &QAction::triggered, window, [window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    windowMenu->addAction(entry);
+    return entry;
+}

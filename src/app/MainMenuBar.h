@@ -11,6 +11,7 @@ class QAction;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 // The program's one set of menus, built once and shared by the menu bar of every window that has one:
 // a caption or enabled state changed here is seen in all of them. Every item is a QAction whose
@@ -32,6 +33,10 @@ public:
 
     // Gives a window its menu bar, holding the shared menus.
     QMenuBar* attachTo(QMainWindow* window);
+
+    // Adds an entry for the window to the Window menu that brings it to the front; null when there is no
+    // such menu. The window owns the entry, so closing it takes away its own entry and no other.
+    QAction* addWindowEntry(QWidget* window);
 
     // The shortcut as the vocabulary writes it ("Cmd+Shift+N"); empty for none.
     static QString keyboardShortcut(const QAction* item);

@@ -9,14 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QMenu>
 #include <QPlainTextEdit>
-
-namespace {
-QMenu* windowMenu() {
-    return MainMenuBar::instance()->menu(QStringLiteral("WindowMenu"));
-}
-} // namespace
 
 wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("wHelper"));
@@ -84,21 +77,11 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
 }
 
 QAction* wHelper::addWindowMenuEntry() {
-    QMenu* menu = windowMenu();
-    if (m_windowMenuEntry || !menu)
+    if (m_windowMenuEntry)
         return m_windowMenuEntry;
-    QString caption = windowTitle();
-    // A title is shown as it is; "&" would otherwise mark a shortcut letter.
-    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-    // Owned by this window, so no other window's entry can be taken away in its place.
-    m_windowMenuEntry = new QAction(caption, this);
-    m_windowMenuEntry->setData(id);
-    connect(m_windowMenuEntry, &QAction::triggered, this, [this] {
-        show();
-        raise();
-        activateWindow();
-    });
-    menu->addAction(m_windowMenuEntry);
+    m_windowMenuEntry = MainMenuBar::instance()->addWindowEntry(this);
+    if (m_windowMenuEntry)
+        m_windowMenuEntry->setData(id);
     return m_windowMenuEntry;
 }
 

@@ -62,10 +62,6 @@ QFont systemFont12() {
     return font;
 }
 
-QMenu* windowMenu() {
-    return MainMenuBar::instance()->menu(QStringLiteral("WindowMenu"));
-}
-
 // The key as the expander knows it: arrows are 28 to 31, Return 13, Backspace 8; empty for keys it ignores.
 QString expanderKey(const QKeyEvent* event) {
     switch (event->key()) {
@@ -345,19 +341,8 @@ void wShell::bindMenuHandlers() {
 }
 
 QAction* wShell::addWindowMenuEntry() {
-    QMenu* menu = windowMenu();
-    if (m_windowMenuEntry || !menu)
-        return m_windowMenuEntry;
-    QString caption = windowTitle();
-    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-    // Owned by this window, so closing it takes away its own entry and no other.
-    m_windowMenuEntry = new QAction(caption, this);
-    connect(m_windowMenuEntry, &QAction::triggered, this, [this] {
-        show();
-        raise();
-        activateWindow();
-    });
-    menu->addAction(m_windowMenuEntry);
+    if (!m_windowMenuEntry)
+        m_windowMenuEntry = MainMenuBar::instance()->addWindowEntry(this);
     return m_windowMenuEntry;
 }
 
