@@ -38,6 +38,26 @@ qsizetype firstOccurrence(const QString& text, const QString& placeholder) {
 
 } // namespace
 
+QString expanderKeyText(int key, const QString& typedText) {
+    switch (key) {
+    case Qt::Key_Left:
+        return QString(QChar(28));
+    case Qt::Key_Right:
+        return QString(QChar(29));
+    case Qt::Key_Up:
+        return QString(QChar(30));
+    case Qt::Key_Down:
+        return QString(QChar(31));
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QString(QChar(13));
+    case Qt::Key_Backspace:
+        return QString(QChar(8));
+    default:
+        return typedText;
+    }
+}
+
 TextSnapshot TextReplacement::appliedTo(const TextSnapshot& area) const {
     TextSnapshot after;
     after.text = area.text.left(start) + text + area.text.mid(start + length);

@@ -27,6 +27,10 @@ struct TextReplacement {
     TextSnapshot appliedTo(const TextSnapshot& area) const;
 };
 
+// A key press as the expander and the completion know keys: the arrows as characters 28 to 31, Return and
+// Enter as 13, Backspace as 8, any other key as the text it types (empty for keys that type nothing).
+QString expanderKeyText(int key, const QString& typedText);
+
 // Watches the keys typed into one text area and turns a word ended by a Space into the stored expansion
 // whose shortcut it is; also expands a record by row id at the caret, and a shortcut text without any area.
 // It works on snapshots of the area and answers what to change, so the window only applies the answer.

@@ -1,6 +1,7 @@
 #include "expansion/TextFieldAutocomplete.h"
 
 #include "expansion/TextCompletion.h"
+#include "expansion/TextExpanderHelper.h"
 
 #include <QKeyEvent>
 #include <optional>
@@ -22,28 +23,13 @@ QStringList& sharedSpecialCharacters() {
 std::optional<QString> keyText(const QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return std::nullopt;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QStringLiteral("\r");
-    case Qt::Key_Tab:
+    // Tab accepts a completion; the expander has no use for it, so it is not in the shared table.
+    if (event->key() == Qt::Key_Tab)
         return QStringLiteral("\t");
-    case Qt::Key_Backspace:
-        return QStringLiteral("\b");
-    case Qt::Key_Left:
-        return QString(QChar(28));
-    case Qt::Key_Right:
-        return QString(QChar(29));
-    case Qt::Key_Up:
-        return QString(QChar(30));
-    case Qt::Key_Down:
-        return QString(QChar(31));
-    default:
-        break;
-    }
-    if (event->text().isEmpty())
+    const QString text = expanderKeyText(event->key(), event->text());
+    if (text.isEmpty())
         return std::nullopt;
-    return event->text();
+    return text;
 }
 
 } // namespace

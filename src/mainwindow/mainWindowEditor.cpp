@@ -54,28 +54,11 @@ public:
     }
 };
 
-// The key as the expander knows keys: the arrows as characters 28 to 31, Return 13, Backspace 8, anything
-// else its text. Empty for keys that type nothing (modifiers, commands, Home and the like).
+// Command chords are the editor's own shortcuts, never typing the expander should see.
 QString expanderKey(const QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
         return {};
-    switch (event->key()) {
-    case Qt::Key_Left:
-        return QString(QChar(28));
-    case Qt::Key_Right:
-        return QString(QChar(29));
-    case Qt::Key_Up:
-        return QString(QChar(30));
-    case Qt::Key_Down:
-        return QString(QChar(31));
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QString(QChar(13));
-    case Qt::Key_Backspace:
-        return QString(QChar(8));
-    default:
-        return event->text();
-    }
+    return expanderKeyText(event->key(), event->text());
 }
 } // namespace
 

@@ -62,24 +62,6 @@ QFont systemFont12() {
     return font;
 }
 
-// The key as the expander knows it: arrows are 28 to 31, Return 13, Backspace 8; empty for keys it ignores.
-QString expanderKey(const QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Left:
-        return QString(QChar(28));
-    case Qt::Key_Right:
-        return QString(QChar(29));
-    case Qt::Key_Up:
-        return QString(QChar(30));
-    case Qt::Key_Down:
-        return QString(QChar(31));
-    case Qt::Key_Backspace:
-        return QString(QChar(8));
-    default:
-        return event->text();
-    }
-}
-
 // Braced words of a command ("{clear}", "{doCreate}") in the colour the word-colouring definition gives them.
 class CommandHighlighter : public QSyntaxHighlighter {
 public:
@@ -427,7 +409,8 @@ bool wShell::tShellCommand_KeyDown(QKeyEvent* event) {
             return true;
         }
     }
-    const QString typed = expanderKey(event);
+    // Return and Enter ran the command above, so what reaches here is typing.
+    const QString typed = expanderKeyText(key, event->text());
     if (typed.isEmpty())
         return false;
     const QTextCursor cursor = tShellCommand->textCursor();
