@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -229,6 +230,8 @@ private:
     bool exportSelected(bool (SnippetsDatabase::*exporter)(const QString&, const QString&),
                         const QString& defaultSuffix = {});
     bool exportAll(bool (SnippetsDatabase::*exporter)(const QString&), const QString& suggestedName);
+    bool exportToChosenFile(const QString& suggestedName, const QString& defaultSuffix,
+                            const std::function<bool(SnippetsDatabase&, const QString&)>& write);
     bool _snippetSendEmail_Action();
     QString chooseFileToOpen(bool documentsOnly);
     QString chooseFileToSave(const QString& suggestedName, const QString& defaultSuffix);

@@ -311,41 +311,43 @@ bool mainWindow::_filecloseWindow_Action() {
     return false;
 }
 
-bool mainWindow::exportAll(bool (SnippetsDatabase::*exporter)(const QString&), const QString& suggestedName) {
-    resetIdleTimer();
+bool mainWindow::exportToChosenFile(const QString& suggestedName, const QString& defaultSuffix,
+                                    const std::function<bool(SnippetsDatabase&, const QString&)>& write) {
     QPointer<mainWindow> self(this);
-    if (!checkForChanges())
-        return true;
-    const QString file = chooseFileToSave(suggestedName, {});
+    const QString file = chooseFileToSave(suggestedName, defaultSuffix);
     SnippetsDatabase* database = library();
+    // The save panel runs its own event loop, in which the window may have been closed.
     if (!self || file.isEmpty() || !database)
         return true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = (database->*exporter)(file);
+    const bool written = write(*database, file);
     QApplication::restoreOverrideCursor();
     if (!written)
         showExportError();
     return true;
 }
 
+bool mainWindow::exportAll(bool (SnippetsDatabase::*exporter)(const QString&), const QString& suggestedName) {
+    resetIdleTimer();
+    if (!checkForChanges())
+        return true;
+    return exportToChosenFile(suggestedName, {}, [exporter](SnippetsDatabase& database, const QString& file) {
+        return (database.*exporter)(file);
+    });
+}
+
 bool mainWindow::exportSelected(bool (SnippetsDatabase::*exporter)(const QString&, const QString&),
                                 const QString& defaultSuffix) {
     resetIdleTimer();
-    QPointer<mainWindow> self(this);
     const int row = lEntries->ListIndex();
     if (row < 0 || !checkForChanges())
         return true;
+    // The row the export was asked for, even if the list moves while the save panel is open.
     const QString snippetID = currentSnippetID;
-    const QString file = chooseFileToSave(fileNameForTitle(lEntries->entries()->titleAt(row)), defaultSuffix);
-    SnippetsDatabase* database = library();
-    if (!self || file.isEmpty() || !database)
-        return true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = (database->*exporter)(file, snippetID);
-    QApplication::restoreOverrideCursor();
-    if (!written)
-        showExportError();
-    return true;
+    return exportToChosenFile(fileNameForTitle(lEntries->entries()->titleAt(row)), defaultSuffix,
+                              [exporter, snippetID](SnippetsDatabase& database, const QString& file) {
+                                  return (database.*exporter)(file, snippetID);
+                              });
 }
 
 bool mainWindow::_exportAllAsText_Action() {
