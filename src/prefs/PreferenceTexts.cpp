@@ -1,9 +1,10 @@
 #include "prefs/PreferenceTexts.h"
 
 #include "expansion/LeadingNumber.h"
+#include "mainwindow/EditorPreferences.h"
 
-#include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 namespace PreferenceTexts {
 
@@ -29,18 +30,16 @@ QString colorText(Rgb color) {
     return QStringLiteral("&c") + component(color.red) + component(color.green) + component(color.blue);
 }
 
+// The editor reads these same texts; one reading keeps the window showing what the editor does.
 Rgb colorFromText(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^&c([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})(?:[0-9a-f]{2})?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = form.match(text.trimmed());
-    if (!match.hasMatch())
+    const std::optional<EditorPreferences::Color> color = EditorPreferences::color(text);
+    if (!color)
         return {};
-    return {match.captured(1).toInt(nullptr, 16), match.captured(2).toInt(nullptr, 16),
-            match.captured(3).toInt(nullptr, 16)};
+    return {color->red, color->green, color->blue};
 }
 
 bool savesChangesByDefault(const QString& savechanges) {
-    return savechanges.trimmed().compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    return !EditorPreferences::asksBeforeSaving(savechanges);
 }
 
 QString steppedMinutes(const QString& text, int step) {
