@@ -298,6 +298,8 @@ void mainWindow::AddMenuHandlers() {
         {"snippetFindandReplace", &mainWindow::_snippetFindandReplace_Action},
         {"viewTagEditor", &mainWindow::_viewTagEditor_Action},
         {"editnewExpansionfromSelection…", &mainWindow::_editnewExpansionfromSelection_Action},
+        {"EditIncrementSize", &mainWindow::_editincrementSize_Action},
+        {"EditReduceSize", &mainWindow::_editreduceSize_Action},
     };
     MenuCommands* commands = MenuCommands::instance();
     for (const auto& [name, handler] : bindings) {

@@ -249,6 +249,8 @@ private:
     bool _viewTextExpansionEditor_Action();
     bool _windowHTMLPreview_Action();
     bool _editnewExpansionfromSelection_Action();
+    bool _editincrementSize_Action();
+    bool _editreduceSize_Action();
     void openExpansionEditor();
 
     void resetIdleTimer();

@@ -14,6 +14,7 @@
 #include "markdown/PreviewWebView.h"
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/EditorCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,4 +156,19 @@ void mainWindow::DoHTMLPreview() {
     preview->show();
     preview->raise();
     preview->htmlRender()->setMarkdownNow(tSnippet->toPlainText());
+}
+
+// The size is kept within 1..288 so Reduce Size can never leave an editor with no visible text.
+bool mainWindow::_editincrementSize_Action() {
+    resetIdleTimer();
+    setEditorTextSize(int(EditorCommands::steppedTextSize(editorTextSize(), 1)));
+    setContentsChanged(true);
+    return true;
+}
+
+bool mainWindow::_editreduceSize_Action() {
+    resetIdleTimer();
+    setEditorTextSize(int(EditorCommands::steppedTextSize(editorTextSize(), -1)));
+    setContentsChanged(true);
+    return true;
 }

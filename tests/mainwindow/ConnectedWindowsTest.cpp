@@ -272,6 +272,19 @@ TEST_F(TextAndShellCommands, TextMenuCommandsRewriteTheSnippetAsOneUndoStep) {
     EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("pear\napple\nfig"));
 }
 
+TEST_F(TextAndShellCommands, SizeCommandsStepTheWholeEditorWithinBoundsAndMarkItChanged) {
+    open({{"Sized", "text", "12", {}}});
+    ASSERT_EQ(w->editorTextSize(), 12);
+    ASSERT_TRUE(choose(QStringLiteral("EditIncrementSize")));
+    ASSERT_TRUE(choose(QStringLiteral("EditIncrementSize")));
+    EXPECT_EQ(w->editorTextSize(), 14);
+    EXPECT_EQ(w->tSnippet->font().pointSize(), 14);
+    EXPECT_TRUE(w->ContentsChanged());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(choose(QStringLiteral("EditReduceSize")));
+    EXPECT_EQ(w->editorTextSize(), 1) << "never so small that the text disappears";
+}
+
 TEST_F(TextAndShellCommands, NewSnippetFromShellOpensAShellWindowWithItsOwnMenuEntry) {
     open(threeSnippets);
     QMenu* windowMenu = MainMenuBar::instance()->menu(QStringLiteral("WindowMenu"));
