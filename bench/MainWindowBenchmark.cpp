@@ -7,6 +7,7 @@
 // the first snippet in the editor, the Expand menu: the fastest of three trials after a warm-up. The per-row figures
 // are the faster of two passes over the same rows.
 // The window stores its frame and view preferences in the library, as it does on every start.
+#include "BenchSupport.h"
 #include "app/App.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
@@ -25,19 +26,6 @@
 #include <functional>
 
 namespace {
-
-// Notes the first paint of a widget.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 void closeMainWindow(App& app) {
     if (mainWindow* window = mainWindow::instanceIfOpen()) {
@@ -61,15 +49,6 @@ double openToFirstPaint(App& app) {
     window->lEntries->viewport()->removeEventFilter(&watch);
     closeMainWindow(app);
     return elapsed;
-}
-
-double fastest(int trials, const std::function<double()>& run, bool warmUp = true) {
-    if (warmUp)
-        run();
-    double best = 1e300;
-    for (int trial = 0; trial < trials; ++trial)
-        best = std::min(best, run());
-    return best;
 }
 
 void useLibrary(App& app, const QString& file) {
@@ -118,9 +97,9 @@ int main(int argc, char** argv) {
 
     useLibrary(app, library);
     const int snippets = int(app.database->retrieveAllRecords().size());
-    const double large = fastest(3, [&app] { return openToFirstPaint(app); });
+    const double large = fastestReported(3, [&app] { return openToFirstPaint(app); });
     useLibrary(app, empty);
-    const double bare = fastest(3, [&app] { return openToFirstPaint(app); });
+    const double bare = fastestReported(3, [&app] { return openToFirstPaint(app); });
     std::printf("%-44s %10.1f ms   empty library %8.1f ms   ratio %6.1f\n",
                 qPrintable(QStringLiteral("open to first paint, %1 snippets").arg(snippets)), large, bare,
                 large / bare);
@@ -145,7 +124,7 @@ int main(int argc, char** argv) {
         return timer.nsecsElapsed() / 1e6 / rows;
     };
     // A thousand loads warm the library's pages by themselves; the second pass then reads them warm.
-    const double perRow = fastest(2, arrow, false);
+    const double perRow = fastestReported(2, arrow, false);
     if (list->ListIndex() != rows || window->currentSnippetID != ids[rows]) {
         std::fprintf(stderr, "bench_mainwindow: arrowing ended on row %d\n", list->ListIndex());
         return 1;
@@ -165,7 +144,7 @@ int main(int argc, char** argv) {
         }
         return timer.nsecsElapsed() / 1e6 / rows;
     };
-    const double perLoad = fastest(2, bareLoads, false);
+    const double perLoad = fastestReported(2, bareLoads, false);
     std::printf("%-44s %10.3f ms   bare load     %8.3f ms   ratio %6.1f\n",
                 qPrintable(QStringLiteral("selection change, arrowing %1 rows").arg(rows)), perRow, perLoad,
                 perRow / perLoad);

@@ -1,6 +1,7 @@
 // Converts snippets of 1 KB, 100 KB and 1 MB with HTMLParser and, on the same text, with the cmark
 // program, and prints the times side by side as ratios. The output of the two differs (they speak
 // different dialects); cmark stands for how fast a Markdown converter can be.
+#include "BenchSupport.h"
 #include "markdown/HTMLParser.h"
 
 #include <QCoreApplication>
@@ -63,18 +64,6 @@ QString sampleText(qsizetype bytes) {
     return text;
 }
 
-// The fastest of repeated runs, in milliseconds.
-double fastest(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 bool runCmark(const QString& program, const QString& file) {
     QProcess cmark;
     cmark.setStandardOutputFile(QProcess::nullDevice());
@@ -98,13 +87,13 @@ int main(int argc, char** argv) {
     // The first conversion of a run also compiles the patterns, which later ones share.
     const QString first = sampleText(1024);
     std::printf("first HTMLParser conversion of 1 KB (compiles the patterns): %.2f ms\n",
-                fastest(1, [&] { HTMLParser(first).Parse(false); }));
+                fastestRun(1, [&] { HTMLParser(first).Parse(false); }));
 
     double cmarkStart = 0;
     if (!cmark.isEmpty()) {
         const QString empty = folder.filePath(QStringLiteral("empty.md"));
         QFile(empty).open(QIODevice::WriteOnly);
-        cmarkStart = fastest(20, [&] { runCmark(cmark, empty); });
+        cmarkStart = fastestRun(20, [&] { runCmark(cmark, empty); });
         std::printf("cmark start-up (empty input): %.2f ms\n", cmarkStart);
     }
     std::printf("%-8s %14s %12s %16s %22s\n", "snippet", "HTMLParser ms", "cmark ms", "ratio to cmark",
@@ -118,7 +107,7 @@ int main(int argc, char** argv) {
     for (const auto& s : sizes) {
         const QString text = sampleText(s.bytes);
         qsizetype pageSize = 0;
-        const double ours = fastest(s.runs, [&] { pageSize = HTMLParser(text).Parse(false).size(); });
+        const double ours = fastestRun(s.runs, [&] { pageSize = HTMLParser(text).Parse(false).size(); });
         if (pageSize <= text.size()) {
             std::fprintf(stderr, "conversion of %s gave no page\n", s.name);
             return 1;
@@ -135,7 +124,7 @@ int main(int argc, char** argv) {
         }
         out.close();
         bool ok = true;
-        const double theirs = fastest(std::max(5, s.runs / 10), [&] { ok = runCmark(cmark, file) && ok; });
+        const double theirs = fastestRun(std::max(5, s.runs / 10), [&] { ok = runCmark(cmark, file) && ok; });
         if (!ok) {
             std::fprintf(stderr, "cmark failed\n");
             return 1;

@@ -6,6 +6,7 @@
 //
 // Each figure is the fastest of three trials after a warm-up. The inputs come from the library itself: a word of a
 // title, a tag, and the empty text, which lists every snippet.
+#include "BenchSupport.h"
 #include "app/App.h"
 #include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -26,27 +27,6 @@
 #include <functional>
 
 namespace {
-
-// Notes the next paint of a widget.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-double fastest(int trials, const std::function<double()>& run) {
-    run();
-    double best = 1e300;
-    for (int trial = 0; trial < trials; ++trial)
-        best = std::min(best, run());
-    return best;
-}
 
 struct Search {
     QString name;
@@ -117,12 +97,12 @@ int main(int argc, char** argv) {
             QCoreApplication::sendEvent(window->tSearch, &up);
             return elapsed;
         };
-        const double inWindow = fastest(3, fromReturn);
+        const double inWindow = fastestReported(3, fromReturn);
         const int rows = window->lEntries->entries()->rowCount();
 
         const FilterControls controls = bar->controls();
         qsizetype queried = 0;
-        const double query = fastest(3, [&] {
+        const double query = fastestReported(3, [&] {
             QElapsedTimer timer;
             timer.start();
             queried = db.searchSnippetsForText(controls.searchText.trimmed(), controls.scope, controls.selectedDate,

@@ -1,6 +1,7 @@
 // Runs the heaviest text tools on 100,000 lines and, on the same lines, the standard command that
 // does the same work, and prints the times side by side as ratios (ours / theirs). The lines use
 // letters, digits and blanks only, so both sides must give the same bytes, and the run checks it.
+#include "BenchSupport.h"
 #include "texttools/TextWorkers.h"
 
 #include <QCoreApplication>
@@ -43,18 +44,6 @@ QString sampleLines(int count) {
         lines << line;
     }
     return lines.join(QLatin1Char('\n'));
-}
-
-// The fastest of repeated runs, in milliseconds.
-double fastest(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 struct Command {
@@ -136,10 +125,10 @@ int main(int argc, char** argv) {
         }
         const Command command{program, tool.theirs.arguments};
         QString ours;
-        const double oursMs = fastest(5, [&] { ours = tool.ours(); });
+        const double oursMs = fastestRun(5, [&] { ours = tool.ours(); });
         bool ok = true;
-        const double startMs = fastest(5, [&] { ok = runCommand(command, empty, output) && ok; });
-        const double theirsMs = fastest(5, [&] { ok = runCommand(command, input, output) && ok; });
+        const double startMs = fastestRun(5, [&] { ok = runCommand(command, empty, output) && ok; });
+        const double theirsMs = fastestRun(5, [&] { ok = runCommand(command, input, output) && ok; });
         if (!ok) {
             std::fprintf(stderr, "%s failed\n", qPrintable(command.program));
             return 1;
