@@ -188,6 +188,24 @@ std::unique_ptr<SQLitePreparedStatement> SQLiteDatabase::prepare(const QString& 
     return std::unique_ptr<SQLitePreparedStatement>(new SQLitePreparedStatement(this, std::move(statement)));
 }
 
+bool SQLiteDatabase::sqlExecute(const QString& sql, const QStringList& values) {
+    auto statement = prepare(sql);
+    if (!statement)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        statement->bind(i, values[i]);
+    return statement->sqlExecute();
+}
+
+std::unique_ptr<RecordSet> SQLiteDatabase::sqlSelect(const QString& sql, const QStringList& values) {
+    auto statement = prepare(sql);
+    if (!statement)
+        return nullptr;
+    for (int i = 0; i < values.size(); ++i)
+        statement->bind(i, values[i]);
+    return statement->sqlSelect();
+}
+
 QString SQLiteDatabase::selectValue(const QString& sql) {
     auto records = sqlSelect(sql);
     if (!records || records->eof())

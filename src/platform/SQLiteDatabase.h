@@ -3,6 +3,7 @@
 #include "platform/SecretKey.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct sqlite3;
@@ -58,6 +59,9 @@ public:
     bool sqlExecute(const QString& sql);
     std::unique_ptr<RecordSet> sqlSelect(const QString& sql);
     std::unique_ptr<SQLitePreparedStatement> prepare(const QString& sql);
+    // One statement with its "?" values bound as text, in order.
+    bool sqlExecute(const QString& sql, const QStringList& values);
+    std::unique_ptr<RecordSet> sqlSelect(const QString& sql, const QStringList& values);
     // The first column of the first row as text, or an empty string.
     QString selectValue(const QString& sql);
 

@@ -10,21 +10,7 @@ namespace {
 // Runs a write with its values bound in order; true when it succeeded and, for an update or delete,
 // touched a row (a row id that names no row writes nothing).
 bool execute(SnippetsDatabase& db, const QString& sql, const QStringList& values, bool mustTouchRow) {
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return false;
-    for (int i = 0; i < values.size(); ++i)
-        statement->bind(i, values[i]);
-    return statement->sqlExecute() && (!mustTouchRow || db.changes() > 0);
-}
-
-std::unique_ptr<RecordSet> select(SnippetsDatabase& db, const QString& sql, const QStringList& values = {}) {
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return nullptr;
-    for (int i = 0; i < values.size(); ++i)
-        statement->bind(i, values[i]);
-    return statement->sqlSelect();
+    return db.sqlExecute(sql, values) && (!mustTouchRow || db.changes() > 0);
 }
 
 // Each row as (first column, second column), both as text.
@@ -68,8 +54,8 @@ QList<RecordListEntry> SnippetsDatabase::getAllSearchs() {
 }
 
 Dictionary SnippetsDatabase::getSearchForID(const QString& rowID) {
-    auto row = select(*this, QStringLiteral("select search, replace, casesensitive, grep from searchs where rowid = ?"),
-                      {rowID});
+    auto row =
+        sqlSelect(QStringLiteral("select search, replace, casesensitive, grep from searchs where rowid = ?"), {rowID});
     if (!row || row->eof())
         return {};
     return {{QStringLiteral("search"), Base64Lines::decodeText(row->stringValue(0))},
@@ -111,14 +97,14 @@ QList<RecordListEntry> SnippetsDatabase::getAllShellRuns() {
 }
 
 std::optional<TextPair> SnippetsDatabase::getShellRunWithID(const QString& rowID) {
-    auto row = select(*this, QStringLiteral("select title, shellrun from shellRuns where rowid = ?"), {rowID});
+    auto row = sqlSelect(QStringLiteral("select title, shellrun from shellRuns where rowid = ?"), {rowID});
     if (!row || row->eof())
         return std::nullopt;
     return TextPair{row->stringValue(0), Base64Lines::decodeText(row->stringValue(1))};
 }
 
 bool SnippetsDatabase::shellRunIDStillValid(const QString& rowID) {
-    auto row = select(*this, QStringLiteral("select rowid from shellRuns where rowid = ?"), {rowID});
+    auto row = sqlSelect(QStringLiteral("select rowid from shellRuns where rowid = ?"), {rowID});
     return row && !row->eof();
 }
 
@@ -129,8 +115,8 @@ std::optional<RecordListEntry> SnippetsDatabase::newExpansionRecord() {
     if (!execute(*this, QStringLiteral("insert into textexpansion(title, UUID) values(?, ?)"),
                  {QStringLiteral("New Expansion"), newUUIDString()}, false))
         return std::nullopt;
-    auto row = select(*this, QStringLiteral("select title, rowid from textexpansion where rowid = ?"),
-                      {QString::number(lastRowID())});
+    auto row = sqlSelect(QStringLiteral("select title, rowid from textexpansion where rowid = ?"),
+                         {QString::number(lastRowID())});
     if (!row || row->eof())
         return std::nullopt;
     return RecordListEntry{row->stringValue(0), row->stringValue(1)};
@@ -141,7 +127,7 @@ QList<RecordListEntry> SnippetsDatabase::getAllExpandedRecords() {
 }
 
 std::optional<Dictionary> SnippetsDatabase::getExpandedTextRecordForID(const QString& rowID) {
-    auto row = select(*this, QStringLiteral("select * from textexpansion where rowid = ?"), {rowID});
+    auto row = sqlSelect(QStringLiteral("select * from textexpansion where rowid = ?"), {rowID});
     if (!row || row->eof())
         return std::nullopt;
     return Dictionary{
@@ -174,15 +160,14 @@ std::optional<TextPair> expansionOf(std::unique_ptr<RecordSet> row) {
 } // namespace
 
 std::optional<TextPair> SnippetsDatabase::textExpandForID(const QString& rowID) {
-    return expansionOf(select(
-        *this, QStringLiteral("select textExpanded, cursorposition from textexpansion where rowid = ?"), {rowID}));
+    return expansionOf(
+        sqlSelect(QStringLiteral("select textExpanded, cursorposition from textexpansion where rowid = ?"), {rowID}));
 }
 
 std::optional<TextPair> SnippetsDatabase::textExpandForString(const QString& abbreviation) {
     // Runs on every Space typed after a word: one query that decodes only the oldest match.
     // "=" compares exactly (letter case and blanks count) and never matches a shortcut not yet saved.
-    return expansionOf(select(*this,
-                              QStringLiteral("select textExpanded, cursorposition from textexpansion "
-                                             "where shortcut = ? order by rowid limit 1"),
-                              {abbreviation}));
+    return expansionOf(sqlSelect(QStringLiteral("select textExpanded, cursorposition from textexpansion "
+                                                "where shortcut = ? order by rowid limit 1"),
+                                 {abbreviation}));
 }

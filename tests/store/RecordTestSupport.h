@@ -11,12 +11,7 @@
 namespace records {
 
 inline std::unique_ptr<RecordSet> query(SnippetsDatabase& db, const QString& sql, const QStringList& values = {}) {
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return nullptr;
-    for (int i = 0; i < values.size(); ++i)
-        statement->bind(i, values[i]);
-    return statement->sqlSelect();
+    return db.sqlSelect(sql, values);
 }
 
 // The first column of the first row, as text.
@@ -26,12 +21,7 @@ inline QString value(SnippetsDatabase& db, const QString& sql, const QStringList
 }
 
 inline bool run(SnippetsDatabase& db, const QString& sql, const QStringList& values = {}) {
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return false;
-    for (int i = 0; i < values.size(); ++i)
-        statement->bind(i, values[i]);
-    return statement->sqlExecute();
+    return db.sqlExecute(sql, values);
 }
 
 // Lengths of the lines of a stored Base64 value.
