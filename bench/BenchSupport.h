@@ -3,7 +3,9 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -40,4 +42,41 @@ protected:
             painted = true;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// The longest time the thread's event loop went without serving a 1 ms timer while it was on: what a user feels as
+// a frozen window. idleBaseline() gives the same figure for an event loop with nothing else to do.
+class StallMeter {
+public:
+    StallMeter() {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceTick.nsecsElapsed() / 1e6);
+            m_sinceTick.restart();
+        });
+    }
+    void start() {
+        m_longest = 0;
+        m_sinceTick.start();
+        m_tick.start();
+    }
+    // The longest stall since start(), in milliseconds, counting the time since the last tick.
+    double stop() {
+        m_tick.stop();
+        return std::max(m_longest, m_sinceTick.nsecsElapsed() / 1e6);
+    }
+    static double idleBaseline(int milliseconds = 1000) {
+        StallMeter meter;
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        meter.start();
+        loop.exec();
+        return meter.stop();
+    }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
 };

@@ -1,14 +1,24 @@
 // Runs the heaviest text tools on 100,000 lines and, on the same lines, the standard command that
 // does the same work, and prints the times side by side as ratios (ours / theirs). The lines use
 // letters, digits and blanks only, so both sides must give the same bytes, and the run checks it.
+// Then runs Sort Lines and Add End of Line from the main window on 1,000,000 lines and prints the
+// longest time the window did not answer, beside the same figure for an idle event loop.
 #include "BenchSupport.h"
+#include "app/App.h"
+#include "mainwindow/mainWindow.h"
+#include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 #include "texttools/TextWorkers.h"
+#include "texttools/wPrefixSuffixProcess.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringList>
@@ -74,10 +84,80 @@ bool writeText(const QString& path, const QString& text) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
 }
 
+// The main window on an empty library, its editor holding count lines, each command run once from
+// menu item runs it: the longest stall and the whole time from the command to the changed editor.
+void windowRows(int count) {
+    App app;
+    app.quitApplication = [] {
+    };
+    SnippetsDatabase(QStringLiteral("empty"), QStringLiteral("Snippets.sql")).close();
+    app.database = std::make_unique<SnippetsDatabase>(
+        SnippetsDatabase::libraryPath(QStringLiteral("empty"), QStringLiteral("Snippets.sql")));
+    mainWindow* window = mainWindow::instance();
+    window->show();
+    const QString text = sampleLines(count);
+    // The window has settled (its first paint, its list) before the idle loop is timed.
+    window->tSnippet->setPlainText(text);
+    QCoreApplication::processEvents();
+    StallMeter::idleBaseline();
+    const double idle = StallMeter::idleBaseline();
+    std::printf("\nin the window, %d lines (%.1f MB); idle event loop: longest stall %.1f ms\n", count,
+                text.toUtf8().size() / 1e6, idle);
+    std::printf("%-24s %18s %10s %9s\n", "command", "longest stall ms", "/ idle", "total ms");
+    const struct {
+        const char* name;
+        void (*command)(QPlainTextEdit*, QWidget*);
+        bool cancelHalfway;
+    } commands[] = {
+        {"Sort Lines", &TextCommands::doSortLines, false},
+        {"Add End of Line", &TextCommands::doAddEndOfLine, false},
+        {"Sort Lines, cancelled", &TextCommands::doSortLines, true},
+    };
+    for (const auto& command : commands) {
+        window->tSnippet->setPlainText(text);
+        QCoreApplication::processEvents();
+        // Cancel once half the result is in the editor: the steps taken are undone at once.
+        QTimer canceller;
+        QObject::connect(&canceller, &QTimer::timeout, [&canceller] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* sheet = qobject_cast<wPrefixSuffixProcess*>(widget);
+                if (sheet && sheet->isVisible() && sheet->ProgressBar1->value() >= 500) {
+                    canceller.stop();
+                    sheet->PushButton1->click();
+                }
+            }
+        });
+        if (command.cancelHalfway)
+            canceller.start(0);
+        StallMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        meter.start();
+        command.command(window->tSnippet, window);
+        const double stall = meter.stop();
+        const double total = timer.nsecsElapsed() / 1e6;
+        if (window->tSnippet->blockCount() < count || (command.cancelHalfway && canceller.isActive())) {
+            std::fprintf(stderr, "%s: the editor holds %d lines\n", command.name, window->tSnippet->blockCount());
+            std::exit(1);
+        }
+        std::printf("%-24s %18.1f %10.1f %9.0f\n", command.name, stall, stall / std::max(0.01, idle), total);
+        std::fflush(stdout);
+    }
+    window->tSnippet->clear();
+    app.closingForLock = true;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's library and anything else the program writes go to a private data folder.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -141,5 +221,7 @@ int main(int argc, char** argv) {
                     oursMs / std::max(0.01, theirsMs - startMs), qPrintable(tool.theirs.program),
                     qPrintable(tool.theirs.arguments.join(QLatin1Char(' '))));
     }
+    std::fflush(stdout);
+    windowRows(1000000);
     return 0;
 }

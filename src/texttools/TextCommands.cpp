@@ -14,11 +14,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -107,6 +111,103 @@ void TextCommands::applyChange(QPlainTextEdit* editor, const EditorChange& chang
     editor->setTextCursor(cursor);
 }
 
+namespace {
+// The result goes into the editor in steps of about this long, with the event loop served between them: the
+// document needs seconds for a million lines, and the window must neither freeze nor lose its Cancel meanwhile.
+constexpr double stepMilliseconds = 40;
+
+enum class Insertion { Done, Cancelled, Interrupted };
+
+// Notes a change to a document's text made by anyone but the command.
+struct ChangeWatch {
+    explicit ChangeWatch(QTextDocument* document) {
+        QObject::connect(document, &QTextDocument::contentsChange, &context, [this](int, int, int) {
+            if (!ownEdit)
+                changed = true;
+        });
+    }
+    bool changed = false;
+    bool ownEdit = false;
+    QObject context;
+};
+
+// Puts text in place of the editor's whole text as one undoable edit (the steps join one edit block), new text
+// first, then the old text removed from its end. The editor's own signals wait for the last step, so the window
+// hears of one change, or of none when the insertion stops. A cancel undoes the steps taken; a change from
+// elsewhere (interrupted) leaves the text to whoever made it. The caller keeps input from the window meanwhile.
+Insertion replaceInSteps(QPlainTextEdit* editor, const QString& text, ChangeWatch& watch,
+                         const std::function<bool()>& cancelled, const std::function<void(double)>& progress) {
+    QPointer<QPlainTextEdit> target(editor);
+    QPointer<QTextDocument> document(editor->document());
+    const QFont font = editor->font();
+    const QTextCursor selection = editor->textCursor();
+    const qsizetype oldLength = document->characterCount() - 1;
+    const double total = std::max<double>(1, text.size() + oldLength);
+    QTextCursor cursor(document);
+    qsizetype taken = 0; // of text
+    int inserted = 0;    // the new text's end in the document
+    qsizetype stepCharacters = 16 * 1024;
+    bool first = true;
+    for (;;) {
+        const bool lastInsert = taken < text.size() && text.indexOf(QLatin1Char('\n'), taken + stepCharacters) < 0;
+        int removeFrom = -1;
+        const int end = document->characterCount() - 1;
+        if (taken >= text.size() && end > inserted) {
+            const int from = std::max<qsizetype>(inserted, end - stepCharacters);
+            removeFrom = std::max(inserted, document->findBlock(from).position());
+        }
+        const bool last =
+            (taken >= text.size() && (removeFrom < 0 || removeFrom == inserted)) || (lastInsert && oldLength == 0);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            const QSignalBlocker quiet(last ? nullptr : editor);
+            watch.ownEdit = true;
+            if (first)
+                cursor.beginEditBlock();
+            else
+                cursor.joinPreviousEditBlock();
+            first = false;
+            if (taken < text.size()) {
+                qsizetype stop = text.indexOf(QLatin1Char('\n'), taken + stepCharacters);
+                stop = stop < 0 ? text.size() : stop + 1;
+                cursor.setPosition(inserted);
+                cursor.insertText(text.mid(taken, stop - taken));
+                inserted = cursor.position();
+                taken = stop;
+            } else if (removeFrom >= 0) {
+                cursor.setPosition(removeFrom);
+                cursor.setPosition(end, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+            cursor.endEditBlock();
+            watch.ownEdit = false;
+        }
+        if (last)
+            break;
+        const double elapsed = std::max(1.0, timer.nsecsElapsed() / 1e6);
+        stepCharacters = std::clamp<qsizetype>(qsizetype(stepCharacters * std::min(2.0, stepMilliseconds / elapsed)),
+                                               1024, 64 * 1024 * 1024);
+        progress((taken + oldLength - (document->characterCount() - 1 - inserted)) / total);
+        QCoreApplication::processEvents();
+        if (!target || !document || target->document() != document || watch.changed)
+            return Insertion::Interrupted;
+        if (cancelled() && document->isUndoRedoEnabled()) {
+            const QSignalBlocker quiet(target);
+            document->undo();
+            document->clearUndoRedoStacks(QTextDocument::RedoStack);
+            target->setTextCursor(selection);
+            return Insertion::Cancelled;
+        }
+    }
+    cursor.setPosition(inserted);
+    editor->setTextCursor(cursor);
+    if (editor->font() != font)
+        editor->setFont(font);
+    return Insertion::Done;
+}
+} // namespace
+
 TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWidget* window,
                                                      const QString& commandName, const QString& label,
                                                      TextCommandRunner::Work work) {
@@ -114,7 +215,9 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
         return RunResult::Refused;
     QPointer<QPlainTextEdit> target(editor);
     QPointer<QTextDocument> document(editor->document());
-    const QString before = editorText(editor);
+    // The result belongs to the text it was made from: a change meanwhile (another snippet shown) is noticed
+    // as it happens, rather than by reading a long text again to compare.
+    ChangeWatch watch(document);
 
     TextCommandRunner runner(processingText());
     QEventLoop wait;
@@ -122,10 +225,12 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     if (!runner.start(std::move(work)))
         return RunResult::Refused;
 
+    bool cancelled = false;
     QPointer<wPrefixSuffixProcess> sheet = new wPrefixSuffixProcess(window);
     if (!label.isEmpty())
         sheet->lProcessName->setText(label);
-    sheet->onCancel = [&runner] {
+    sheet->onCancel = [&runner, &cancelled] {
+        cancelled = true;
         runner.cancel();
     };
     sheet->show();
@@ -136,28 +241,57 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     keepAwake.start(1000);
     if (runner.isRunning())
         wait.exec();
-    keepAwake.stop();
-    if (sheet) {
-        sheet->finish();
-        delete sheet;
-    }
+    const auto closeSheet = [&sheet] {
+        if (sheet) {
+            sheet->finish();
+            delete sheet;
+        }
+    };
 
     const TextCommandRunner::Result result = runner.result();
     switch (result.outcome) {
     case TextCommandRunner::Outcome::Cancelled:
+        closeSheet();
         return RunResult::Cancelled;
     case TextCommandRunner::Outcome::Failed:
+        closeSheet();
         UserMessage::show(commandName + QStringLiteral(" failed\n\n") + result.failure, window);
         return RunResult::Failed;
     case TextCommandRunner::Outcome::Done:
         break;
     }
-    // The editor may have gone, or show another snippet or other text by now: the result belongs to
-    // the text it was made from only.
-    if (!target || target->document() != document || editorText(target) != before)
+    if (cancelled) {
+        closeSheet();
+        return RunResult::Cancelled;
+    }
+    // The editor may have gone, or show another snippet or other text by now. While the result goes in, the
+    // command still counts as running, so no other one starts.
+    bool idle = false;
+    if (!target || target->document() != document || watch.changed ||
+        !processingText().compare_exchange_strong(idle, true)) {
+        closeSheet();
         return RunResult::Discarded;
-    replaceWholeText(target, result.text);
-    return RunResult::Applied;
+    }
+    if (sheet)
+        sheet->ProgressBar1->setRange(0, 1000);
+    const Insertion insertion = replaceInSteps(
+        target, result.text, watch, [&cancelled] { return cancelled; },
+        [&sheet](double done) {
+            if (sheet)
+                sheet->ProgressBar1->setValue(int(done * 1000));
+        });
+    processingText().store(false, std::memory_order_release);
+    keepAwake.stop();
+    closeSheet();
+    switch (insertion) {
+    case Insertion::Done:
+        return RunResult::Applied;
+    case Insertion::Cancelled:
+        return RunResult::Cancelled;
+    case Insertion::Interrupted:
+        break;
+    }
+    return RunResult::Discarded;
 }
 
 void TextCommands::doAddEndOfLine(QPlainTextEdit* editor, QWidget* window) {

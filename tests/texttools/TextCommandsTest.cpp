@@ -13,10 +13,13 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -31,6 +34,33 @@ TextCommandRunner::Work heldWork(std::atomic<bool>& release, const QString& resu
         }
         return result;
     };
+}
+
+// Lines enough that the editor takes them in several steps.
+QString manyLines(const QString& word) {
+    QStringList lines;
+    for (int n = 0; n < 40000; ++n)
+        lines << word + QString::number(n);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Calls act on the sheet at every turn of the event loop while the editor takes a command's result (its bar
+// then counts), until act answers true.
+void whileTheResultGoesIn(std::function<bool(wPrefixSuffixProcess*)> act) {
+    auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("whenShown"));
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<wPrefixSuffixProcess*>(widget);
+            if (sheet && sheet->isVisible() && sheet->ProgressBar1->maximum() > 0 && act(sheet)) {
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+        }
+    });
+    timer->start();
 }
 } // namespace
 
@@ -144,6 +174,84 @@ TEST_F(TextCommandsTest, ResultIsDroppedWhenTheEditorGotOtherTextMeanwhile) {
                                            heldWork(release, QStringLiteral("result"))),
               TextCommands::RunResult::Discarded);
     EXPECT_EQ(TextCommands::editorText(editor), QStringLiteral("second snippet"));
+}
+
+TEST_F(TextCommandsTest, ALargeResultGoesInWithProgressAsOneUndoStep) {
+    const QString before = manyLines(QStringLiteral("old "));
+    const QString after = manyLines(QStringLiteral("new "));
+    setText(before, 3, 0);
+    QList<int> progress;
+    bool busy = true;
+    bool refused = true;
+    whileTheResultGoesIn([&](wPrefixSuffixProcess* sheet) {
+        progress << sheet->ProgressBar1->value() * 1000 / sheet->ProgressBar1->maximum();
+        busy = busy && TextCommands::processingText();
+        // The window is not frozen meanwhile, yet no other command may start.
+        refused = refused && TextCommands::runTextCommand(editor, window.get(), "x", "x", [](const CancelToken&) {
+                                 return QStringLiteral("other");
+                             }) == TextCommands::RunResult::Refused;
+        return false;
+    });
+    QSignalSpy changes(editor, &QPlainTextEdit::textChanged);
+    EXPECT_EQ(TextCommands::runTextCommand(editor, window.get(), "Sort Lines", "Sorting Lines",
+                                           [after](const CancelToken&) { return after; }),
+              TextCommands::RunResult::Applied);
+    ASSERT_EQ(TextCommands::editorText(editor), after);
+    EXPECT_GT(progress.size(), 2);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << progress.size();
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(TextCommands::processingText());
+    EXPECT_FALSE(editor->textCursor().hasSelection());
+    EXPECT_EQ(editor->textCursor().position(), after.size());
+    // The window hears of one change, not of every step.
+    EXPECT_EQ(changes.size(), 1);
+    editor->undo();
+    EXPECT_EQ(TextCommands::editorText(editor), before);
+}
+
+TEST_F(TextCommandsTest, StoppedWhileTheResultGoesInTheEditorKeepsItsText) {
+    const QString before = manyLines(QStringLiteral("old "));
+    const QString after = manyLines(QStringLiteral("new "));
+    const struct {
+        const char* name;
+        std::function<void(QPlainTextEdit*, wPrefixSuffixProcess*)> interrupt;
+        TextCommands::RunResult result;
+        QString text;
+    } cases[] = {
+        {"cancel", [](QPlainTextEdit*, wPrefixSuffixProcess* sheet) { sheet->PushButton1->click(); },
+         TextCommands::RunResult::Cancelled, before},
+        // As when another snippet is loaded meanwhile: the rest of the result must not land in it.
+        {"other text", [](QPlainTextEdit* editor, wPrefixSuffixProcess*) { editor->setPlainText("other snippet"); },
+         TextCommands::RunResult::Discarded, QStringLiteral("other snippet")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(before, 5, 2);
+        bool interrupted = false;
+        whileTheResultGoesIn([&](wPrefixSuffixProcess* sheet) {
+            if (sheet->ProgressBar1->value() == 0)
+                return false;
+            interrupted = true;
+            c.interrupt(editor, sheet);
+            return true;
+        });
+        QSignalSpy changes(editor, &QPlainTextEdit::textChanged);
+        EXPECT_EQ(TextCommands::runTextCommand(editor, window.get(), "Sort Lines", "Sorting Lines",
+                                               [after](const CancelToken&) { return after; }),
+                  c.result);
+        EXPECT_TRUE(interrupted);
+        EXPECT_EQ(TextCommands::editorText(editor), c.text);
+        EXPECT_FALSE(TextCommands::processingText());
+        EXPECT_FALSE(editor->document()->isRedoAvailable());
+        if (c.result == TextCommands::RunResult::Cancelled) {
+            EXPECT_FALSE(editor->document()->isUndoAvailable());
+            EXPECT_TRUE(changes.isEmpty());
+            EXPECT_EQ(editor->textCursor().selectionStart(), 5);
+            EXPECT_EQ(editor->textCursor().selectionEnd(), 7);
+        }
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 TEST_F(TextCommandsTest, AskingCommandsRunWithWhatTheirDialogsHold) {
