@@ -15,6 +15,7 @@
 #include "platform/SQLiteBackup.h"
 #include "platform/SystemKeychain.h"
 #include "prefs/BackupName.h"
+#include "prefs/LibraryRewriteProgress.h"
 #include "prefs/LibraryUnlock.h"
 #include "prefs/wBackupWindow.h"
 #include "prefs/wEncrypt.h"
@@ -339,7 +340,8 @@ bool App::_filedecrypt_Action() {
     }
     if (!matches || m_quitRequested)
         return true;
-    if (!database->decrypt()) {
+    if (!LibraryRewriteProgress::run(mainWindow::instanceIfOpen(), QStringLiteral("Decrypting the library…"),
+                                     [this] { return database->decrypt(); })) {
         UserMessage::show(QStringLiteral("Decryption Error\n\nThe library was left as it was: ") +
                               database->errorMessage(),
                           mainWindow::instanceIfOpen());

@@ -5,13 +5,16 @@
 #include "store/SnippetsDatabase.h"
 
 EncryptionResult encryptLibrary(SnippetsDatabase& library, Keychain& keychain, const QString& password,
-                                const QString& confirmation, bool keepInKeychain) {
+                                const QString& confirmation, bool keepInKeychain, const RewriteRunner& runRewrite) {
     EncryptionResult result;
     if (const auto problem = encryptionPasswordProblem(password, confirmation)) {
         result.messages << *problem;
         return result;
     }
-    if (!library.encrypt(SecretKey::fromEntry(password))) {
+    const auto rewrite = [&library, &password] {
+        return library.encrypt(SecretKey::fromEntry(password));
+    };
+    if (!(runRewrite ? runRewrite(rewrite) : rewrite())) {
         result.messages << QStringLiteral("Encryption Error\n\nThe library was left as it was: ") +
                                library.errorMessage();
         return result;

@@ -4,6 +4,7 @@
 #include "app/MenuCommands.h"
 #include "app/UserMessage.h"
 #include "prefs/LibraryEncryption.h"
+#include "prefs/LibraryRewriteProgress.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QApplication>
@@ -80,8 +81,11 @@ void wEncrypt::PushButton1_Action() {
     App* app = App::instance();
     if (!app || !app->database || !app->keychain)
         return;
-    const EncryptionResult result = encryptLibrary(*app->database, *app->keychain, tPassword->text(),
-                                                   tPasswordConfirm->text(), cbSaveKeychain->isChecked());
+    const EncryptionResult result =
+        encryptLibrary(*app->database, *app->keychain, tPassword->text(), tPasswordConfirm->text(),
+                       cbSaveKeychain->isChecked(), [this](const std::function<bool()>& rewrite) {
+                           return LibraryRewriteProgress::run(this, QStringLiteral("Encrypting the library…"), rewrite);
+                       });
     for (const QString& message : result.messages)
         UserMessage::show(message, this);
     if (!result.encrypted)

@@ -2,20 +2,27 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "mainwindow/mainWindow.h"
+#include "prefs/LibraryRewriteProgress.h"
 #include "prefs/wEncrypt.h"
 #include "store/SnippetsDatabase.h"
 #include "support/FailingWrites.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -115,7 +122,14 @@ TEST_F(EncryptionSheet, OkEncryptsTheWholeLibraryWithTheTrimmedPassword) {
     QPointer<wEncrypt> sheet = openSheet();
     // Blanks at either end are no part of the password, in either field.
     fill(sheet, QStringLiteral("  Open sesame "), QStringLiteral("Open sesame"), true);
+    RewriteWatch watch;
     ok(sheet);
+    EXPECT_GT(watch.turns, 0);
+    EXPECT_EQ(watch.label, QStringLiteral("Encrypting the library…"));
+    EXPECT_TRUE(watch.modal);
+    EXPECT_TRUE(watch.busyBar);
+    EXPECT_TRUE(watch.busyCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(sheet.isNull());
     EXPECT_TRUE(app->database->isEncripted);
@@ -145,6 +159,43 @@ TEST_F(EncryptionSheet, OkEncryptsTheWholeLibraryWithTheTrimmedPassword) {
     startApp();
     EXPECT_TRUE(app->database->isEncripted);
     EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")), QStringLiteral("12"));
+}
+
+TEST_F(EncryptionSheet, TheLibraryChangesOnAThreadWhileTheProgramStaysLive) {
+    const struct {
+        const char* name;
+        std::function<bool()> answer;
+        bool changed;
+    } cases[] = {
+        {"done", [] { return true; }, true},
+        {"failed", [] { return false; }, false},
+        {"threw", []() -> bool { throw std::runtime_error("disk gone"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSemaphore entered;
+        QSemaphore release;
+        RewriteWatch watch;
+        // The change is held until the event loop has turned while it runs.
+        watch.onTurn = [&] {
+            if (entered.tryAcquire())
+                release.release();
+        };
+        const bool changed = LibraryRewriteProgress::run(mainWindow::instanceIfOpen(), QStringLiteral("Changing"), [&] {
+            entered.release();
+            // Held as long as the event loop stands still; a frozen program ends the wait as a failure.
+            if (!release.tryAcquire(1, 60000))
+                return !c.changed;
+            return c.answer();
+        });
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_GT(watch.turns, 1);
+        EXPECT_EQ(watch.label, QStringLiteral("Changing"));
+        EXPECT_TRUE(watch.busyCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(mainWindow::instanceIfOpen()->findChild<LibraryRewriteProgress*>(), nullptr);
+    }
 }
 
 TEST_F(EncryptionSheet, TheKeychainKeepsOrDropsThePasswordAndRefusalsAreTold) {

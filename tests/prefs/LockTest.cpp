@@ -337,7 +337,10 @@ TEST_F(Lock, DecryptTakesThePasswordFirst) {
     EXPECT_TRUE(messages.messages.isEmpty());
 
     driver.then(typePassword(QStringLiteral(" Secret key ")));
+    RewriteWatch watch;
     ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_EQ(watch.label, QStringLiteral("Decrypting the library…"));
+    EXPECT_TRUE(watch.modal && watch.busyBar && watch.busyCursor);
     EXPECT_FALSE(app->database->isEncripted);
     EXPECT_TRUE(hasPlainHeader(libraryFile()));
     EXPECT_EQ(libraryContents(libraryFile(), QString()), contents);

@@ -2,6 +2,7 @@
 
 #include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
+#include "prefs/LibraryRewriteProgress.h"
 #include "prefs/wPasswordEntry.h"
 #include "store/Dictionary.h"
 #include "store/SnippetsDatabase.h"
@@ -12,8 +13,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include <gtest/gtest.h>
 
 ModalDriver::ModalDriver() {
+    // The sheet of a library change closes itself when the change ends.
+    ignoredNames << QStringLiteral("LibraryRewriteProgress");
     qApp->installEventFilter(this);
 }
 
@@ -206,4 +211,23 @@ void LockFixture::putPlainLibrary() {
     ASSERT_TRUE(library.isConnected()) << library.errorMessage().toStdString();
     fillLibrary(library);
     library.close();
+}
+
+RewriteWatch::RewriteWatch() {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<LibraryRewriteProgress*>(widget);
+            if (!sheet || !sheet->isVisible())
+                continue;
+            ++turns;
+            label = sheet->lMessage->text();
+            modal = sheet->windowModality() == Qt::ApplicationModal;
+            busyBar = sheet->ProgressBar1->isVisible() && sheet->ProgressBar1->maximum() == 0;
+            busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (onTurn)
+                onTurn();
+        }
+    });
+    timer.start();
 }

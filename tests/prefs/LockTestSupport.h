@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <functional>
 
@@ -34,6 +35,18 @@ private:
     void act(QPointer<QWidget> window);
     std::deque<Step> m_steps;
     int m_unexpected = 0;
+};
+
+// What the user saw of a library change under way, noted at every turn of the event loop while it lasts.
+struct RewriteWatch {
+    RewriteWatch();
+    QTimer timer;
+    int turns = 0;
+    QString label;
+    bool modal = false;
+    bool busyBar = false;
+    bool busyCursor = false;
+    std::function<void()> onTurn;
 };
 
 // Steps for ModalDriver.
