@@ -6,12 +6,16 @@
 // The copies live in a temporary folder beside the library, so every file operation stays on one file system.
 // For reference, the sqlcipher shell's own export of the plain copy into an encrypted file is timed as well: the
 // floor for an export, without the check, the swap and the reopening.
+// Last, the longest stall of the program's event loop while it encrypts and decrypts, as the window runs them
+// (behind the progress sheet) against running them straight on the window's thread, and an idle loop.
+#include "BenchSupport.h"
 #include "platform/SQLiteBackup.h"
 #include "platform/SQLiteBackupInterface.h"
 #include "platform/SQLiteDatabase.h"
+#include "prefs/LibraryRewriteProgress.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -89,7 +93,9 @@ double backUp(SQLiteDatabase& source, const QString& target, int pause, int* ste
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("library"), QStringLiteral("The library to copy from."), QStringLiteral("file")});
     parser.process(app);
@@ -146,6 +152,31 @@ int main(int argc, char** argv) {
                    if (!db.decrypt())
                        fail(db.errorMessage());
                }));
+
+        const double idle = StallMeter::idleBaseline();
+        std::printf("\n%-44s %10s %8s\n", "longest stall of the event loop", "ms", "/ idle");
+        std::printf("%-44s %10.1f %8.1f\n", "idle event loop", idle, 1.0);
+        const auto stall = [idle](const char* name, const std::function<bool()>& change, bool behindSheet) {
+            StallMeter meter;
+            meter.start();
+            const bool changed =
+                behindSheet ? LibraryRewriteProgress::run(nullptr, QString::fromUtf8(name), change) : change();
+            const double longest = meter.stop();
+            if (!changed)
+                fail(QString::fromUtf8(name));
+            std::printf("%-44s %10.1f %8.1f\n", name, longest, longest / std::max(0.01, idle));
+            std::fflush(stdout);
+        };
+        const auto encrypt = [&db] {
+            return db.encrypt(SecretKey(benchKey));
+        };
+        const auto decrypt = [&db] {
+            return db.decrypt();
+        };
+        stall("encrypt on the window's thread", encrypt, false);
+        stall("decrypt on the window's thread", decrypt, false);
+        stall("encrypt behind the progress sheet", encrypt, true);
+        stall("decrypt behind the progress sheet", decrypt, true);
     }
     return 0;
 }

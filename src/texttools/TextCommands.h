@@ -38,8 +38,10 @@ public:
     static void applyChange(QPlainTextEdit* editor, const EditorChange& change);
 
     // The threaded sequence: work runs while the sheet shows label; its text then replaces the
-    // editor's, unless it was cancelled, failed (the user is told "<commandName> failed" and why),
-    // another command was running (nothing starts), or the editor's text changed meanwhile.
+    // editor's as one undoable edit, in steps while the sheet counts them, unless it was cancelled
+    // (also during those steps: the text stays as it was), failed (the user is told "<commandName>
+    // failed" and why), another command was running (nothing starts), or the editor's text changed
+    // meanwhile. The command counts as running until its text is in.
     static RunResult runTextCommand(QPlainTextEdit* editor, QWidget* window, const QString& commandName,
                                     const QString& label, TextCommandRunner::Work work);
 
