@@ -7,6 +7,7 @@
 #include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
+#include "shell/ShellOutputView.h"
 #include "shell/ShellRunFormat.h"
 #include "shell/ShellRunPlayer.h"
 #include "shell/wShellRunEditor.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -494,6 +496,65 @@ TEST_F(ShellWindow, AWindowClosedWhileItsEditorIsOpenStoresNothing) {
     window->addShellRun();
     EXPECT_TRUE(goneUnderTheEditor);
     EXPECT_TRUE(app->database->getAllShellRuns().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellWindow, OutputBeyondTheLimitsKeepsTheMostRecentSaysSoAndIsWhatTheClipboardGets) {
+    const struct {
+        const char* name;
+        QString command;
+    } floods[] = {
+        {"more characters than kept",
+         QStringLiteral("head -c 6000000 /dev/zero | tr '\\0' x | fold -w 999; echo end-of-flood")},
+        {"more lines than kept", QStringLiteral("yes | head -n 150000; echo end-of-flood")},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        QPointer<wShell> window = openShell();
+        type(window, flood.command);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->tResult->keptOutput().contains(QStringLiteral("end-of-flood\n")); }, 6 * patience));
+        EXPECT_TRUE(window->tResult->droppedEarlierOutput());
+        EXPECT_TRUE(window->tResult->droppedNotice()->isVisibleTo(window));
+
+        const QString kept = window->tResult->keptOutput();
+        EXPECT_LE(kept.size(), ShellOutputView::characterLimit);
+        EXPECT_LE(kept.count(QLatin1Char('\n')), ShellOutputView::lineLimit);
+        // The most recent output, up to the limits: nearly full.
+        EXPECT_TRUE(kept.size() > ShellOutputView::characterLimit - 1000 ||
+                    kept.count(QLatin1Char('\n')) >= ShellOutputView::lineLimit - 1);
+        EXPECT_TRUE(kept.startsWith(QStringLiteral("x")) || kept.startsWith(QStringLiteral("y\n")));
+        QTest::mouseClick(window->btnCopyToClipboard, Qt::LeftButton);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kept);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, patience));
+    }
+}
+
+TEST_F(ShellWindow, AVeryLongLineIsShownInPiecesButKeptAndCopiedWhole) {
+    QPointer<wShell> window = openShell();
+    const QString line(1024 * 1024, QLatin1Char('a'));
+    type(window, QStringLiteral("head -c 1048576 /dev/zero | tr '\\0' a; echo; echo long-line-done"));
+    ASSERT_TRUE(outputShows(window, QStringLiteral("long-line-done")));
+    EXPECT_TRUE(window->tResult->keptOutput().contains(line + QStringLiteral("\nlong-line-done\n")));
+    EXPECT_FALSE(window->tResult->droppedEarlierOutput());
+    int longest = 0;
+    for (QTextBlock block = window->tResult->document()->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length() - 1);
+    EXPECT_LE(longest, ShellOutputView::pieceLength);
+
+    window->tResult->selectAll();
+    window->tResult->copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(line + QStringLiteral("\nlong-line-done\n")));
+
+    // Cleared output starts afresh.
+    type(window, QStringLiteral("clear"));
+    EXPECT_TRUE(window->tResult->keptOutput().isEmpty());
+    type(window, QStringLiteral("echo after-clear"));
+    ASSERT_TRUE(outputShows(window, QStringLiteral("after-clear")));
+    EXPECT_FALSE(window->tResult->keptOutput().contains(QLatin1Char('a') + QStringLiteral("\n")));
 }
 
 } // namespace
