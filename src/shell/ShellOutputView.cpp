@@ -50,6 +50,10 @@ ShellOutputView::ShellOutputView(QWidget* parent) : QPlainTextEdit(parent), m_no
     m_notice->setText(tr("Earlier output was dropped; the most recent output is kept."));
     m_notice->setContentsMargins(4, 1, 4, 1);
     m_notice->setAutoFillBackground(true);
+    m_notice->setBackgroundRole(QPalette::AlternateBase);
+    QFont italic = m_notice->font();
+    italic.setItalic(true);
+    m_notice->setFont(italic);
     m_notice->hide();
 
     m_showTimer.setSingleShot(true);
@@ -66,6 +70,12 @@ ShellOutputView::ShellOutputView(QWidget* parent) : QPlainTextEdit(parent), m_no
 
 qsizetype ShellOutputView::keptStart(QStringView text, qsizetype characters, qsizetype lines) {
     qsizetype start = std::max<qsizetype>(0, text.size() - characters);
+    // Rather the start of a line than the tail of one, unless the line is long.
+    if (start > 0 && text.at(start - 1) != u'\n') {
+        const qsizetype lineEnd = text.indexOf(u'\n', start);
+        if (lineEnd >= 0 && lineEnd < start + pieceLength && lineEnd + 1 < text.size())
+            start = lineEnd + 1;
+    }
     // The line ends of the kept text, counted from its end; a final line end closes the last line.
     qsizetype seen = 0;
     for (qsizetype i = text.size() - 1; i >= start; --i) {

@@ -524,9 +524,11 @@ TEST_F(ShellWindow, OutputBeyondTheLimitsKeepsTheMostRecentSaysSoAndIsWhatTheCli
         EXPECT_LE(kept.size(), ShellOutputView::characterLimit);
         EXPECT_LE(kept.count(QLatin1Char('\n')), ShellOutputView::lineLimit);
         // The most recent output, up to the limits: nearly full.
-        EXPECT_TRUE(kept.size() > ShellOutputView::characterLimit - 1000 ||
+        EXPECT_TRUE(kept.size() > ShellOutputView::characterLimit - 2 * ShellOutputView::pieceLength ||
                     kept.count(QLatin1Char('\n')) >= ShellOutputView::lineLimit - 1);
-        EXPECT_TRUE(kept.startsWith(QStringLiteral("x")) || kept.startsWith(QStringLiteral("y\n")));
+        // Whole lines.
+        EXPECT_TRUE(kept.startsWith(QString(999, QLatin1Char('x')) + QLatin1Char('\n')) ||
+                    kept.startsWith(QStringLiteral("y\n")));
         QTest::mouseClick(window->btnCopyToClipboard, Qt::LeftButton);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kept);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, patience));
