@@ -49,7 +49,6 @@ struct Engines {
     const RegEx header{MarkdownPatterns::header, noEmptyMatch()};
     const RegEx orderedItem{MarkdownPatterns::orderedItem, noEmptyMatch()};
     const RegEx unorderedItem{MarkdownPatterns::unorderedItem, noEmptyMatch()};
-    const RegEx blockLine{MarkdownPatterns::blockLine, noEmptyMatch()};
 };
 
 const Engines& engines() {
@@ -374,9 +373,7 @@ void HTMLParser::checkForLists() {
 }
 
 void HTMLParser::addParagraph() {
-    int failures = 0;
     const qsizetype lineCount = m_sourceText.count(lineEnd) + 1;
-    const std::vector<bool> blockLines = linesWithHits(m_sourceText, lineCount, engines().blockLine, failures);
     const QStringView text(m_sourceText);
     QString out;
     out.reserve(text.size() + lineCount * 8);
@@ -388,7 +385,7 @@ void HTMLParser::addParagraph() {
         const QStringView line = text.mid(start, end - start);
         if (i > 0)
             out += lineEnd;
-        if (blockLines[size_t(i)]) {
+        if (MarkdownPatterns::isBlockLine(line)) {
             out += line;
         } else if (line.isEmpty()) {
             out += QLatin1StringView("</br>");
@@ -400,5 +397,4 @@ void HTMLParser::addParagraph() {
         start = end + 1;
     }
     m_sourceText = std::move(out);
-    noteFailures("paragraphs", failures);
 }

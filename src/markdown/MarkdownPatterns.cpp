@@ -1,5 +1,8 @@
 #include "markdown/MarkdownPatterns.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 // Code points above 127 the way "[^\x00-\x7F]" takes them when letter case is ignored: the engine
 // folds U+017F and U+212A onto "s" and "k", so that class leaves them out.
@@ -23,9 +26,50 @@ const QString inlineMembers = nonAscii + QStringLiteral(R"(\w\s!"#@|$%&/()=?.\-\
 const QString italicMembers = nonAscii + QStringLiteral(R"(\w\s!"#@|$%&/()=?.\-\[\]{};,<>+)");
 const QString codeBlockMembers = nonAscii + QStringLiteral(R"(\w\s|\-.)");
 const QString linkTextMembers = nonAscii + QStringLiteral(R"(\w\s\-.*~)");
+// The line starts blockLine accepts.
+const QLatin1StringView blockStarts[] = {
+    QLatin1StringView("<h1>"),         QLatin1StringView("<h2>"),          QLatin1StringView("<h3>"),
+    QLatin1StringView("<h4>"),         QLatin1StringView("<h5>"),          QLatin1StringView("<h6>"),
+    QLatin1StringView("<table>"),      QLatin1StringView("</table>"),      QLatin1StringView("<th>"),
+    QLatin1StringView("</th>"),        QLatin1StringView("<tr>"),          QLatin1StringView("</tr>"),
+    QLatin1StringView("<td>"),         QLatin1StringView("</td>"),         QLatin1StringView("<hr>"),
+    QLatin1StringView("<blockquote>"), QLatin1StringView("</blockquote>"), QLatin1StringView("<li>"),
+    QLatin1StringView("<ol>"),         QLatin1StringView("</ol>"),         QLatin1StringView("<ul>"),
+    QLatin1StringView("</ul>"),        QLatin1StringView("</br>"),         QLatin1StringView("<code>"),
+    QLatin1StringView("</code>"),
+};
+
+// Equal ignoring letter case as the engine ignores it; of the characters it folds onto ASCII letters,
+// only the Kelvin sign (onto "k") can occur in these words.
+bool sameIgnoringCase(QStringView text, QLatin1StringView word) {
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const char w = word.at(i).toLatin1();
+        if (c == char16_t(w))
+            continue;
+        if (w >= 'a' && w <= 'z' && (c == char16_t(w - 'a' + 'A') || (w == 'k' && c == 0x212A)))
+            continue;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace MarkdownPatterns {
+
+bool isBlockLine(QStringView line) {
+    const QLatin1StringView closingCode("</code>");
+    if (line.size() > closingCode.size() && sameIgnoringCase(line.last(closingCode.size()), closingCode))
+        return true;
+    if (!line.startsWith(u'<'))
+        return false;
+    return std::any_of(std::begin(blockStarts), std::end(blockStarts), [&](QLatin1StringView start) {
+        return sameIgnoringCase(line.first(std::min(line.size(), start.size())), start);
+    });
+}
 
 const QString inlineClass = bracket(inlineMembers);
 const QString italicClass = bracket(italicMembers);
