@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class ArrowButton;
 class MainToolbar;
 class PageSelectorButton;
 class PlaceholderDialogPrompter;
@@ -25,6 +26,7 @@ class TagsEntriesListBox;
 class TextExpanderDataSource;
 class TextExpanderHelper;
 class TextFieldAutocomplete;
+class closeButton;
 class wFindReplace;
 struct SearchOutcome;
 class QAction;
@@ -85,8 +87,8 @@ public:
     QLabel* Label2;
     QComboBox* pmOrderBy;
     QLabel* Label3;
-    QToolButton* orderDirection;
-    QAction* closeButtonClean;
+    ArrowButton* orderDirection;
+    closeButton* closeButtonClean;
     QStackedWidget* ppEditors;
     QPlainTextEdit* tSnippet;
     PreviewPane* htmlPreview;
