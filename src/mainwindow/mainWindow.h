@@ -253,6 +253,12 @@ private:
     bool _editnewExpansionfromSelection_Action();
     bool _editincrementSize_Action();
     bool _editreduceSize_Action();
+    bool _snippetConverttoText_Action();
+    bool _textConverttoPlainText_Action();
+    bool _editBold_Action();
+    bool _edititalic_Action();
+    bool _editunderline_Action();
+    bool _editcolor_Action();
     void openExpansionEditor();
 
     void resetIdleTimer();

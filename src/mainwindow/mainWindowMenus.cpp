@@ -15,6 +15,7 @@
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/EditorCommands.h"
+#include "texttools/TextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,5 +171,42 @@ bool mainWindow::_editreduceSize_Action() {
     resetIdleTimer();
     setEditorTextSize(int(EditorCommands::steppedTextSize(editorTextSize(), -1)));
     setContentsChanged(true);
+    return true;
+}
+
+bool mainWindow::_snippetConverttoText_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    resetStyle();
+    setContentsChanged(true);
+    return true;
+}
+
+// The editor holds plain text already: the text stays as it is, and only the clipboard receives it.
+bool mainWindow::_textConverttoPlainText_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    QGuiApplication::clipboard()->setText(TextCommands::editorText(tSnippet));
+    return true;
+}
+
+// Bold, Italic, Underline and Color have no styled text to act on in the plain-text editor.
+bool mainWindow::_editBold_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_edititalic_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_editunderline_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_editcolor_Action() {
+    resetIdleTimer();
     return true;
 }
