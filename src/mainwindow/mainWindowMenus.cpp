@@ -15,7 +15,6 @@
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/EditorCommands.h"
-#include "texttools/TextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -182,11 +181,10 @@ bool mainWindow::_snippetConverttoText_Action() {
     return true;
 }
 
-// The editor holds plain text already: the text stays as it is, and only the clipboard receives it.
+// The editor holds plain text already, and text commands leave the user's clipboard alone.
 bool mainWindow::_textConverttoPlainText_Action() {
     resetIdleTimer();
     psEdit->setCurrentState(true);
-    QGuiApplication::clipboard()->setText(TextCommands::editorText(tSnippet));
     return true;
 }
 

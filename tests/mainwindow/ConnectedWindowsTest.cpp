@@ -291,8 +291,7 @@ TEST_F(TextAndShellCommands, StyleCommandsAreHandledAndLeaveThePlainTextAsItIs) 
         EXPECT_FALSE(w->ContentsChanged());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no colour picker for plain text";
     }
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep me\nas I am"))
-        << "Convert to Plain Text leaves the snippet's text on the clipboard";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard")) << "the user's copy stays";
 
     // Remove Styles puts the preferred size back and counts as an edit of the snippet.
     EXPECT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("SnippetConverttoText")));
