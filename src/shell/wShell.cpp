@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QSyntaxHighlighter>
 #include <QTimer>
 #include <QToolButton>
@@ -260,7 +261,9 @@ void wShell::placeControls(const QSize& area) {
     const int dh = area.height() - builtHeight;
     // The two menu buttons grow leftwards to show their captions; the fields beside them give way.
     const auto menuButtonWidth = [](const QToolButton* button) {
-        return std::max(22, button->sizeHint().width());
+        // The style draws the menu's arrow in the corner, over the caption unless room is left for it.
+        const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button) / 2;
+        return std::max(22, button->sizeHint().width() + arrow);
     };
     const int historyWidth = menuButtonWidth(mHistory);
     const int outputWidth = menuButtonWidth(mOutput);
