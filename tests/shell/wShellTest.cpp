@@ -575,3 +575,28 @@ TEST_F(ShellWindow, AVeryLongLineIsShownInPiecesButKeptAndCopiedWhole) {
 }
 
 } // namespace
+
+TEST(ShellOutputKept, TheMostRecentOutputWithinBothLimitsFromALineStartWherePossible) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype characters;
+        qsizetype lines;
+        QString kept;
+    } rows[] = {
+        {"within both", QStringLiteral("a\nb\n"), 10, 10, QStringLiteral("a\nb\n")},
+        {"characters cut a line: the next line starts it", QStringLiteral("abc\ndef\ngh\n"), 6, 10,
+         QStringLiteral("gh\n")},
+        {"characters cut at a line start", QStringLiteral("abc\ndef\n"), 4, 10, QStringLiteral("def\n")},
+        {"lines", QStringLiteral("a\nb\nc\nd\n"), 100, 2, QStringLiteral("c\nd\n")},
+        {"lines, the last one open", QStringLiteral("a\nb\nc"), 100, 2, QStringLiteral("b\nc")},
+        {"one long line is cut, not dropped", QString(50, QLatin1Char('x')), 20, 10, QString(20, QLatin1Char('x'))},
+        {"never half a character", QStringLiteral("xx") + emoji + emoji, 3, 10, emoji},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype start = ShellOutputView::keptStart(row.text, row.characters, row.lines);
+        EXPECT_EQ(row.text.mid(start), row.kept);
+    }
+}
