@@ -219,7 +219,7 @@ private:
     bool _snippetEditTitle_Action();
     void showSaveError();
     bool settleEdits(bool tellSaveError);
-    // Replaces the editor's text without marking a change; the snippet takes the style of its first line end.
+    // Replaces the editor's text; the snippet's line ends take the style of the text's first one.
     void showSnippetText(const QString& text);
 
     // Snippet commands.
