@@ -30,7 +30,8 @@ public:
     const SecretKey& encryptionKey() const { return m_key; }
 
     // Opens the existing file (keyed when a key is set) and reads its schema, so a wrong key or a
-    // file that is no database fails here rather than at some later statement.
+    // file that is no database fails here rather than at some later statement. A failure's message
+    // names the file (and, when it cannot be opened, which file and why).
     bool connect();
     // Creates the file (owner-only) as a new, empty database and connects to it; an existing file is refused.
     bool createDatabaseFile();
@@ -81,8 +82,13 @@ public:
     void clearError();
     void setError(int code, const QString& message);
 
+protected:
+    // Runs after every successful connect(), the first and those after an unlock or a rewrite.
+    virtual void connected() {}
+
 private:
     bool open(int flags);
+    void failOpen(int code, const QString& message);
     // Compiles one statement; nullptr with the error state set when that fails or nothing is open.
     std::shared_ptr<sqlite3_stmt> compileStatement(const QString& sql);
     bool rewrite(SecretKey newKey);
