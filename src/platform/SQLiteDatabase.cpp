@@ -81,6 +81,8 @@ void SQLiteDatabase::failOpen(int code, const QString& message) {
 bool SQLiteDatabase::connect() {
     if (!open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX))
         return false;
+    if (damaged())
+        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     connected();
     return true;
 }
@@ -251,7 +253,21 @@ bool SQLiteDatabase::noteResult(int resultCode) {
     }
     setError(resultCode,
              m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)));
+    noteDamage(resultCode);
     return false;
+}
+
+void SQLiteDatabase::noteDamage(int resultCode) {
+    if (!m_db || damaged())
+        return;
+    const int extended = sqlite3_extended_errcode(m_db);
+    // A failed write is a full or failing disk, not a damaged file.
+    if ((resultCode & 0xff) != SQLITE_CORRUPT && extended != SQLITE_IOERR_READ && extended != SQLITE_IOERR_SHORT_READ)
+        return;
+    m_damage = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    if (m_damageHandler)
+        m_damageHandler();
 }
 
 void SQLiteDatabase::clearError() {

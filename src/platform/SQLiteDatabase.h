@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -71,6 +72,14 @@ public:
     bool commit();
     bool inTransaction() const;
 
+    // Set once a statement met damaged data (corruption, or the disk failing a read). From then on
+    // the connection refuses every write, so nothing more is written into the damaged file.
+    bool damaged() const { return !m_damage.isEmpty(); }
+    // SQLite's message for the first damage met.
+    QString damageMessage() const { return m_damage; }
+    // Called once, when the first damage is met, from inside the failing call.
+    void setDamageHandler(std::function<void()> handler) { m_damageHandler = std::move(handler); }
+
     bool error() const { return m_errorCode != 0; }
     int errorCode() const { return m_errorCode; }
     QString errorMessage() const { return m_errorMessage; }
@@ -89,6 +98,7 @@ protected:
 private:
     bool open(int flags);
     void failOpen(int code, const QString& message);
+    void noteDamage(int resultCode);
     // Compiles one statement; nullptr with the error state set when that fails or nothing is open.
     std::shared_ptr<sqlite3_stmt> compileStatement(const QString& sql);
     bool rewrite(SecretKey newKey);
@@ -99,4 +109,6 @@ private:
     sqlite3* m_db = nullptr;
     int m_errorCode = 0;
     QString m_errorMessage;
+    QString m_damage;
+    std::function<void()> m_damageHandler;
 };
