@@ -304,6 +304,11 @@ void App::awaitUnlock() {
 }
 
 void App::requestQuit() {
+    // The main window settles its edit first; one the library refused may keep it open. Its close quits.
+    if (mainWindow* window = mainWindow::instanceIfOpen(); window && !m_lockPrompt) {
+        window->close();
+        return;
+    }
     m_quitRequested = true;
     if (m_lockPrompt)
         m_lockPrompt->hide();

@@ -162,7 +162,8 @@ void SearchFilterBar::findSelectedText(const QString& selection) {
 }
 
 void SearchFilterBar::runSearch(const PlannedSearch& plan) {
-    emit aboutToSearch();
+    if (m_settleEdits && !m_settleEdits())
+        return;
     SearchOutcome outcome{plan.request, {}, findNextAfter(plan, 0)};
     if (m_database)
         outcome = ::runSearch(*m_database, plan);

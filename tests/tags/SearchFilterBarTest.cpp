@@ -25,12 +25,16 @@ struct BarWindow {
     SearchFilterBar bar;
     QStringList events; // "settle", then one "search" per finished search
     QList<SearchOutcome> outcomes;
+    bool settles = true;
 
     BarWindow() {
         fillFixture(*library);
         DateSelection::setClock([] { return fixtureNow().date(); });
         bar.setDatabase(&library.database());
-        QObject::connect(&bar, &SearchFilterBar::aboutToSearch, [this] { events.append(QStringLiteral("settle")); });
+        bar.setSettleEdits([this] {
+            events.append(QStringLiteral("settle"));
+            return settles;
+        });
         QObject::connect(&bar, &SearchFilterBar::searchFinished, [this](const SearchOutcome& outcome) {
             events.append(QStringLiteral("search"));
             outcomes.append(outcome);
@@ -168,13 +172,23 @@ TEST(SearchFilterBar, EveryFilterChangeSearchesWithTheOtherControlsAsTheyStand) 
 TEST(SearchFilterBar, PendingEditsAreSettledBeforeTheStoreIsAsked) {
     BarWindow w;
     const QString pasta = w.library->searchSnippetsForText("Pasta", "Title", "Any Date", "Title", false).value(0).first;
-    QObject::connect(&w.bar, &SearchFilterBar::aboutToSearch, [&] {
-        w.library->saveSnippetForID(pasta, QStringLiteral("boil water"), QStringLiteral("Pasta al forno"),
-                                    QStringLiteral("12"), {});
+    w.bar.setSettleEdits([&] {
+        return w.library->saveSnippetForID(pasta, QStringLiteral("boil water"), QStringLiteral("Pasta al forno"),
+                                           QStringLiteral("12"), {});
     });
     w.bar.tSearch()->setText(QStringLiteral("forno"));
     QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
     EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Pasta al forno")});
+}
+
+TEST(SearchFilterBar, NothingIsSearchedWhenThePendingEditsCannotBeSettled) {
+    BarWindow w;
+    w.settles = false;
+    w.bar.tSearch()->setText(QStringLiteral("Pasta"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("Title"));
+    QTest::mouseClick(w.bar.orderDirection(), Qt::LeftButton);
+    EXPECT_EQ(w.events, (QStringList{"settle", "settle", "settle"}));
 }
 
 TEST(SearchFilterBar, SelectPeriodSearchesTheChosenPeriodOrNothingWhenClosed) {
