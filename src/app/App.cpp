@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/DocumentArguments.h"
 #include "app/IdleLockTimer.h"
 #include "app/LanguageColorizer.h"
 #include "app/MainMenuBar.h"
@@ -35,7 +36,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
@@ -109,8 +112,7 @@ void App::start(const QStringList& documents) {
     if (m_ending)
         return;
     mainWindow::instance();
-    for (const QString& document : documents)
-        Event_OpenDocument(document);
+    openDocuments(documents);
 }
 
 void App::Event_Open() {
@@ -120,6 +122,7 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
+    watchLibraryForDamage();
     const bool creationFailed = !database->creationError().isEmpty();
     if (creationFailed)
         UserMessage::show(database->creationError());
@@ -138,6 +141,43 @@ void App::Event_Open() {
     createIdleTimer();
 }
 
+void App::watchLibraryForDamage() {
+    const auto report = [this] {
+        // Met inside some read of the library; the box waits until that call is over.
+        QMetaObject::invokeMethod(this, &App::reportDamagedLibrary, Qt::QueuedConnection);
+    };
+    database->setDamageHandler(report);
+    if (database->damaged())
+        report();
+}
+
+void App::reportDamagedLibrary() {
+    if (!database || m_ending)
+        return;
+    auto* box = new QMessageBox(mainWindow::instanceIfOpen());
+    box->setObjectName(QStringLiteral("damagedLibrary"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Verbatix"));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Critical);
+    box->setText(QStringLiteral("The library is damaged and cannot be read completely."));
+    box->setInformativeText(QDir::toNativeSeparators(database->databaseFile()) + QStringLiteral("\n\n") +
+                            database->damageMessage() +
+                            QStringLiteral("\n\nNothing was changed; a backup can restore it. Verbatix can go on "
+                                           "read-only, without writing to the library, or quit."));
+    QPushButton* readOnly = box->addButton(QStringLiteral("Continue Read-Only"), QMessageBox::AcceptRole);
+    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+    readOnly->setObjectName(QStringLiteral("continueReadOnly"));
+    quit->setObjectName(QStringLiteral("quit"));
+    box->setDefaultButton(readOnly);
+    box->setEscapeButton(readOnly);
+    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        if (button == quit)
+            requestQuit();
+    });
+    box->open();
+}
+
 void App::Event_Close() {
     if (!database)
         return;
@@ -151,6 +191,16 @@ void App::Event_OpenDocument(const QString& file) {
     if (checkforpassword())
         return;
     mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
+}
+
+void App::openDocuments(const QStringList& files) {
+    if (checkforpassword())
+        return;
+    const DocumentArguments sorted = DocumentArguments::sort(files);
+    for (const QString& document : sorted.documents)
+        Event_OpenDocument(document);
+    if (!sorted.skipped.isEmpty())
+        UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
 }
 
 void App::checkEncrypt() {
@@ -255,6 +305,11 @@ void App::awaitUnlock() {
 }
 
 void App::requestQuit() {
+    // The main window settles its edit first; one the library refused may keep it open. Its close quits.
+    if (mainWindow* window = mainWindow::instanceIfOpen(); window && !m_lockPrompt) {
+        window->close();
+        return;
+    }
     m_quitRequested = true;
     if (m_lockPrompt)
         m_lockPrompt->hide();

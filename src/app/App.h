@@ -58,6 +58,9 @@ public:
     void Event_Close();
     // A document handed to the program becomes a new snippet, unless the program is locked.
     void Event_OpenDocument(const QString& file);
+    // Files named on the command line: each document is opened; the others are named, with the reason,
+    // in one message.
+    void openDocuments(const QStringList& files);
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
@@ -104,6 +107,10 @@ private:
     void awaitUnlock();
     // Quitting from a menu: a running prompt must let go of its loop.
     void requestQuit();
+    // A library whose data cannot be read is reported (once, when first met) rather than shown as
+    // empty; the user quits or goes on without writing to it.
+    void watchLibraryForDamage();
+    void reportDamagedLibrary();
 
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
     // The main window hidden by a lock because its snippet could not be saved.

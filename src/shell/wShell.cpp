@@ -13,6 +13,7 @@
 #include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
+#include "shell/ShellOutputView.h"
 #include "shell/ShellRunManagement.h"
 #include "shell/ShellRunPlayer.h"
 #include "shell/wShellRunEditor.h"
@@ -32,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QSyntaxHighlighter>
 #include <QTimer>
 #include <QToolButton>
@@ -189,7 +191,7 @@ void wShell::buildControls(QWidget* central) {
     bExecute->setObjectName(QStringLiteral("bExecute"));
     bExecute->setAutoDefault(false);
 
-    tResult = new QPlainTextEdit(central);
+    tResult = new ShellOutputView(central);
     tResult->setObjectName(QStringLiteral("tResult"));
     tResult->setReadOnly(true);
     tResult->setFont(systemFont12());
@@ -204,8 +206,7 @@ void wShell::buildControls(QWidget* central) {
     mHistory->setObjectName(QStringLiteral("mHistory"));
     mHistory->setFont(smallSystemFont());
     mHistory->setText(QStringLiteral("History"));
-    mHistory->setToolTip(QStringLiteral("History"));
-    mHistory->setArrowType(Qt::DownArrow);
+    mHistory->setToolButtonStyle(Qt::ToolButtonTextOnly);
     resetHistoryMenu();
 
     Label3 = new QLabel(QStringLiteral("Shell Run:"), central);
@@ -220,7 +221,7 @@ void wShell::buildControls(QWidget* central) {
     mOutput->setObjectName(QStringLiteral("mOutput"));
     mOutput->setFont(smallSystemFont());
     mOutput->setText(QStringLiteral("Untitled"));
-    mOutput->setArrowType(Qt::DownArrow);
+    mOutput->setToolButtonStyle(Qt::ToolButtonTextOnly);
     mOutput->setPopupMode(QToolButton::InstantPopup);
     auto* outputMenu = new QMenu(mOutput);
     outputMenu->addAction(QStringLiteral("Clear"));
@@ -259,14 +260,22 @@ void wShell::buildControls(QWidget* central) {
 void wShell::placeControls(const QSize& area) {
     const int dw = area.width() - builtWidth;
     const int dh = area.height() - builtHeight;
-    tShellCommand->setGeometry(20, 268 + dh, 526 + dw, 20);
+    // The two menu buttons grow leftwards to show their captions; the fields beside them give way.
+    const auto menuButtonWidth = [](const QToolButton* button) {
+        // The style draws the menu's arrow in the corner, over the caption unless room is left for it.
+        const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button) / 2;
+        return std::max(22, button->sizeHint().width() + arrow);
+    };
+    const int historyWidth = menuButtonWidth(mHistory);
+    const int outputWidth = menuButtonWidth(mOutput);
+    tShellCommand->setGeometry(20, 268 + dh, 526 + dw - (historyWidth - 22), 20);
     bExecute->setGeometry(500 + dw, 321 + dh, 80, 20);
-    tResult->setGeometry(20, 52, 526 + dw, 204 + dh);
+    tResult->setGeometry(20, 52, 526 + dw - (outputWidth - 22), 204 + dh);
     PushButton1->setGeometry(408 + dw, 321 + dh, 80, 20);
-    mHistory->setGeometry(558 + dw, 268 + dh, 22, 22);
+    mHistory->setGeometry(580 + dw - historyWidth, 268 + dh, historyWidth, 22);
     Label3->setGeometry(20, 20, 54, 20);
     pMenuShellRuns->setGeometry(86, 20, 460 + dw, 20);
-    mOutput->setGeometry(558 + dw, 52, 22, 22);
+    mOutput->setGeometry(580 + dw - outputWidth, 52, outputWidth, 22);
     btnCopyToClipboard->setGeometry(20, 321 + dh, 144, 20);
 }
 
@@ -353,10 +362,7 @@ void wShell::changeEvent(QEvent* event) {
 }
 
 void wShell::showOutput(const QString& text) {
-    QTextCursor cursor(tResult->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-    tResult->verticalScrollBar()->setValue(tResult->verticalScrollBar()->maximum());
+    tResult->appendOutput(text);
 }
 
 void wShell::doShellCommand(const QString& command) {
@@ -479,7 +485,7 @@ void wShell::mOutput_Action(QAction* item) {
 void wShell::createSnippet(bool toClipboard) {
     if (m_closing)
         return;
-    const QString text = tResult->toPlainText();
+    const QString text = tResult->keptOutput();
     if (toClipboard) {
         QGuiApplication::clipboard()->setText(text);
     } else {

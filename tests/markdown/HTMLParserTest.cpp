@@ -2,6 +2,8 @@
 
 #include "QStringPrinter.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <thread>
@@ -39,6 +41,22 @@ void expectBodies(const std::vector<Case>& cases) {
 
 QString emoji() {
     return QString::fromUtf8("\xF0\x9F\x98\x80");
+}
+
+// The cheat sheet's header rows pair what is typed with what is shown; the converter must agree.
+TEST(HTMLParser, TheCheatSheetsHeaderExamplesAreWhatTheConverterMakes) {
+    QFile sheet(QStringLiteral(VERBATIX_SOURCE_RESOURCES "/VerbatixMarkdownCheatsheet.html"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(sheet.readAll());
+    const QRegularExpression row(
+        QStringLiteral(R"(<td class="type"><pre>(#[^<]*)</pre></td><td class="shows"><(h\d) class="demo">([^<]*)<)"));
+    int rows = 0;
+    for (QRegularExpressionMatchIterator it = row.globalMatch(page); it.hasNext(); ++rows) {
+        const QRegularExpressionMatch example = it.next();
+        const QString shown = QStringLiteral("<%1>%2</%1>").arg(example.captured(2), example.captured(3));
+        EXPECT_TRUE(parse(example.captured(1)).contains(shown)) << example.captured(1).toStdString();
+    }
+    EXPECT_GE(rows, 5) << "the examples were found";
 }
 
 } // namespace
@@ -312,6 +330,22 @@ TEST(HTMLParser, LongInputsStillConvert) {
     }
     rows << QStringLiteral("<p></tbody></p>") << QStringLiteral("</table>") << QStringLiteral("<p>y</p>");
     EXPECT_EQ(parse(table + QLatin1Char('y')), page(rows.join(QLatin1Char('\n'))));
+}
+
+TEST(HTMLParser, SpansOfManyMegabytesAreRendered) {
+    // Past ten million characters the pattern engine gave up on a span and left it as typed.
+    const QString words = QString(QStringLiteral("word ")).repeated(2'200'000) + QStringLiteral("words");
+    const struct {
+        const char* open;
+        const char* close;
+        const char* opening;
+        const char* closing;
+    } spans[] = {{"**", "**", "<p>x <b>", "</b></p>"}, {"`", "`", "x <code>", "</code>"}};
+    for (const auto& s : spans) {
+        SCOPED_TRACE(s.open);
+        EXPECT_EQ(parse(QStringLiteral("x ") + QLatin1String(s.open) + words + QLatin1String(s.close)),
+                  page(QLatin1String(s.opening) + words + QLatin1String(s.closing)));
+    }
 }
 
 TEST(HTMLParser, LinksAfterAddressesWithLongDigitRuns) {
