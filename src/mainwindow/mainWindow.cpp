@@ -15,6 +15,7 @@
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/WindowGeometry.h"
 #include "mainwindow/wHelper.h"
+#include "prefs/LibraryRewriteProgress.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/SearchFilterBar.h"
@@ -364,6 +365,11 @@ void mainWindow::applyFrame(const QString& stored) {
 }
 
 void mainWindow::updatePreference() {
+    // A window moved while the library is rewritten on another thread keeps its frame until the rewrite ends.
+    if (LibraryRewriteProgress::isRunning()) {
+        m_frameWriter.start();
+        return;
+    }
     if (opened)
         updateFramePreference();
 }

@@ -13,6 +13,8 @@
 #include <memory>
 
 namespace {
+bool running = false;
+
 void resetIdleTimer() {
     if (App* app = App::instance(); app && app->blokerTimer)
         app->blokerTimer->reset();
@@ -58,14 +60,20 @@ bool LibraryRewriteProgress::run(QWidget* parent, const QString& label, const st
     QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, resetIdleTimer);
     resetIdleTimer();
     keepAwake.start(1000);
+    running = true;
     worker->start();
     wait.exec();
     worker->wait();
+    running = false;
 
     sheet.m_finished = true;
     sheet.hide();
     QApplication::restoreOverrideCursor();
     return changed;
+}
+
+bool LibraryRewriteProgress::isRunning() {
+    return running;
 }
 
 void LibraryRewriteProgress::reject() {}

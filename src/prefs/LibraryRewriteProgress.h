@@ -15,6 +15,8 @@ class LibraryRewriteProgress : public QDialog {
 public:
     // Runs change with the sheet shown over parent and answers what change answered (false when it threw).
     static bool run(QWidget* parent, const QString& label, const std::function<bool()>& change);
+    // A change runs: the library's connection belongs to its thread, and nothing else may use it.
+    static bool isRunning();
 
     QLabel* lMessage;
     QProgressBar* ProgressBar1;

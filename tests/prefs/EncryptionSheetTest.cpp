@@ -198,6 +198,34 @@ TEST_F(EncryptionSheet, TheLibraryChangesOnAThreadWhileTheProgramStaysLive) {
     }
 }
 
+TEST_F(EncryptionSheet, AWindowMovedDuringTheChangeKeepsItsFrameUntilTheEnd) {
+    mainWindow* window = mainWindow::instanceIfOpen();
+    QSemaphore entered;
+    QSemaphore release;
+    RewriteWatch watch;
+    watch.onTurn = [&] {
+        if (!entered.tryAcquire())
+            return;
+        window->move(window->pos() + QPoint(40, 30));
+        // As the frame's timer does once the window stands still.
+        window->updatePreference();
+        release.release();
+    };
+    const QString before = app->database->getPreferenceFor(QStringLiteral("mainWindow"));
+    QString during;
+    // The library's connection belongs to the change's thread while it runs: only there is it read.
+    EXPECT_TRUE(LibraryRewriteProgress::run(window, QStringLiteral("Changing"), [&] {
+        entered.release();
+        if (!release.tryAcquire(1, 60000))
+            return false;
+        during = app->database->getPreferenceFor(QStringLiteral("mainWindow"));
+        return true;
+    }));
+    EXPECT_EQ(during, before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->getPreferenceFor(QStringLiteral("mainWindow")) != before; },
+                                20000));
+}
+
 TEST_F(EncryptionSheet, TheKeychainKeepsOrDropsThePasswordAndRefusalsAreTold) {
     const struct {
         const char* name;
