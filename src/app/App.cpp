@@ -174,6 +174,7 @@ void App::unlockEncryptedLibrary() {
     switch (outcome) {
     case UnlockOutcome::Unlocked:
         database->sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+        database->ensureIndexes();
         break;
     case UnlockOutcome::WrongPassword:
         m_ending = true;

@@ -6,6 +6,7 @@
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
+#include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "texttools/wFindReplace.h"
 
@@ -45,6 +46,8 @@ void mainWindow::lEntries_Open() {
 }
 
 void mainWindow::loadAllEntries() {
+    // The whole list replaces whatever a search still running would have shown.
+    rFilter->cancelSearch();
     SnippetsDatabase* database = library();
     updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
 }

@@ -67,6 +67,8 @@ public:
 
     qint64 lastRowID() const;
     int changes() const;
+    // Rows this connection has written since it opened.
+    qint64 totalChanges() const;
     bool commit();
     bool inTransaction() const;
 

@@ -71,11 +71,13 @@ SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
         return; // the error state is left for the caller to report
     // A library whose first start stopped before its tables were made gets them now; one with tables is never altered.
     if (selectValue(QStringLiteral("select count(*) from sqlite_master where type='table'")) == QLatin1String("0")) {
-        createSchema();
+        if (createSchema())
+            ensureIndexes();
         return;
     }
     setMultiUser(true);
     sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+    ensureIndexes();
 }
 
 SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fileName) {
@@ -105,7 +107,9 @@ SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fil
         close();
         removeLibraryFiles(file);
         setError(code, message);
+        return;
     }
+    ensureIndexes();
 }
 
 SnippetsDatabase::~SnippetsDatabase() = default;
@@ -138,6 +142,15 @@ bool SnippetsDatabase::createSchema() {
     if (!ok)
         m_creationError = QStringLiteral("Error creating database table") + errorMessage();
     return ok;
+}
+
+void SnippetsDatabase::ensureIndexes() {
+    // Without them every load and save of one snippet reads all the tag links. A library that cannot be written
+    // (read-only, say) is read without them; nothing reports that.
+    for (const char* statement : {"create index if not exists tagsforsnippet_snippetid on tagsforsnippet(snippetid)",
+                                  "create index if not exists tagsforsnippet_tagid on tagsforsnippet(tagid)"})
+        sqlExecute(QString::fromLatin1(statement));
+    clearError();
 }
 
 void SnippetsDatabase::registerPreferences() {

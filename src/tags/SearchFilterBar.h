@@ -5,6 +5,8 @@
 #include <QFrame>
 
 class SnippetsDatabase;
+class SnippetSearchWorker;
+struct SnippetSearchAnswer;
 class TextFieldAutocomplete;
 class QAction;
 class QComboBox;
@@ -37,8 +39,15 @@ public:
     bool descending() const { return m_descending; }
     FilterControls controls() const;
 
-    // Searches with the controls as they stand (the "Filter" button, or the tag editor closing).
+    // Searches with the controls as they stand (the "Filter" button, or the tag editor closing). The library is
+    // asked on another thread; searchFinished comes when it answers, at once when that takes no more than
+    // answerWait(). A newer search or Escape in the field ends the one running, whose answer is dropped.
     void search(SearchTrigger trigger);
+    bool searchRunning() const;
+    void cancelSearch();
+    // How long a search may hold the window before its answer is left to arrive later, in milliseconds.
+    static int answerWait();
+    static void setAnswerWait(int milliseconds);
     // Find Selected Text: the selection goes into the field; the search ignores the pop-ups.
     void findSelectedText(const QString& selection);
 
@@ -57,6 +66,9 @@ signals:
 
 private:
     void runSearch(const PlannedSearch& plan);
+    void startSearch();
+    void finishSearch(const SnippetSearchAnswer& answer);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void tSearch_TextChange(const QString& text);
     void pmFilterDate_Change();
     void orderDirection_Action();
@@ -76,4 +88,8 @@ private:
     QComboBox* m_order;
     QToolButton* m_direction;
     QPushButton* m_filter;
+    SnippetSearchWorker* m_worker;
+    PlannedSearch m_runningPlan;
+    quint64 m_runningTicket = 0;
+    qint64 m_changesAtStart = 0;
 };
