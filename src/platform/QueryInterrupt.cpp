@@ -1,5 +1,6 @@
 #include "platform/QueryInterrupt.h"
 
+#include <cstring>
 #include <sqlcipher/sqlite3.h>
 #include <vector>
 
@@ -34,71 +35,59 @@ void decode(const char* text, std::vector<char32_t>& out) {
     out.clear();
     const auto* z = reinterpret_cast<const unsigned char*>(text);
     while (*z)
-        out.push_back(folded(readCharacter(z)));
+        out.push_back(readCharacter(z));
 }
 
-struct Matcher {
-    const std::atomic<bool>* stop;
-    long steps = 0;
-
-    bool stopped() {
-        // The flag is read every few thousand comparisons: cheap, and still far below a tenth of a second.
-        return stop && (++steps & 0xFFF) == 0 && stop->load(std::memory_order_relaxed);
+// One unit of a pattern against one of a text: "_" (only ever among decoded characters) takes any.
+template <typename Unit> bool sameUnit(Unit piece, Unit text) {
+    if constexpr (sizeof(Unit) == sizeof(char32_t)) {
+        if (piece == anyOne)
+            return true;
     }
+    return piece == static_cast<Unit>(folded(text));
+}
 
-    static bool matchesAt(const char32_t* text, const char32_t* piece, size_t length) {
-        for (size_t i = 0; i < length; ++i) {
-            if (piece[i] != anyOne && piece[i] != text[i])
-                return false;
-        }
-        return true;
+template <typename Unit> bool matchesAt(const Unit* text, const Unit* piece, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (!sameUnit(piece[i], text[i]))
+            return false;
     }
-};
+    return true;
+}
 
-} // namespace
-
-namespace {
-
-std::optional<bool> match(const char* pattern, const char* text, const std::atomic<bool>* stop,
-                          std::vector<char32_t>& p, std::vector<char32_t>& t) {
-    {
-        p.clear();
-        const auto* z = reinterpret_cast<const unsigned char*>(pattern);
-        while (*z) {
-            const char32_t c = readCharacter(z);
-            p.push_back(c == '_' ? anyOne : folded(c));
-        }
-    }
-    decode(text, t);
-
-    // The pattern is pieces between "%"; with "_" the only other wildcard, taking each middle piece at its leftmost
-    // place never loses a match, so no backtracking is needed.
+// The pattern is pieces between "%"; with "_" the only other wildcard, taking each middle piece at its leftmost
+// place never loses a match, so there is no backtracking.
+template <typename Unit>
+std::optional<bool> matchPieces(const Unit* p, size_t patternLength, const Unit* t, size_t textLength,
+                                const std::atomic<bool>* stop) {
     std::vector<std::pair<size_t, size_t>> pieces; // start and length in p
     size_t start = 0;
-    for (size_t i = 0; i <= p.size(); ++i) {
-        if (i == p.size() || p[i] == '%') {
+    for (size_t i = 0; i <= patternLength; ++i) {
+        if (i == patternLength || p[i] == '%') {
             pieces.emplace_back(start, i - start);
             start = i + 1;
         }
     }
-    Matcher matcher{stop};
     if (pieces.size() == 1)
-        return t.size() == p.size() && Matcher::matchesAt(t.data(), p.data(), p.size());
+        return textLength == patternLength && matchesAt(t, p, patternLength);
 
     const auto [firstStart, firstLength] = pieces.front();
     const auto [lastStart, lastLength] = pieces.back();
-    if (t.size() < firstLength + lastLength || !Matcher::matchesAt(t.data(), p.data() + firstStart, firstLength) ||
-        !Matcher::matchesAt(t.data() + t.size() - lastLength, p.data() + lastStart, lastLength))
+    if (textLength < firstLength + lastLength || !matchesAt(t, p + firstStart, firstLength) ||
+        !matchesAt(t + textLength - lastLength, p + lastStart, lastLength))
         return false;
     size_t position = firstLength;
-    const size_t end = t.size() - lastLength;
+    const size_t end = textLength - lastLength;
+    long steps = 0;
     for (size_t k = 1; k + 1 < pieces.size(); ++k) {
         const auto [pieceStart, length] = pieces[k];
-        bool found = false;
-        for (; position + length <= end; ++position) {
-            if (matcher.stopped())
+        const Unit* piece = p + pieceStart;
+        bool found = length == 0;
+        for (; !found && position + length <= end; ++position) {
+            // The flag is read every few thousand places: cheap, and still far below a tenth of a second.
+            if (stop && (++steps & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
                 return std::nullopt;
-            if (Matcher::matchesAt(t.data() + position, p.data() + pieceStart, length)) {
+            if (sameUnit(piece[0], t[position]) && matchesAt(t + position, piece, length)) {
                 found = true;
                 break;
             }
@@ -108,6 +97,34 @@ std::optional<bool> match(const char* pattern, const char* text, const std::atom
         position += length;
     }
     return true;
+}
+
+std::optional<bool> match(const char* pattern, const char* text, const std::atomic<bool>* stop,
+                          std::vector<char32_t>& p, std::vector<char32_t>& t) {
+    // A pattern of ASCII without "_" compares bytes as they are: in UTF-8 an ASCII byte is always that character,
+    // so no text needs decoding.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
+    size_t length = 0;
+    bool plain = true;
+    for (; bytes[length]; ++length)
+        plain = plain && bytes[length] < 0x80 && bytes[length] != '_';
+    if (plain) {
+        thread_local std::vector<unsigned char> foldedPattern;
+        foldedPattern.assign(bytes, bytes + length);
+        for (unsigned char& c : foldedPattern)
+            c = static_cast<unsigned char>(folded(c));
+        const auto* textBytes = reinterpret_cast<const unsigned char*>(text);
+        return matchPieces(foldedPattern.data(), foldedPattern.size(), textBytes, std::strlen(text), stop);
+    }
+
+    p.clear();
+    const auto* z = bytes;
+    while (*z) {
+        const char32_t c = readCharacter(z);
+        p.push_back(c == '_' ? anyOne : folded(c));
+    }
+    decode(text, t);
+    return matchPieces(p.data(), p.size(), t.data(), t.size(), stop);
 }
 
 } // namespace

@@ -197,8 +197,9 @@ std::optional<QList<SnippetListEntry>> SnippetsDatabase::querySnippets(SQLiteDat
 
     // "%" and "_" typed by the user stay wildcards here, as in any LIKE search.
     const QString contains = QLatin1Char('%') + text + QLatin1Char('%');
-    const QString tagged = QStringLiteral("rowid in (select tagsforsnippet.snippetid from tagsforsnippet join tags on "
-                                          "tags.rowid = tagsforsnippet.tagid where tags.tag like ?)");
+    // Tags first, so the links are read through their tag index rather than all of them.
+    const QString tagged = QStringLiteral(
+        "rowid in (select snippetid from tagsforsnippet where tagid in (select rowid from tags where tag like ?))");
     QString filter;
     QStringList patterns;
     const auto is = [&](const char* word) {
