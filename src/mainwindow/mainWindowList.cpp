@@ -48,6 +48,7 @@ void mainWindow::lEntries_Open() {
 void mainWindow::loadAllEntries() {
     // The whole list replaces whatever a search still running would have shown.
     rFilter->cancelSearch();
+    rowAfterSearch.reset();
     SnippetsDatabase* database = library();
     updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
 }

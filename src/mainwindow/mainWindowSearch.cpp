@@ -140,6 +140,8 @@ void mainWindow::manageTags() {
         return;
     }
     loadAllEntries();
+    if (!self)
+        return;
     const int rows = lEntries->entries()->rowCount();
     // The refill may list fewer rows than before.
     const int row = remembered < 0 ? -1 : std::min(remembered, rows - 1);

@@ -161,6 +161,8 @@ void SearchFilterBar::runSearch(const PlannedSearch& plan) {
     }
     m_runningPlan = plan;
     startSearch();
+    if (answerWaitMilliseconds <= 0)
+        return;
     if (const auto answer = m_worker->waitForAnswer(answerWaitMilliseconds))
         finishSearch(*answer);
 }

@@ -45,7 +45,8 @@ public:
     void search(SearchTrigger trigger);
     bool searchRunning() const;
     void cancelSearch();
-    // How long a search may hold the window before its answer is left to arrive later, in milliseconds.
+    // How long a search may hold the window before its answer is left to arrive later, in milliseconds; with 0 or
+    // less every answer arrives later.
     static int answerWait();
     static void setAnswerWait(int milliseconds);
     // Find Selected Text: the selection goes into the field; the search ignores the pop-ups.

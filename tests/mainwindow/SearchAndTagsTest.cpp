@@ -17,8 +17,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -441,6 +441,16 @@ TEST_F(SearchAndTags, ALaterAnswerRefillsTheListAndFindNextWalksIt) {
     for (int step = 0; step < 4; ++step)
         walk << findNext();
     EXPECT_EQ(walk, (QStringList{"0:2", "0:8", "1", "1:0"}));
+
+    // After the tag editor the search runs again; the row chosen before is selected once its answer is in.
+    clickRow(1);
+    dialogs.act(QStringLiteral("wTagEditor"), [](QWidget* window) { static_cast<wTagEditor*>(window)->reject(); });
+    clickToolbar(QStringLiteral("Tag Editor"));
+    ASSERT_TRUE(dialogs.allAnswered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->rFilter->searchRunning(); }, 60000));
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Gamma foo"}));
+    EXPECT_EQ(w->lEntries->ListIndex(), 1);
+    EXPECT_EQ(w->currentSnippetID, ids[2]);
 
     // Escape leaves the list as the last answer made it.
     w->tSearch->setText(QStringLiteral("Beta"));
