@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/DocumentArguments.h"
 #include "app/IdleLockTimer.h"
 #include "app/LanguageColorizer.h"
 #include "app/MainMenuBar.h"
@@ -108,8 +109,7 @@ void App::start(const QStringList& documents) {
     if (m_ending)
         return;
     mainWindow::instance();
-    for (const QString& document : documents)
-        Event_OpenDocument(document);
+    openDocuments(documents);
 }
 
 void App::Event_Open() {
@@ -150,6 +150,16 @@ void App::Event_OpenDocument(const QString& file) {
     if (checkforpassword())
         return;
     mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
+}
+
+void App::openDocuments(const QStringList& files) {
+    if (checkforpassword())
+        return;
+    const DocumentArguments sorted = DocumentArguments::sort(files);
+    for (const QString& document : sorted.documents)
+        Event_OpenDocument(document);
+    if (!sorted.skipped.isEmpty())
+        UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
 }
 
 void App::checkEncrypt() {

@@ -58,6 +58,9 @@ public:
     void Event_Close();
     // A document handed to the program becomes a new snippet, unless the program is locked.
     void Event_OpenDocument(const QString& file);
+    // Files named on the command line: each document is opened; the others are named, with the reason,
+    // in one message.
+    void openDocuments(const QStringList& files);
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 

@@ -300,6 +300,12 @@ void mainWindow::AddMenuHandlers() {
         {"editnewExpansionfromSelection…", &mainWindow::_editnewExpansionfromSelection_Action},
         {"EditIncrementSize", &mainWindow::_editincrementSize_Action},
         {"EditReduceSize", &mainWindow::_editreduceSize_Action},
+        {"snippetConverttoText", &mainWindow::_snippetConverttoText_Action},
+        {"textConverttoPlainText", &mainWindow::_textConverttoPlainText_Action},
+        {"editBold", &mainWindow::_editBold_Action},
+        {"edititalic", &mainWindow::_edititalic_Action},
+        {"editunderline", &mainWindow::_editunderline_Action},
+        {"editcolor", &mainWindow::_editcolor_Action},
     };
     MenuCommands* commands = MenuCommands::instance();
     for (const auto& [name, handler] : bindings) {

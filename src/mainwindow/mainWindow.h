@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class ArrowButton;
 class MainToolbar;
 class PageSelectorButton;
 class PlaceholderDialogPrompter;
@@ -25,6 +26,7 @@ class TagsEntriesListBox;
 class TextExpanderDataSource;
 class TextExpanderHelper;
 class TextFieldAutocomplete;
+class closeButton;
 class wFindReplace;
 struct SearchOutcome;
 class QAction;
@@ -87,8 +89,8 @@ public:
     QLabel* Label2;
     QComboBox* pmOrderBy;
     QLabel* Label3;
-    QToolButton* orderDirection;
-    QAction* closeButtonClean;
+    ArrowButton* orderDirection;
+    closeButton* closeButtonClean;
     QStackedWidget* ppEditors;
     QPlainTextEdit* tSnippet;
     PreviewPane* htmlPreview;
@@ -253,6 +255,12 @@ private:
     bool _editnewExpansionfromSelection_Action();
     bool _editincrementSize_Action();
     bool _editreduceSize_Action();
+    bool _snippetConverttoText_Action();
+    bool _textConverttoPlainText_Action();
+    bool _editBold_Action();
+    bool _edititalic_Action();
+    bool _editunderline_Action();
+    bool _editcolor_Action();
     void openExpansionEditor();
 
     void resetIdleTimer();

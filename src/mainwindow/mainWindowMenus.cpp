@@ -172,3 +172,39 @@ bool mainWindow::_editreduceSize_Action() {
     setContentsChanged(true);
     return true;
 }
+
+bool mainWindow::_snippetConverttoText_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    resetStyle();
+    setContentsChanged(true);
+    return true;
+}
+
+// The editor holds plain text already, and text commands leave the user's clipboard alone.
+bool mainWindow::_textConverttoPlainText_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    return true;
+}
+
+// Bold, Italic, Underline and Color have no styled text to act on in the plain-text editor.
+bool mainWindow::_editBold_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_edititalic_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_editunderline_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_editcolor_Action() {
+    resetIdleTimer();
+    return true;
+}

@@ -2,6 +2,7 @@
 #include "LocalHttpServer.h"
 #include "SnippetWindowFixture.h"
 #include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
 #include "expansion/wExpandTextEditor.h"
 #include "expansion/wPlaceholdersEditor.h"
 #include "mainwindow/ColorSelector.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -270,6 +272,33 @@ TEST_F(TextAndShellCommands, TextMenuCommandsRewriteTheSnippetAsOneUndoStep) {
     EXPECT_TRUE(w->ContentsChanged());
     w->tSnippet->undo();
     EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("pear\napple\nfig"));
+}
+
+TEST_F(TextAndShellCommands, StyleCommandsAreHandledAndLeaveThePlainTextAsItIs) {
+    open({{"Plain", "keep me\nas I am", "14", {}}});
+    QTextCursor cursor = w->tSnippet->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    w->tSnippet->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
+    const QFont font = w->tSnippet->font();
+    for (const char* item : {"EditBold", "EditItalic", "EditUnderline", "EditColor", "TextConverttoPlainText"}) {
+        SCOPED_TRACE(item);
+        EXPECT_TRUE(MenuCommands::instance()->dispatch(QString::fromUtf8(item)));
+        EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("keep me\nas I am"));
+        EXPECT_EQ(w->tSnippet->textCursor().selectedText(), QStringLiteral("keep"));
+        EXPECT_EQ(w->tSnippet->font(), font);
+        EXPECT_FALSE(w->ContentsChanged());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no colour picker for plain text";
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard")) << "the user's copy stays";
+
+    // Remove Styles puts the preferred size back and counts as an edit of the snippet.
+    EXPECT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("SnippetConverttoText")));
+    EXPECT_EQ(w->editorTextSize(), 12);
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("keep me\nas I am"));
+    EXPECT_TRUE(w->ContentsChanged());
+    EXPECT_EQ(w->ppEditors->currentIndex(), 0) << "the editor page is shown";
 }
 
 TEST_F(TextAndShellCommands, SizeCommandsStepTheWholeEditorWithinBoundsAndMarkItChanged) {

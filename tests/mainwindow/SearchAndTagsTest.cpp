@@ -2,6 +2,7 @@
 #include "SnippetWindowFixture.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
+#include "mainwindow/ArrowButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
