@@ -35,7 +35,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
@@ -119,6 +121,7 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
+    watchLibraryForDamage();
     const bool creationFailed = !database->creationError().isEmpty();
     if (creationFailed)
         UserMessage::show(database->creationError());
@@ -135,6 +138,43 @@ void App::Event_Open() {
     RegExColorizer = loadColorizer(QStringLiteral("regex.colorizer"));
     VerbatixColorizer = loadColorizer(QStringLiteral("verbatix.colorizer"));
     createIdleTimer();
+}
+
+void App::watchLibraryForDamage() {
+    const auto report = [this] {
+        // Met inside some read of the library; the box waits until that call is over.
+        QMetaObject::invokeMethod(this, &App::reportDamagedLibrary, Qt::QueuedConnection);
+    };
+    database->setDamageHandler(report);
+    if (database->damaged())
+        report();
+}
+
+void App::reportDamagedLibrary() {
+    if (!database || m_ending)
+        return;
+    auto* box = new QMessageBox(mainWindow::instanceIfOpen());
+    box->setObjectName(QStringLiteral("damagedLibrary"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Verbatix"));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Critical);
+    box->setText(QStringLiteral("The library is damaged and cannot be read completely."));
+    box->setInformativeText(QDir::toNativeSeparators(database->databaseFile()) + QStringLiteral("\n\n") +
+                            database->damageMessage() +
+                            QStringLiteral("\n\nNothing was changed; a backup can restore it. Verbatix can go on "
+                                           "read-only, without writing to the library, or quit."));
+    QPushButton* readOnly = box->addButton(QStringLiteral("Continue Read-Only"), QMessageBox::AcceptRole);
+    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+    readOnly->setObjectName(QStringLiteral("continueReadOnly"));
+    quit->setObjectName(QStringLiteral("quit"));
+    box->setDefaultButton(readOnly);
+    box->setEscapeButton(readOnly);
+    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        if (button == quit)
+            requestQuit();
+    });
+    box->open();
 }
 
 void App::Event_Close() {
@@ -184,7 +224,6 @@ void App::unlockEncryptedLibrary() {
     switch (outcome) {
     case UnlockOutcome::Unlocked:
         database->sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
-        database->ensureIndexes();
         break;
     case UnlockOutcome::WrongPassword:
         m_ending = true;
@@ -265,6 +304,11 @@ void App::awaitUnlock() {
 }
 
 void App::requestQuit() {
+    // The main window settles its edit first; one the library refused may keep it open. Its close quits.
+    if (mainWindow* window = mainWindow::instanceIfOpen(); window && !m_lockPrompt) {
+        window->close();
+        return;
+    }
     m_quitRequested = true;
     if (m_lockPrompt)
         m_lockPrompt->hide();

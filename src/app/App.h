@@ -107,6 +107,10 @@ private:
     void awaitUnlock();
     // Quitting from a menu: a running prompt must let go of its loop.
     void requestQuit();
+    // A library whose data cannot be read is reported (once, when first met) rather than shown as
+    // empty; the user quits or goes on without writing to it.
+    void watchLibraryForDamage();
+    void reportDamagedLibrary();
 
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
     // The main window hidden by a lock because its snippet could not be saved.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/LineEnds.h"
 #include "store/StoreTypes.h"
 #include "texttools/FindHelper.h"
 
@@ -108,7 +109,10 @@ public:
     void loadAllEntries();
     void updatelistbox(const QList<SnippetListEntry>& entries);
 
-    // Stores the snippet in the editor; the changed mark stays as it is. False when the library did not take it.
+    // The editor's text as the snippet keeps it: every character as typed, line ends in the snippet's own style.
+    QString snippetText() const;
+    // Stores the snippet in the editor, an open title edit included; the changed mark stays as it is. False when
+    // the library did not take it.
     bool updateSnippet();
     // File > Save: stores the snippet and clears the changed mark, or keeps the mark and says the save failed.
     bool save();
@@ -172,7 +176,11 @@ private:
 
     void Event_Open();
     void Event_Activate();
-    void Event_Close();
+    // Settles the edit and closes the other windows; false when the user keeps editing an edit the library
+    // refused, and then nothing closes.
+    bool Event_Close();
+    // Asked when closing would lose an edit the library refused; keeping it is the default.
+    bool keepsEditingRefusedSave();
     void applyFrame(const QString& stored);
     void updateFramePreference();
 
@@ -212,6 +220,9 @@ private:
     void renderPreviews(bool page, bool window);
     bool _snippetEditTitle_Action();
     void showSaveError();
+    bool settleEdits(bool tellSaveError);
+    // Replaces the editor's text; the snippet's line ends take the style of the text's first one.
+    void showSnippetText(const QString& text);
 
     // Snippet commands.
     void VerbatixToolBar_Action(QAction* item);
@@ -255,6 +266,7 @@ private:
     bool _editnewExpansionfromSelection_Action();
     bool _editincrementSize_Action();
     bool _editreduceSize_Action();
+    int shownTextSize() const;
     bool _snippetConverttoText_Action();
     bool _textConverttoPlainText_Action();
     bool _editBold_Action();
@@ -273,6 +285,7 @@ private:
     QTimer m_frameWriter;
     bool m_contentsChanged = false;
     int m_textSize = 0;
+    LineEnds::Style m_lineEnds = LineEnds::Style::LineFeed;
     QString m_fontFamily;
     QColor m_textColor = Qt::black;
 };

@@ -30,8 +30,8 @@ public:
     // Set when creating the schema failed: "Error creating database table" followed by SQLite's message.
     QString creationError() const { return m_creationError; }
 
-    // Makes the indexes the lookups of one snippet's tags need, where they are missing; run on every open, after the
-    // unlock too. They change no answer and no stored row.
+    // Makes the indexes the lookups of one snippet's tags need, where they are missing; run on every connect, after
+    // the unlock too. They change no answer and no stored row.
     void ensureIndexes();
 
     // "Now" for the relative date ranges of the search; tests pin it.
@@ -109,8 +109,12 @@ public:
     // "Now" as the searches see it.
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
+protected:
+    void connected() override;
+
 private:
     bool createSchema();
+    bool hasTables();
 
     QString m_creationError;
     std::function<QDateTime()> m_clock;

@@ -168,7 +168,11 @@ void SearchFilterBar::findSelectedText(const QString& selection) {
 }
 
 void SearchFilterBar::runSearch(const PlannedSearch& plan) {
-    emit aboutToSearch();
+    if (m_settleEdits && !m_settleEdits()) {
+        // The edit could not be stored: an older search still running must not refill the list either.
+        cancelSearch();
+        return;
+    }
     if (!m_database) {
         emit searchFinished({plan.request, {}, findNextAfter(plan, 0)});
         return;

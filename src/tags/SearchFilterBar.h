@@ -3,6 +3,7 @@
 #include "tags/SearchRequest.h"
 
 #include <QFrame>
+#include <functional>
 
 class ArrowButton;
 class SnippetsDatabase;
@@ -59,12 +60,14 @@ public:
     // as "0" and the bar stays hidden.
     void applyFilterPreference();
 
+    // Asked first, before every search: the window settles the editor's pending edits. False stops the search,
+    // so nothing replaces an edit the library refused.
+    void setSettleEdits(std::function<bool()> settle) { m_settleEdits = std::move(settle); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // Raised first, synchronously: the window settles the editor's pending edits.
-    void aboutToSearch();
     // The listed snippets in order, and what becomes of the find-next state.
     void searchFinished(const SearchOutcome& outcome);
 
@@ -78,6 +81,7 @@ private:
     void placeClearButton();
 
     SnippetsDatabase* m_database = nullptr;
+    std::function<bool()> m_settleEdits;
     QString m_selectedDate;
     bool m_shown = false;
 

@@ -314,6 +314,25 @@ TEST_F(TextAndShellCommands, SizeCommandsStepTheWholeEditorWithinBoundsAndMarkIt
     EXPECT_EQ(w->editorTextSize(), 1) << "never so small that the text disappears";
 }
 
+TEST_F(TextAndShellCommands, SizeCommandsOnASnippetWithoutAStoredSizeStepFromTheSizeShown) {
+    const struct {
+        const char* item;
+        int step;
+    } cases[] = {{"EditIncrementSize", 1}, {"EditReduceSize", -1}};
+    open({{"Unsized", "text", "", {}}, {"Unsized too", "text", "", {}}});
+    for (int row = 0; row < 2; ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(c.item);
+        clickRow(row);
+        ASSERT_EQ(w->editorTextSize(), 0);
+        const int shown = w->tSnippet->font().pointSize();
+        ASSERT_GT(shown, 2);
+        ASSERT_TRUE(choose(QString::fromLatin1(c.item)));
+        EXPECT_EQ(w->editorTextSize(), shown + c.step);
+        EXPECT_EQ(w->tSnippet->font().pointSize(), shown + c.step);
+    }
+}
+
 TEST_F(TextAndShellCommands, NewSnippetFromShellOpensAShellWindowWithItsOwnMenuEntry) {
     open(threeSnippets);
     QMenu* windowMenu = MainMenuBar::instance()->menu(QStringLiteral("WindowMenu"));

@@ -32,12 +32,16 @@ struct BarWindow {
     SearchFilterBar bar;
     QStringList events; // "settle", then one "search" per finished search
     QList<SearchOutcome> outcomes;
+    bool settles = true;
 
     BarWindow() {
         fillFixture(*library);
         DateSelection::setClock([] { return fixtureNow().date(); });
         bar.setDatabase(&library.database());
-        QObject::connect(&bar, &SearchFilterBar::aboutToSearch, [this] { events.append(QStringLiteral("settle")); });
+        bar.setSettleEdits([this] {
+            events.append(QStringLiteral("settle"));
+            return settles;
+        });
         QObject::connect(&bar, &SearchFilterBar::searchFinished, [this](const SearchOutcome& outcome) {
             events.append(QStringLiteral("search"));
             outcomes.append(outcome);
@@ -175,13 +179,23 @@ TEST(SearchFilterBar, EveryFilterChangeSearchesWithTheOtherControlsAsTheyStand) 
 TEST(SearchFilterBar, PendingEditsAreSettledBeforeTheStoreIsAsked) {
     BarWindow w;
     const QString pasta = w.library->searchSnippetsForText("Pasta", "Title", "Any Date", "Title", false).value(0).first;
-    QObject::connect(&w.bar, &SearchFilterBar::aboutToSearch, [&] {
-        w.library->saveSnippetForID(pasta, QStringLiteral("boil water"), QStringLiteral("Pasta al forno"),
-                                    QStringLiteral("12"), {});
+    w.bar.setSettleEdits([&] {
+        return w.library->saveSnippetForID(pasta, QStringLiteral("boil water"), QStringLiteral("Pasta al forno"),
+                                           QStringLiteral("12"), {});
     });
     w.bar.tSearch()->setText(QStringLiteral("forno"));
     QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
     EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Pasta al forno")});
+}
+
+TEST(SearchFilterBar, NothingIsSearchedWhenThePendingEditsCannotBeSettled) {
+    BarWindow w;
+    w.settles = false;
+    w.bar.tSearch()->setText(QStringLiteral("Pasta"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("Title"));
+    QTest::mouseClick(w.bar.orderDirection(), Qt::LeftButton);
+    EXPECT_EQ(w.events, (QStringList{"settle", "settle", "settle"}));
 }
 
 TEST(SearchFilterBar, SelectPeriodSearchesTheChosenPeriodOrNothingWhenClosed) {
@@ -296,4 +310,24 @@ TEST(SearchFilterBar, AnAnswerIsNotOlderThanTheWindowsOwnWrites) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.outcomes.isEmpty(); }, 60000));
     EXPECT_FALSE(w.lastTitles().contains(QStringLiteral("Trip plan")));
     EXPECT_EQ(w.last().rows, w.library->searchSnippetsForText("a", "All", "Any Date", "Creation Date", false));
+}
+
+// A search still running must not refill the list once a later edit could not be stored.
+TEST(SearchFilterBar, ARunningSearchIsDroppedWhenALaterEditCannotBeSettled) {
+    AnswersLater later;
+    BarWindow w;
+    w.bar.tSearch()->setText(QStringLiteral("Pasta"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    ASSERT_TRUE(w.bar.searchRunning());
+    w.settles = false;
+    QTest::mouseClick(w.bar.bSearch(), Qt::LeftButton);
+    EXPECT_FALSE(w.bar.searchRunning());
+
+    w.settles = true;
+    w.bar.tSearch()->setText(QStringLiteral("letter"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.outcomes.isEmpty(); }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(w.events, (QStringList{"settle", "settle", "settle", "search"}));
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Old letter")});
 }
