@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr char32_t anyOne = 0xFFFFFFFF; // "_" in a pattern; no decoded character has this value
+// "_" in a pattern. Only malformed UTF-8 decodes to this value, and patterns come from Qt's text, which is well formed.
+constexpr char32_t anyOne = 0xFFFFFFFF;
 
 // Decodes as SQLite's own reader does, so "_" and letter case see the same characters.
 char32_t readCharacter(const unsigned char*& z) {
