@@ -120,6 +120,8 @@ mainWindow::mainWindow() {
     lEntries = new SnippetEntriesListBox(content);
     lEntries->setObjectName(QStringLiteral("lEntries"));
     lEntries->setFixedWidth(204);
+    // Ctrl+Backspace deletes a word in every text field; it deletes the snippet only from the list.
+    MainMenuBar::instance()->giveKeyTo(QStringLiteral("FileDeleteSnippet"), lEntries);
     row->addWidget(lEntries);
 
     buildTagColumn(content);
