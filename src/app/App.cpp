@@ -8,6 +8,7 @@
 #include "app/ResourceFolder.h"
 #include "app/UserMessage.h"
 #include "app/wAboutBox.h"
+#include "app/wCredits.h"
 #include "mainwindow/mainWindow.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/wMarkdownCheatsheet.h"
@@ -197,7 +198,7 @@ void App::block() {
         return;
     // Closing windows under a running modal loop or a text command would pull them from under their
     // callers: the lock waits until those have ended.
-    if (QApplication::activeModalWidget() || processingText) {
+    if (closeInformationWindows() || QApplication::activeModalWidget() || processingText) {
         m_lockRetry.start();
         return;
     }
@@ -227,6 +228,17 @@ void App::block() {
     // back in the event loop and the closed windows are gone.
     m_lockPrompt = std::make_unique<wPasswordEntry>();
     QMetaObject::invokeMethod(this, &App::awaitUnlock, Qt::QueuedConnection);
+}
+
+bool App::closeInformationWindows() {
+    if (wCredits* credits = wCredits::instanceIfOpen(); credits && credits->isVisible()) {
+        // Its Escape and close box are refused on purpose; done() still ends its loop.
+        credits->done(QDialog::Rejected);
+        return true;
+    }
+    if (wAboutBox* box = wAboutBox::instanceIfOpen(); box && box->isVisible())
+        box->close();
+    return false;
 }
 
 void App::awaitUnlock() {

@@ -102,6 +102,9 @@ private:
     void unlockEncryptedLibrary();
     // The lock's prompt, asked until the key is typed; then the main window comes back.
     void awaitUnlock();
+    // Closes the About box and its credits, which hold nothing; true when the credits' own modal loop
+    // still has to end before the lock may go on.
+    bool closeInformationWindows();
     // Quitting from a menu: a running prompt must let go of its loop.
     void requestQuit();
 

@@ -1,5 +1,6 @@
 #include "LockTestSupport.h"
 #include "app/IdleLockTimer.h"
+#include "app/LinkLabel.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/wAboutBox.h"
@@ -222,7 +223,7 @@ TEST_F(Lock, TheIdleTimerLocksAndALockedProgramIgnoresItsTimer) {
 TEST_F(Lock, TheLockWaitsForAnOpenDialogOrARunningTextCommand) {
     startEncrypted();
     mainWindow* window = mainWindow::instanceIfOpen();
-    driver.ignoredNames = {QStringLiteral("busyDialog"), QStringLiteral("wAboutBox")};
+    driver.ignoredNames = {QStringLiteral("busyDialog")};
     const struct {
         const char* name;
         std::function<std::function<void()>()> begin; // starts the busy state, answers how to end it
@@ -237,8 +238,12 @@ TEST_F(Lock, TheLockWaitsForAnOpenDialogOrARunningTextCommand) {
          }},
         {"an application-modal dialog",
          [] {
-             wAboutBox::instance();
-             return std::function<void()>([] { wAboutBox::instanceIfOpen()->close(); });
+             auto* dialog = new QDialog;
+             dialog->setObjectName(QStringLiteral("busyDialog"));
+             dialog->setAttribute(Qt::WA_DeleteOnClose);
+             dialog->setWindowModality(Qt::ApplicationModal);
+             dialog->show();
+             return std::function<void()>([dialog] { dialog->close(); });
          }},
         {"a text command",
          [this] {
@@ -262,6 +267,38 @@ TEST_F(Lock, TheLockWaitsForAnOpenDialogOrARunningTextCommand) {
         driver.then(typePassword(key));
         end();
         waitForUnlock();
+    }
+}
+
+// They hold nothing: the lock closes them and goes ahead, even from inside the credits' own modal loop.
+TEST_F(Lock, TheAboutBoxAndItsCreditsGiveWayToTheIdleLock) {
+    startEncrypted();
+    driver.ignoredNames = {QStringLiteral("wAboutBox"), QStringLiteral("wCredits")};
+    const struct {
+        const char* name;
+        bool credits;
+    } cases[] = {{"the about box", false}, {"the credits over the about box", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.seen.clear();
+        QPointer<wAboutBox> box = wAboutBox::instance();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        driver.then([&](QWidget* prompt) {
+            EXPECT_TRUE(box.isNull() || !box->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), prompt);
+            app->blokerTimer->setPeriod(IdleLockTimer::defaultPeriod);
+            typePassword(key)(prompt);
+        });
+        app->blokerTimer->setPeriod(50);
+        app->blokerTimer->reset();
+        // The credits run their own modal loop: the idle timer fires inside it.
+        if (c.credits)
+            QTest::mouseClick(box->Label1, Qt::LeftButton, {}, QPoint(3, 3));
+        waitForUnlock();
+        EXPECT_EQ(driver.seen, QStringList{QStringLiteral("wPasswordEntry")});
+        EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(box.isNull());
     }
 }
 
