@@ -6,10 +6,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -344,6 +346,29 @@ TEST_F(TagEditor, RemembersItsFrameUnderTageditor) {
     const QRect moved = editor->geometry();
     EXPECT_EQ(app->database->getPreferenceFor(key), QStringLiteral("%1,%2,398,445").arg(moved.y()).arg(moved.x()));
     EXPECT_NE(moved.topLeft(), QPoint(140, 120));
+}
+
+TEST_F(TagEditor, AStoredFrameItCannotUseGivesItsBuiltSizeOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* stored;
+        QSize size;
+    } cases[] = {
+        {"10,10,10,10", {398, 445}},
+        {"abc", {398, 445}},
+        {"100,200", {398, 445}},
+        {"100,200,398", {398, 445}},
+        {"-9000,-9000,420,460", {420, 460}},
+        {"100,99999,420,460", {420, 460}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(app->database->setPreferenceFor(QStringLiteral("tageditor"), QString::fromLatin1(c.stored)));
+        auto editor = openEditor();
+        EXPECT_EQ(editor->size(), c.size);
+        EXPECT_TRUE(screen.intersects(editor->geometry()));
+        editor->reject();
+    }
 }
 
 } // namespace
