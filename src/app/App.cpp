@@ -111,6 +111,8 @@ void App::start(const QStringList& documents) {
     mainWindow::instance();
     for (const QString& document : documents)
         Event_OpenDocument(document);
+    m_started = true;
+    deliverPendingDocuments();
 }
 
 void App::Event_Open() {
@@ -151,6 +153,30 @@ void App::Event_OpenDocument(const QString& file) {
     if (checkforpassword())
         return;
     mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
+}
+
+void App::receiveDocuments(const QStringList& files) {
+    m_pendingDocuments += files;
+    m_laterStartWaiting = true;
+    deliverPendingDocuments();
+}
+
+void App::deliverPendingDocuments() {
+    if (!m_laterStartWaiting || !m_started || m_ending || checkforpassword())
+        return;
+    m_laterStartWaiting = false;
+    mainWindow* window = mainWindow::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    while (!m_pendingDocuments.isEmpty()) {
+        // A new snippet may ask questions in a modal loop, in which the program may lock: the rest waits.
+        if (checkforpassword()) {
+            m_laterStartWaiting = true;
+            return;
+        }
+        Event_OpenDocument(m_pendingDocuments.takeFirst());
+    }
 }
 
 void App::checkEncrypt() {
@@ -263,6 +289,7 @@ void App::awaitUnlock() {
         blokerTimer->reset();
         blokerTimer->setEnabled(true);
     }
+    deliverPendingDocuments();
 }
 
 void App::requestQuit() {

@@ -58,6 +58,9 @@ public:
     void Event_Close();
     // A document handed to the program becomes a new snippet, unless the program is locked.
     void Event_OpenDocument(const QString& file);
+    // The documents of a later start of the program: the main window comes to the front and each becomes a
+    // new snippet, once the program has started and is unlocked.
+    void receiveDocuments(const QStringList& files);
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
@@ -108,7 +111,14 @@ private:
     // Quitting from a menu: a running prompt must let go of its loop.
     void requestQuit();
 
+    // Hands over documents that arrived while starting or locked.
+    void deliverPendingDocuments();
+
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
+    // Documents of later starts that wait for the start-up or the unlock; set while a later start waits.
+    QStringList m_pendingDocuments;
+    bool m_laterStartWaiting = false;
+    bool m_started = false;
     // The main window hidden by a lock because its snippet could not be saved.
     QPointer<QWidget> m_keptMainWindow;
     QTimer m_lockRetry;
