@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -300,6 +301,29 @@ TEST_F(Lock, TheAboutBoxAndItsCreditsGiveWayToTheIdleLock) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(box.isNull());
     }
+}
+
+// A later start of the program hands over its files while the lock's prompt is up: they become
+// snippets once the key has been typed, in the main window brought to the front.
+TEST_F(Lock, FilesOfALaterStartWaitForTheUnlock) {
+    startEncrypted();
+    const QString file = QDir(libraryFolder()).filePath(QStringLiteral("handed.txt"));
+    QFile document(file);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("handed over while locked");
+    document.close();
+    const QString count = QStringLiteral("select count(*) from snippets where snippet='handed over while locked'");
+    driver.then([&](QWidget* prompt) {
+        app->receiveDocuments({file});
+        EXPECT_EQ(app->database->selectValue(count), QStringLiteral("0")) << "nothing while locked";
+        typePassword(key)(prompt);
+    });
+    lockFromTheMenu();
+    waitForUnlock();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->selectValue(count) == QLatin1String("1"); }, 20000));
+    mainWindow* window = mainWindow::instanceIfOpen();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(Lock, APlainLibraryIsNeverLockedAndLockOnlyStopsTheTimer) {
