@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/DocumentArguments.h"
 #include "app/IdleLockTimer.h"
 #include "app/LanguageColorizer.h"
 #include "app/MainMenuBar.h"
@@ -39,6 +40,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+#include <utility>
 
 namespace {
 App* s_instance = nullptr;
@@ -109,8 +111,7 @@ void App::start(const QStringList& documents) {
     if (m_ending)
         return;
     mainWindow::instance();
-    for (const QString& document : documents)
-        Event_OpenDocument(document);
+    openDocuments(documents);
     m_started = true;
     deliverPendingDocuments();
 }
@@ -155,6 +156,16 @@ void App::Event_OpenDocument(const QString& file) {
     mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
 }
 
+void App::openDocuments(const QStringList& files) {
+    if (checkforpassword())
+        return;
+    const DocumentArguments sorted = DocumentArguments::sort(files);
+    for (const QString& document : sorted.documents)
+        Event_OpenDocument(document);
+    if (!sorted.skipped.isEmpty())
+        UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
+}
+
 void App::receiveDocuments(const QStringList& files) {
     m_pendingDocuments += files;
     m_laterStartWaiting = true;
@@ -169,14 +180,7 @@ void App::deliverPendingDocuments() {
     window->show();
     window->raise();
     window->activateWindow();
-    while (!m_pendingDocuments.isEmpty()) {
-        // A new snippet may ask questions in a modal loop, in which the program may lock: the rest waits.
-        if (checkforpassword()) {
-            m_laterStartWaiting = true;
-            return;
-        }
-        Event_OpenDocument(m_pendingDocuments.takeFirst());
-    }
+    openDocuments(std::exchange(m_pendingDocuments, {}));
 }
 
 void App::checkEncrypt() {
@@ -293,6 +297,11 @@ void App::awaitUnlock() {
 }
 
 void App::requestQuit() {
+    // The main window settles its edit first; one the library refused may keep it open. Its close quits.
+    if (mainWindow* window = mainWindow::instanceIfOpen(); window && !m_lockPrompt) {
+        window->close();
+        return;
+    }
     m_quitRequested = true;
     if (m_lockPrompt)
         m_lockPrompt->hide();

@@ -58,8 +58,11 @@ public:
     void Event_Close();
     // A document handed to the program becomes a new snippet, unless the program is locked.
     void Event_OpenDocument(const QString& file);
-    // The documents of a later start of the program: the main window comes to the front and each becomes a
-    // new snippet, once the program has started and is unlocked.
+    // Files named on the command line: each document is opened; the others are named, with the reason,
+    // in one message.
+    void openDocuments(const QStringList& files);
+    // The files of a later start of the program: the main window comes to the front and they are opened as
+    // above, once the program has started and is unlocked.
     void receiveDocuments(const QStringList& files);
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();

@@ -11,9 +11,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,9 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextCursor>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
@@ -49,7 +47,6 @@ QLabel* boldLabel(const QString& text, const char* name, QWidget* parent) {
 QLineEdit* field(const char* name, QWidget* parent) {
     auto* line = new QLineEdit(parent);
     line->setObjectName(QLatin1String(name));
-    line->setFixedWidth(318);
     line->setEnabled(false);
     return line;
 }
@@ -88,7 +85,6 @@ wExpandTextEditor::wExpandTextEditor(QWidget* parent)
     lEntries->setSelectionMode(QAbstractItemView::SingleSelection);
     lEntries->setDragDropMode(QAbstractItemView::NoDragDrop);
     lEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lEntries->setFixedWidth(168);
 
     bOK->setObjectName(QStringLiteral("bOK"));
     bOK->setDefault(true);
@@ -97,14 +93,11 @@ wExpandTextEditor::wExpandTextEditor(QWidget* parent)
     bDelete->setAutoDefault(false);
     bAdd->setObjectName(QStringLiteral("bAdd"));
     bAdd->setAutoDefault(false);
-    for (QPushButton* button : {bOK, bDelete, bAdd})
-        button->setMinimumWidth(80);
 
     Placard1->setObjectName(QStringLiteral("Placard1"));
     Placard1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setWordWrap(true);
-    Label4->setFixedWidth(340);
     QFont small = Label4->font();
     small.setPointSizeF(small.pointSizeF() - 2);
     Label4->setFont(small);
@@ -121,31 +114,8 @@ wExpandTextEditor::wExpandTextEditor(QWidget* parent)
     m_highlighter =
         new ExpansionTextHighlighter(tExpandedText->document(), app ? app->VerbatixColorizer.get() : nullptr);
 
-    auto* placard = new QVBoxLayout(Placard1);
-    placard->setContentsMargins(20, 20, 20, 20);
-    placard->setSpacing(16);
-    placard->addWidget(Label4);
-    placard->addWidget(tExpandedText, 1);
-
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(20, 20, 20, 20);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(11);
-    grid->addWidget(lEntries, 0, 0, 3, 1);
-    grid->addWidget(Label1, 0, 1);
-    grid->addWidget(tName, 0, 2);
-    grid->addWidget(Label2, 1, 1);
-    grid->addWidget(tShortCut, 1, 2);
-    grid->addWidget(Placard1, 2, 1, 1, 2);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(1, 1);
-    auto* listButtons = new QHBoxLayout;
-    listButtons->setSpacing(12);
-    listButtons->addWidget(bDelete);
-    listButtons->addWidget(bAdd);
-    listButtons->addStretch(1);
-    grid->addLayout(listButtons, 3, 0, 1, 2);
-    grid->addWidget(bOK, 3, 2, Qt::AlignRight);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeControls(size());
 
     setTabOrder(lEntries, tName);
     setTabOrder(tName, tShortCut);
@@ -350,8 +320,33 @@ void wExpandTextEditor::moveEvent(QMoveEvent* event) {
     updatePreference();
 }
 
+// Controls keep the places they were designed at; a larger window (a stored frame) widens the list,
+// the placard and the text area and moves the buttons along the bottom edge.
+void wExpandTextEditor::placeControls(const QSize& area) {
+    const int dw = area.width() - builtWidth;
+    const int dh = area.height() - builtHeight;
+    lEntries->setGeometry(20, 20, 168, 427 + dh);
+    Label1->setGeometry(200, 20, std::max(114, Label1->sizeHint().width()), 20);
+    Label2->setGeometry(200, 53, std::max(124, Label2->sizeHint().width()), 20);
+    tName->setGeometry(336, 19, 318, 22);
+    tShortCut->setGeometry(336, 52, 318, 22);
+    Placard1->setGeometry(200, 95, 455 + dw, 352 + dh);
+    // Inside the placard, which stands at 200, 95.
+    Label4->setGeometry(20, 20, 340, 70);
+    tExpandedText->setGeometry(20, 106, 415 + dw, 226 + dh);
+    // Buttons grow to the platform's height upwards, keeping the bottom edge of the design.
+    const auto bottomRow = [dh](QPushButton* button, int left) {
+        const int height = std::max(20, button->sizeHint().height());
+        button->setGeometry(left, 484 + dh - height, std::max(80, button->sizeHint().width()), height);
+    };
+    bottomRow(bDelete, 20);
+    bottomRow(bAdd, 112);
+    bottomRow(bOK, 574 + dw);
+}
+
 void wExpandTextEditor::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    placeControls(event->size());
     resetIdleTimer();
     updatePreference();
 }

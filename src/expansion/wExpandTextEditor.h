@@ -77,6 +77,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void placeControls(const QSize& area);
     void Event_Open();
     void applyFrame(const QString& stored);
     QString frameText() const;

@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -172,8 +173,7 @@ void mainWindow::buildFilterBar(QWidget* parent) {
     Label1 = rFilter->findChild<QLabel*>(QStringLiteral("Label1"));
     Label2 = rFilter->findChild<QLabel*>(QStringLiteral("Label2"));
     Label3 = rFilter->findChild<QLabel*>(QStringLiteral("Label3"));
-    // Connected directly: the edit in the editor is settled before the library is asked.
-    connect(rFilter, &SearchFilterBar::aboutToSearch, this, &mainWindow::checkForChanges);
+    rFilter->setSettleEdits([this] { return checkForChanges(); });
     connect(rFilter, &SearchFilterBar::searchFinished, this, &mainWindow::searchFinished);
 }
 
@@ -302,6 +302,12 @@ void mainWindow::AddMenuHandlers() {
         {"editnewExpansionfromSelection…", &mainWindow::_editnewExpansionfromSelection_Action},
         {"EditIncrementSize", &mainWindow::_editincrementSize_Action},
         {"EditReduceSize", &mainWindow::_editreduceSize_Action},
+        {"snippetConverttoText", &mainWindow::_snippetConverttoText_Action},
+        {"textConverttoPlainText", &mainWindow::_textConverttoPlainText_Action},
+        {"editBold", &mainWindow::_editBold_Action},
+        {"edititalic", &mainWindow::_edititalic_Action},
+        {"editunderline", &mainWindow::_editunderline_Action},
+        {"editcolor", &mainWindow::_editcolor_Action},
     };
     MenuCommands* commands = MenuCommands::instance();
     for (const auto& [name, handler] : bindings) {
@@ -393,7 +399,10 @@ void mainWindow::closeEvent(QCloseEvent* event) {
         m_frameWriter.stop();
         updatePreference();
     }
-    Event_Close();
+    if (!Event_Close()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     App* app = App::instance();
     // Closed by the user, the program ends (there is nothing to reopen it from); the idle lock
@@ -402,9 +411,14 @@ void mainWindow::closeEvent(QCloseEvent* event) {
         app->quitApplication();
 }
 
-void mainWindow::Event_Close() {
-    // Closing goes ahead even when the save fails; the user has been told.
-    checkForChanges();
+bool mainWindow::Event_Close() {
+    QPointer<mainWindow> self(this);
+    if (!settleEdits(false)) {
+        if (!self || keepsEditingRefusedSave())
+            return false;
+        setContentsChanged(false);
+        DockTile::reset();
+    }
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* window = *it;
@@ -415,6 +429,28 @@ void mainWindow::Event_Close() {
             continue;
         window->close();
     }
+    return true;
+}
+
+bool mainWindow::keepsEditingRefusedSave() {
+    // The window may be closed under the question's own event loop, so the box must not be owned by the stack.
+    QPointer<QMessageBox> box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("showDialog"));
+    box->setWindowTitle(QStringLiteral("Verbatix"));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(QStringLiteral("The snippet could not be saved."));
+    box->setInformativeText(QStringLiteral("Its changes are still in the editor; closing now loses them."));
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    QPushButton* lose = box->addButton(QStringLiteral("Lose Changes"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->exec();
+    if (!box)
+        return false;
+    const bool keeps = box->clickedButton() != lose;
+    delete box;
+    return keeps;
 }
 
 QMenu* mainWindow::createPopupMenu() {

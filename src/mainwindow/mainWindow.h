@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/LineEnds.h"
 #include "store/StoreTypes.h"
 #include "texttools/FindHelper.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class ArrowButton;
 class MainToolbar;
 class PageSelectorButton;
 class PlaceholderDialogPrompter;
@@ -25,6 +27,7 @@ class TagsEntriesListBox;
 class TextExpanderDataSource;
 class TextExpanderHelper;
 class TextFieldAutocomplete;
+class closeButton;
 class wFindReplace;
 struct SearchOutcome;
 class QAction;
@@ -85,8 +88,8 @@ public:
     QLabel* Label2;
     QComboBox* pmOrderBy;
     QLabel* Label3;
-    QToolButton* orderDirection;
-    QAction* closeButtonClean;
+    ArrowButton* orderDirection;
+    closeButton* closeButtonClean;
     QStackedWidget* ppEditors;
     QPlainTextEdit* tSnippet;
     PreviewPane* htmlPreview;
@@ -104,7 +107,10 @@ public:
     void loadAllEntries();
     void updatelistbox(const QList<SnippetListEntry>& entries);
 
-    // Stores the snippet in the editor; the changed mark stays as it is. False when the library did not take it.
+    // The editor's text as the snippet keeps it: every character as typed, line ends in the snippet's own style.
+    QString snippetText() const;
+    // Stores the snippet in the editor, an open title edit included; the changed mark stays as it is. False when
+    // the library did not take it.
     bool updateSnippet();
     // File > Save: stores the snippet and clears the changed mark, or keeps the mark and says the save failed.
     bool save();
@@ -168,7 +174,11 @@ private:
 
     void Event_Open();
     void Event_Activate();
-    void Event_Close();
+    // Settles the edit and closes the other windows; false when the user keeps editing an edit the library
+    // refused, and then nothing closes.
+    bool Event_Close();
+    // Asked when closing would lose an edit the library refused; keeping it is the default.
+    bool keepsEditingRefusedSave();
     void applyFrame(const QString& stored);
     void updateFramePreference();
 
@@ -208,6 +218,9 @@ private:
     void renderPreviews(bool page, bool window);
     bool _snippetEditTitle_Action();
     void showSaveError();
+    bool settleEdits(bool tellSaveError);
+    // Replaces the editor's text; the snippet's line ends take the style of the text's first one.
+    void showSnippetText(const QString& text);
 
     // Snippet commands.
     void VerbatixToolBar_Action(QAction* item);
@@ -251,6 +264,13 @@ private:
     bool _editnewExpansionfromSelection_Action();
     bool _editincrementSize_Action();
     bool _editreduceSize_Action();
+    int shownTextSize() const;
+    bool _snippetConverttoText_Action();
+    bool _textConverttoPlainText_Action();
+    bool _editBold_Action();
+    bool _edititalic_Action();
+    bool _editunderline_Action();
+    bool _editcolor_Action();
     void openExpansionEditor();
 
     void resetIdleTimer();
@@ -263,6 +283,7 @@ private:
     QTimer m_frameWriter;
     bool m_contentsChanged = false;
     int m_textSize = 0;
+    LineEnds::Style m_lineEnds = LineEnds::Style::LineFeed;
     QString m_fontFamily;
     QColor m_textColor = Qt::black;
 };

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -152,7 +153,7 @@ void mainWindow::newSnippetFromFile(const QString& file) {
     });
     if (!addNewSnippet() || !self)
         return;
-    tSnippet->setPlainText(QString::fromUtf8(bytes));
+    showSnippetText(QString::fromUtf8(bytes));
     if (!updateSnippet()) {
         SetContentsChanged();
         showSaveError();
@@ -175,7 +176,7 @@ void mainWindow::newSnippetFromURL() {
             return false;
         self->currentTitle = title;
         self->lEntries->entries()->setTitleAt(self->lastSelectedRow, title);
-        self->tSnippet->setPlainText(text);
+        self->showSnippetText(text);
         return self && self->save();
     });
 }
@@ -245,11 +246,16 @@ bool mainWindow::_fileNewSnippetfromSelection_Action() {
     resetIdleTimer();
     if (!tSnippet->textCursor().hasSelection())
         return true;
-    tSnippet->copy();
+    // Taken from the document itself: the clipboard's plain text turns no-break spaces and line separators into
+    // blanks and line ends.
+    const QString selection = LineEnds::written(
+        tSnippet->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')), m_lineEnds);
+    QGuiApplication::clipboard()->setText(selection);
     QPointer<mainWindow> self(this);
     if (!addNewSnippet() || !self)
         return true;
-    tSnippet->paste();
+    m_lineEnds = LineEnds::firstStyle(selection);
+    tSnippet->insertPlainText(selection);
     if (!updateSnippet()) {
         SetContentsChanged();
         showSaveError();
@@ -381,7 +387,7 @@ bool mainWindow::_ExportSelectedAsWord_Action() {
 bool mainWindow::_snippetSendEmail_Action() {
     resetIdleTimer();
     // Every character of the text is encoded, so spaces, line ends, "&", "?" and "#" stay in the body.
-    const QUrl mail = QUrl::fromEncoded("mailto:?body=" + QUrl::toPercentEncoding(tSnippet->toPlainText()));
+    const QUrl mail = QUrl::fromEncoded("mailto:?body=" + QUrl::toPercentEncoding(snippetText()));
     if (!QDesktopServices::openUrl(mail))
         UserMessage::show(QStringLiteral("Mail Error\n\nThe mail program could not be opened."), this);
     return true;

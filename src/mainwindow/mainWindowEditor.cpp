@@ -16,6 +16,7 @@
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagColumn.h"
+#include "texttools/TextCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -114,12 +115,13 @@ bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
     area.selectionLength = cursor.selectionEnd() - cursor.selectionStart();
     // Only a Space can end a word, and only then does the expander read the text.
     if (key == QLatin1String(" "))
-        area.text = tSnippet->toPlainText();
+        area.text = TextCommands::editorText(tSnippet);
     const int revision = tSnippet->document()->revision();
     QPointer<mainWindow> self(this);
     const std::optional<TextReplacement> replacement = expanderHelper->addText(key, area);
     // Asking for placeholder values runs a modal loop, in which the window or its text may have changed.
-    if (!self || !replacement || tSnippet->document()->revision() != revision || tSnippet->toPlainText() != area.text)
+    if (!self || !replacement || tSnippet->document()->revision() != revision ||
+        TextCommands::editorText(tSnippet) != area.text)
         return false;
     QGuiApplication::clipboard()->setText(replacement->text);
     QTextCursor edit(tSnippet->document());
@@ -175,12 +177,24 @@ void mainWindow::SetContentsChanged() {
         DockTile::drawPicture(Pictures::VerbatixB1024());
 }
 
+QString mainWindow::snippetText() const {
+    return LineEnds::written(TextCommands::editorText(tSnippet), m_lineEnds);
+}
+
+void mainWindow::showSnippetText(const QString& text) {
+    m_lineEnds = LineEnds::firstStyle(text);
+    tSnippet->setPlainText(text);
+}
+
 bool mainWindow::updateSnippet() {
+    // A title still being typed is part of the snippet; its shortcut may ask for placeholder values.
+    QPointer<mainWindow> self(this);
+    lEntries->commitTitleEdit();
     SnippetsDatabase* database = library();
-    if (!database)
+    if (!self || !database)
         return false;
-    return database->saveSnippetForID(currentSnippetID, tSnippet->toPlainText(), currentTitle,
-                                      QString::number(m_textSize), tagColumn->tags());
+    return database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle, QString::number(m_textSize),
+                                      tagColumn->tags());
 }
 
 void mainWindow::showSaveError() {
@@ -201,6 +215,10 @@ bool mainWindow::save() {
 }
 
 bool mainWindow::checkForChanges() {
+    return settleEdits(true);
+}
+
+bool mainWindow::settleEdits(bool tellSaveError) {
     if (ContentsChanged()) {
         bool update = true;
         if (EditorPreferences::asksBeforeSaving(preference(QStringLiteral("savechanges")))) {
@@ -211,7 +229,8 @@ bool mainWindow::checkForChanges() {
         if (update) {
             if (!updateSnippet()) {
                 SetContentsChanged();
-                showSaveError();
+                if (tellSaveError)
+                    showSaveError();
                 return false;
             }
         } else if (SnippetsDatabase* database = library()) {
@@ -233,11 +252,11 @@ void mainWindow::ppEditors_Change(int page) {
 
 void mainWindow::renderPreviews(bool page, bool window) {
     if (page && ppEditors->currentIndex() == 1)
-        htmlPreview->view()->setMarkdownNow(tSnippet->toPlainText());
+        htmlPreview->view()->setMarkdownNow(TextCommands::editorText(tSnippet));
     if (window) {
         wWebPreview* preview = wWebPreview::existingInstance();
         if (preview && preview->isVisible())
-            preview->htmlRender()->setMarkdown(tSnippet->toPlainText());
+            preview->htmlRender()->setMarkdown(TextCommands::editorText(tSnippet));
     }
 }
 

@@ -1,5 +1,7 @@
 // The snippet list of the main window: filling, selection and loading, titles, keys, clicks, drops and drags.
 #include "app/App.h"
+#include "expansion/PlaceholderDialogPrompter.h"
+#include "expansion/TextExpanderHelper.h"
 #include "mainwindow/EditorPreferences.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
@@ -107,7 +109,7 @@ void mainWindow::loadSnippet(int row) {
     const SnippetContent content = database ? database->retrieveSnippetForID(currentSnippetID) : SnippetContent();
 
     lEntries->DoingChanges = true;
-    tSnippet->setPlainText(content.text);
+    showSnippetText(content.text);
     setEditorTextSize(EditorPreferences::textSize(content.styledText));
     lEntries->DoingChanges = false;
     renderPreviews(true, false);
@@ -157,17 +159,23 @@ void mainWindow::lEntries_CellLostFocus(int row) {
     SnippetListModel* entries = lEntries->entries();
     if (row < 0 || row >= entries->rowCount())
         return;
+    const QString id = entries->idAt(row);
     QString title = entries->titleAt(row);
     if (title.isEmpty())
         title = QStringLiteral("New Snippet");
-    // A title typed as an expansion's shortcut becomes the expansion's text.
-    if (SnippetsDatabase* database = library()) {
-        if (const auto expansion = database->textExpandForString(title.trimmed()))
-            title = expansion->first;
-    }
-    if (entries->idAt(row) == currentSnippetID)
+    // A title typed as an expansion's shortcut is expanded as in the editor, placeholders and all.
+    QPointer<mainWindow> self(this);
+    TextExpanderHelper expander(libraryExpansions(), m_prompter.get());
+    title = expander.expandWithString(title);
+    // The placeholder questions run a modal loop, in which the window or its list may have changed.
+    if (!self)
+        return;
+    const int titleRow = entries->idAt(row) == id ? row : entries->rowForID(id);
+    if (titleRow < 0)
+        return;
+    if (id == currentSnippetID)
         currentTitle = title;
-    entries->setTitleAt(row, title);
+    entries->setTitleAt(titleRow, title);
 }
 
 void mainWindow::lEntries_DropObject(const QStringList& files, const QString& text) {
@@ -182,7 +190,7 @@ void mainWindow::lEntries_DropObject(const QStringList& files, const QString& te
     }
     if (!addNewSnippet())
         return;
-    tSnippet->setPlainText(text.trimmed());
+    showSnippetText(text.trimmed());
     SetContentsChanged();
 }
 
@@ -193,6 +201,6 @@ QString mainWindow::lEntries_DragRow(int row) {
 
 bool mainWindow::lEntries_CopySelectedRow() {
     // The whole text in the editor, unsaved changes included; the editor's own selection is left alone.
-    QGuiApplication::clipboard()->setText(tSnippet->toPlainText());
+    QGuiApplication::clipboard()->setText(snippetText());
     return true;
 }

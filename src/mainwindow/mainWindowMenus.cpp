@@ -15,6 +15,7 @@
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/EditorCommands.h"
+#include "texttools/TextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,7 +128,7 @@ void mainWindow::DoExpandText(const QString& id) {
     // A fresh expander for this one request; the editor's own keeps tracking what is typed.
     TextExpanderHelper expander(libraryExpansions(), m_prompter.get());
     const QTextCursor cursor = tSnippet->textCursor();
-    TextSnapshot area{tSnippet->toPlainText(), cursor.selectionStart(),
+    TextSnapshot area{TextCommands::editorText(tSnippet), cursor.selectionStart(),
                       cursor.selectionEnd() - cursor.selectionStart()};
     const int revision = tSnippet->document()->revision();
     QPointer<mainWindow> self(this);
@@ -140,7 +141,7 @@ void mainWindow::DoExpandText(const QString& id) {
         return;
     }
     // The placeholder questions run a modal loop; a text changed meanwhile keeps the expansion on the clipboard.
-    if (tSnippet->document()->revision() != revision || tSnippet->toPlainText() != area.text)
+    if (tSnippet->document()->revision() != revision || TextCommands::editorText(tSnippet) != area.text)
         return;
     QTextCursor edit(tSnippet->document());
     edit.beginEditBlock();
@@ -155,20 +156,62 @@ void mainWindow::DoHTMLPreview() {
     wWebPreview* preview = wWebPreview::instance();
     preview->show();
     preview->raise();
-    preview->htmlRender()->setMarkdownNow(tSnippet->toPlainText());
+    preview->htmlRender()->setMarkdownNow(TextCommands::editorText(tSnippet));
 }
 
-// The size is kept within 1..288 so Reduce Size can never leave an editor with no visible text.
+// The size is kept within 1..288 so Reduce Size can never leave an editor with no visible text. A snippet without
+// a size of its own steps from the default size it is shown in.
+int mainWindow::shownTextSize() const {
+    const int shown = tSnippet->font().pointSize();
+    return editorTextSize() > 0 || shown <= 0 ? editorTextSize() : shown;
+}
+
 bool mainWindow::_editincrementSize_Action() {
     resetIdleTimer();
-    setEditorTextSize(int(EditorCommands::steppedTextSize(editorTextSize(), 1)));
+    setEditorTextSize(int(EditorCommands::steppedTextSize(shownTextSize(), 1)));
     setContentsChanged(true);
     return true;
 }
 
 bool mainWindow::_editreduceSize_Action() {
     resetIdleTimer();
-    setEditorTextSize(int(EditorCommands::steppedTextSize(editorTextSize(), -1)));
+    setEditorTextSize(int(EditorCommands::steppedTextSize(shownTextSize(), -1)));
     setContentsChanged(true);
+    return true;
+}
+
+bool mainWindow::_snippetConverttoText_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    resetStyle();
+    setContentsChanged(true);
+    return true;
+}
+
+// The editor holds plain text already, and text commands leave the user's clipboard alone.
+bool mainWindow::_textConverttoPlainText_Action() {
+    resetIdleTimer();
+    psEdit->setCurrentState(true);
+    return true;
+}
+
+// Bold, Italic, Underline and Color have no styled text to act on in the plain-text editor.
+bool mainWindow::_editBold_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_edititalic_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_editunderline_Action() {
+    resetIdleTimer();
+    return true;
+}
+
+bool mainWindow::_editcolor_Action() {
+    resetIdleTimer();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagsEntriesListBox.h"
 #include "tags/wTagEditor.h"
+#include "texttools/TextCommands.h"
 #include "texttools/wFindReplace.h"
 
 #include <QPlainTextEdit>
@@ -47,6 +48,11 @@ bool mainWindow::_editsearch_Action() {
 bool mainWindow::_snippetSearchwithSelection_Action() {
     resetIdleTimer();
     psEdit->setCurrentState(true);
+    // Putting the selection into the field may search on its own before the search asked for here: the edit is
+    // settled once, ahead of both, and a refused save stops both.
+    QPointer<mainWindow> self(this);
+    if (!checkForChanges() || !self)
+        return true;
     // Line ends of a selection come as paragraph separators.
     const QString selection =
         tSnippet->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -67,7 +73,7 @@ bool mainWindow::_snippetFIndNext_Action() {
     // An empty list (a later search found nothing) leaves nothing to walk, not even the text still shown.
     if (!searching || lEntries->entries()->rowCount() == 0)
         return true;
-    if (const auto found = searching->doSearch(tSnippet->toPlainText())) {
+    if (const auto found = searching->doSearch(TextCommands::editorText(tSnippet))) {
         QTextCursor cursor(tSnippet->document());
         cursor.setPosition(int(*found));
         const QTextBlock block = cursor.block();

@@ -3,6 +3,8 @@
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
 
+#include <QStringDecoder>
+
 RecordSet::RecordSet(SQLiteDatabase* database, std::shared_ptr<sqlite3_stmt> statement)
     : m_database(database), m_statement(std::move(statement)) {
     const int count = sqlite3_column_count(m_statement.get());
@@ -53,7 +55,9 @@ QString RecordSet::stringValue(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
     if (!text)
         return {};
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_statement.get(), column));
+    // A leading U+FEFF is a character of the stored text, not an encoding mark to drop.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text, sqlite3_column_bytes(m_statement.get(), column)));
 }
 
 qint64 RecordSet::integerValue(int column) const {

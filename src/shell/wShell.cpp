@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QSyntaxHighlighter>
 #include <QTimer>
 #include <QToolButton>
@@ -205,8 +206,7 @@ void wShell::buildControls(QWidget* central) {
     mHistory->setObjectName(QStringLiteral("mHistory"));
     mHistory->setFont(smallSystemFont());
     mHistory->setText(QStringLiteral("History"));
-    mHistory->setToolTip(QStringLiteral("History"));
-    mHistory->setArrowType(Qt::DownArrow);
+    mHistory->setToolButtonStyle(Qt::ToolButtonTextOnly);
     resetHistoryMenu();
 
     Label3 = new QLabel(QStringLiteral("Shell Run:"), central);
@@ -221,7 +221,7 @@ void wShell::buildControls(QWidget* central) {
     mOutput->setObjectName(QStringLiteral("mOutput"));
     mOutput->setFont(smallSystemFont());
     mOutput->setText(QStringLiteral("Untitled"));
-    mOutput->setArrowType(Qt::DownArrow);
+    mOutput->setToolButtonStyle(Qt::ToolButtonTextOnly);
     mOutput->setPopupMode(QToolButton::InstantPopup);
     auto* outputMenu = new QMenu(mOutput);
     outputMenu->addAction(QStringLiteral("Clear"));
@@ -260,14 +260,22 @@ void wShell::buildControls(QWidget* central) {
 void wShell::placeControls(const QSize& area) {
     const int dw = area.width() - builtWidth;
     const int dh = area.height() - builtHeight;
-    tShellCommand->setGeometry(20, 268 + dh, 526 + dw, 20);
+    // The two menu buttons grow leftwards to show their captions; the fields beside them give way.
+    const auto menuButtonWidth = [](const QToolButton* button) {
+        // The style draws the menu's arrow in the corner, over the caption unless room is left for it.
+        const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button) / 2;
+        return std::max(22, button->sizeHint().width() + arrow);
+    };
+    const int historyWidth = menuButtonWidth(mHistory);
+    const int outputWidth = menuButtonWidth(mOutput);
+    tShellCommand->setGeometry(20, 268 + dh, 526 + dw - (historyWidth - 22), 20);
     bExecute->setGeometry(500 + dw, 321 + dh, 80, 20);
-    tResult->setGeometry(20, 52, 526 + dw, 204 + dh);
+    tResult->setGeometry(20, 52, 526 + dw - (outputWidth - 22), 204 + dh);
     PushButton1->setGeometry(408 + dw, 321 + dh, 80, 20);
-    mHistory->setGeometry(558 + dw, 268 + dh, 22, 22);
+    mHistory->setGeometry(580 + dw - historyWidth, 268 + dh, historyWidth, 22);
     Label3->setGeometry(20, 20, 54, 20);
     pMenuShellRuns->setGeometry(86, 20, 460 + dw, 20);
-    mOutput->setGeometry(558 + dw, 52, 22, 22);
+    mOutput->setGeometry(580 + dw - outputWidth, 52, outputWidth, 22);
     btnCopyToClipboard->setGeometry(20, 321 + dh, 144, 20);
 }
 

@@ -1,18 +1,19 @@
 #include "tags/SearchFilterBar.h"
 
+#include "app/Pictures.h"
 #include "expansion/TextFieldAutocomplete.h"
+#include "mainwindow/ArrowButton.h"
+#include "mainwindow/closeButton.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/wDateSelection.h"
 
-#include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 
 namespace {
 
@@ -58,7 +59,7 @@ SearchFilterBar::SearchFilterBar(QWidget* parent)
                     {QStringLiteral("All"), QStringLiteral("-"), QStringLiteral("Title"), QStringLiteral("Text"),
                      QStringLiteral("Tag")},
                     this)),
-      m_search(new TextFieldAutocomplete(this)),
+      m_search(new TextFieldAutocomplete(this)), m_clear(new closeButton(this)),
       m_dateLabel(caption(QStringLiteral("Label3"), QStringLiteral("Modified:"), this)),
       m_date(popup(QStringLiteral("pmFilterDate"),
                    {anyDate, QStringLiteral("-"), QStringLiteral("Today"), QStringLiteral("Yesterday"),
@@ -69,7 +70,7 @@ SearchFilterBar::SearchFilterBar(QWidget* parent)
       m_order(popup(QStringLiteral("pmOrderBy"),
                     {QStringLiteral("Creation Date"), QStringLiteral("Modification Date"), QStringLiteral("Title")},
                     this)),
-      m_direction(new QToolButton(this)), m_filter(new QPushButton(QStringLiteral("Filter"), this)) {
+      m_direction(new ArrowButton(this)), m_filter(new QPushButton(QStringLiteral("Filter"), this)) {
     setObjectName(QStringLiteral("rFilter"));
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("QFrame#rFilter { background-color: rgb(160, 160, 172);"
@@ -78,15 +79,23 @@ SearchFilterBar::SearchFilterBar(QWidget* parent)
 
     m_search->setObjectName(QStringLiteral("tSearch"));
     m_search->setFont(smallFont());
-    m_clear = m_search->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    m_search->installEventFilter(this);
+
     m_clear->setObjectName(QStringLiteral("closeButtonClean"));
+    m_clear->setFixedSize(20, 20);
+    m_clear->setBackdrop(Pictures::Close());
+    m_clear->normalStatus = Pictures::Close();
+    m_clear->selectedStatus = Pictures::CloseSelected();
+    m_clear->cleanControl = m_search;
     m_clear->setVisible(false);
+    // Typed text stops short of the button drawn over the field's end.
+    m_search->setTextMargins(0, 0, m_clear->width(), 0);
 
     m_direction->setObjectName(QStringLiteral("orderDirection"));
-    m_direction->setArrowType(Qt::DownArrow);
-    m_direction->setAutoRaise(true);
-    m_direction->setFocusPolicy(Qt::NoFocus);
     m_direction->setFixedSize(18, 18);
+    m_direction->setBackdrop(Pictures::ArrowDown());
+    m_direction->DownImage = Pictures::ArrowDown();
+    m_direction->UpImage = Pictures::ArrowUp();
 
     m_filter->setObjectName(QStringLiteral("bSearch"));
     m_filter->setFont(smallFont());
@@ -117,11 +126,13 @@ SearchFilterBar::SearchFilterBar(QWidget* parent)
         search(SearchTrigger::ReturnInSearchField);
         return true;
     });
-    connect(m_clear, &QAction::triggered, m_search, &QLineEdit::clear);
     connect(m_scope, &QComboBox::currentIndexChanged, this, [this] { search(SearchTrigger::ScopeChanged); });
     connect(m_date, &QComboBox::currentIndexChanged, this, &SearchFilterBar::pmFilterDate_Change);
     connect(m_order, &QComboBox::currentIndexChanged, this, [this] { search(SearchTrigger::SortFieldChanged); });
-    connect(m_direction, &QToolButton::clicked, this, &SearchFilterBar::orderDirection_Action);
+    m_direction->Action = [this] {
+        orderDirection_Action();
+        return true;
+    };
 
     setVisible(false);
 }
@@ -131,8 +142,12 @@ void SearchFilterBar::setDatabase(SnippetsDatabase* database) {
     m_search->setAutocompleteSource(database);
 }
 
+bool SearchFilterBar::descending() const {
+    return m_direction->currentState;
+}
+
 FilterControls SearchFilterBar::controls() const {
-    return {m_search->text(), m_scope->currentText(), m_selectedDate, m_order->currentText(), m_descending};
+    return {m_search->text(), m_scope->currentText(), m_selectedDate, m_order->currentText(), descending()};
 }
 
 void SearchFilterBar::search(SearchTrigger trigger) {
@@ -147,7 +162,8 @@ void SearchFilterBar::findSelectedText(const QString& selection) {
 }
 
 void SearchFilterBar::runSearch(const PlannedSearch& plan) {
-    emit aboutToSearch();
+    if (m_settleEdits && !m_settleEdits())
+        return;
     SearchOutcome outcome{plan.request, {}, findNextAfter(plan, 0)};
     if (m_database)
         outcome = ::runSearch(*m_database, plan);
@@ -156,7 +172,10 @@ void SearchFilterBar::runSearch(const PlannedSearch& plan) {
 
 void SearchFilterBar::tSearch_TextChange(const QString& text) {
     if (!text.isEmpty()) {
-        m_clear->setVisible(true);
+        if (m_clear->isHidden()) {
+            placeClearButton();
+            m_clear->setVisible(true);
+        }
         return;
     }
     m_clear->setVisible(false);
@@ -179,9 +198,21 @@ void SearchFilterBar::pmFilterDate_Change() {
 }
 
 void SearchFilterBar::orderDirection_Action() {
-    m_descending = !m_descending;
-    m_direction->setArrowType(m_descending ? Qt::UpArrow : Qt::DownArrow);
     search(SearchTrigger::DirectionClicked);
+}
+
+void SearchFilterBar::placeClearButton() {
+    const QRect field = m_search->geometry();
+    m_clear->move(field.x() + field.width() - m_clear->width() - 2, field.center().y() - (m_clear->height() - 1) / 2);
+    m_clear->raise();
+}
+
+bool SearchFilterBar::eventFilter(QObject* watched, QEvent* event) {
+    // The field moves and grows with the bar; a shown clear button stays at its end.
+    if (watched == m_search && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        !m_clear->isHidden())
+        placeClearButton();
+    return QFrame::eventFilter(watched, event);
 }
 
 void SearchFilterBar::showfilter(bool show) {

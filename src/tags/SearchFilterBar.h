@@ -3,14 +3,15 @@
 #include "tags/SearchRequest.h"
 
 #include <QFrame>
+#include <functional>
 
+class ArrowButton;
 class SnippetsDatabase;
 class TextFieldAutocomplete;
-class QAction;
+class closeButton;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 // The bar across the top of the main window that decides which snippets the list shows and in which
 // order: search text (completing from the stored tags), scope, date word or chosen period, sort field and
@@ -25,16 +26,16 @@ public:
     void setDatabase(SnippetsDatabase* database);
 
     TextFieldAutocomplete* tSearch() const { return m_search; }
-    QAction* closeButtonClean() const { return m_clear; }
+    closeButton* closeButtonClean() const { return m_clear; }
     QComboBox* pmFilterMode() const { return m_scope; }
     QComboBox* pmFilterDate() const { return m_date; }
     QComboBox* pmOrderBy() const { return m_order; }
-    QToolButton* orderDirection() const { return m_direction; }
+    ArrowButton* orderDirection() const { return m_direction; }
     QPushButton* bSearch() const { return m_filter; }
 
     // The date range of every search: a date word of the date pop-up, or a period text.
     QString selectedDate() const { return m_selectedDate; }
-    bool descending() const { return m_descending; }
+    bool descending() const;
     FilterControls controls() const;
 
     // Searches with the controls as they stand (the "Filter" button, or the tag editor closing).
@@ -49,9 +50,14 @@ public:
     // as "0" and the bar stays hidden.
     void applyFilterPreference();
 
+    // Asked first, before every search: the window settles the editor's pending edits. False stops the search,
+    // so nothing replaces an edit the library refused.
+    void setSettleEdits(std::function<bool()> settle) { m_settleEdits = std::move(settle); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
-    // Raised first, synchronously: the window settles the editor's pending edits.
-    void aboutToSearch();
     // The listed snippets in order, and what becomes of the find-next state.
     void searchFinished(const SearchOutcome& outcome);
 
@@ -60,20 +66,21 @@ private:
     void tSearch_TextChange(const QString& text);
     void pmFilterDate_Change();
     void orderDirection_Action();
+    void placeClearButton();
 
     SnippetsDatabase* m_database = nullptr;
+    std::function<bool()> m_settleEdits;
     QString m_selectedDate;
-    bool m_descending = false;
     bool m_shown = false;
 
     QLabel* m_scopeLabel;
     QComboBox* m_scope;
     TextFieldAutocomplete* m_search;
-    QAction* m_clear;
+    closeButton* m_clear;
     QLabel* m_dateLabel;
     QComboBox* m_date;
     QLabel* m_orderLabel;
     QComboBox* m_order;
-    QToolButton* m_direction;
+    ArrowButton* m_direction;
     QPushButton* m_filter;
 };

@@ -32,7 +32,10 @@ PlannedSearch planSelectionSearch(const QString& selection) {
 }
 
 FindNextUpdate findNextAfter(const PlannedSearch& plan, qsizetype rowCount) {
-    if (rowCount > 0 && !plan.request.text.isEmpty())
+    // A blank text leaves nothing to find, so an earlier search's word and counter must not linger.
+    if (plan.request.text.isEmpty())
+        return FindNextUpdate::Drop;
+    if (rowCount > 0)
         return FindNextUpdate::Start;
     return plan.dropsFindNext ? FindNextUpdate::Drop : FindNextUpdate::Keep;
 }

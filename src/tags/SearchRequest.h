@@ -62,7 +62,7 @@ PlannedSearch planSearch(SearchTrigger trigger, const FilterControls& controls);
 // Find Selected Text: the selection, trimmed, in every scope, at any date, by title ascending.
 PlannedSearch planSelectionSearch(const QString& selection);
 
-// A search with a text that listed rows starts find-next over them; otherwise a changed filter drops it.
+// A search with a text that listed rows starts find-next over them; a blank text or a changed filter drops it.
 FindNextUpdate findNextAfter(const PlannedSearch& plan, qsizetype rowCount);
 
 // Asks the store and says what becomes of the find-next state.

@@ -1,13 +1,13 @@
 #include "tags/wDateSelection.h"
 
+#include "app/PictureCanvas.h"
+#include "app/Pictures.h"
 #include "tags/DateRules.h"
 #include "tags/DateSelection.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,33 +17,6 @@ namespace {
 QPointer<wDateSelection>& openDialog() {
     static QPointer<wDateSelection> dialog;
     return dialog;
-}
-
-// The dialog's emblem: a sheet of a wall calendar.
-QPixmap calendarPicture() {
-    QPixmap picture(64, 64);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF sheet(6.5, 8.5, 51, 49);
-    painter.setPen(QPen(QColor(90, 90, 90), 1.5));
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(sheet, 5, 5);
-    QPainterPath band;
-    band.addRoundedRect(sheet, 5, 5);
-    painter.setClipPath(band);
-    painter.fillRect(QRectF(sheet.left(), sheet.top(), sheet.width(), 12), QColor(200, 60, 50));
-    painter.setClipping(false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(120, 120, 120));
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 5; ++column)
-            painter.drawRect(QRectF(13 + column * 8.5, 26 + row * 7.5, 5, 4));
-    }
-    painter.setBrush(QColor(70, 70, 70));
-    painter.drawRoundedRect(QRectF(17, 4, 4, 9), 2, 2);
-    painter.drawRoundedRect(QRectF(43, 4, 4, 9), 2, 2);
-    return picture;
 }
 
 QLabel* label(const QString& name, const QString& text, QWidget* parent) {
@@ -77,11 +50,11 @@ wDateSelection::wDateSelection(QWidget* parent)
     setMinimumSize(64, 64);
     resize(467, 251);
 
-    auto* canvas = new QLabel(this);
+    auto* canvas = new PictureCanvas(this);
     canvas->setObjectName(QStringLiteral("Canvas1"));
     canvas->setFixedSize(64, 64);
-    canvas->setAttribute(Qt::WA_TransparentForMouseEvents);
-    canvas->setPixmap(calendarPicture());
+    canvas->setEnabled(false);
+    canvas->setBackdrop(Pictures::Calendar());
     auto* prompt =
         label(QStringLiteral("Label3"),
               QStringLiteral("Please, select the starting date and ending date to use as filtering option."), this);

@@ -20,6 +20,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 namespace {
 const QString frameKey = QStringLiteral("findreplace");
@@ -91,7 +92,7 @@ wFindReplace::wFindReplace(QWidget* parent) : QWidget(parent, Qt::Window) {
     cCaseSensitive = new QCheckBox(QStringLiteral("Case Sensitive"), this);
     cCaseSensitive->setGeometry(119, 120, 128, 20);
     cRegEx = new QCheckBox(QStringLiteral("RegEx"), this);
-    cRegEx->setGeometry(280, 120, 76, 20);
+    cRegEx->setGeometry(297, 120, std::max(59, cRegEx->sizeHint().width()), 20);
     Label2 = smallLabel(QStringLiteral("Replace:"), this, Qt::AlignRight | Qt::AlignTop);
     Label2->setGeometry(20, 148, 87, 20);
     tReplace = textArea(this);

@@ -48,9 +48,11 @@ wNumberLinesSettings::wNumberLinesSettings(QWidget* parent) : TextToolDialog(par
     bOk = new QPushButton(QStringLiteral("OK"), this);
     place(bOk, 245, 228, 80, 20);
     bOk->setDefault(true);
+    setTabOrder(rbAdd, rbRemove);
+    setTabOrder(rbRemove, cbIncludeCharacter);
+    setTabOrder(cbIncludeCharacter, tFirstLineNumber);
     setTabOrder(tFirstLineNumber, tIncrement);
-    setTabOrder(tIncrement, cbIncludeCharacter);
-    setTabOrder(cbIncludeCharacter, tCharacterAfterNumber);
+    setTabOrder(tIncrement, tCharacterAfterNumber);
     setTabOrder(tCharacterAfterNumber, bOk);
     tFirstLineNumber->installEventFilter(this);
     tIncrement->installEventFilter(this);

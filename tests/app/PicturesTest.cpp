@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,6 +60,33 @@ TEST(Pictures, AMissingPictureIsLookedForAgainAtItsNextUse) {
     QFile::remove(folder.filePath(QStringLiteral("LaterArrival.svg")));
     EXPECT_EQ(&Pictures::named(QStringLiteral("LaterArrival")), &arrived);
     ResourceFolder::setPath({});
+}
+
+// The filter bar's and the date dialog's pictures sit on whatever the theme paints behind them.
+TEST(Pictures, ControlPicturesStandOutOnALightAndADarkBackground) {
+    const std::pair<const char*, std::function<const QIcon&()>> pictures[] = {
+        {"ArrowUp", Pictures::ArrowUp},   {"ArrowDown", Pictures::ArrowDown},
+        {"Close", Pictures::Close},       {"CloseSelected", Pictures::CloseSelected},
+        {"Calendar", Pictures::Calendar},
+    };
+    const QColor backgrounds[] = {QColor(Qt::white), QColor(236, 236, 236), QColor(160, 160, 172), QColor(49, 54, 59),
+                                  QColor(Qt::black)};
+    for (const auto& [name, picture] : pictures) {
+        for (const QColor& background : backgrounds) {
+            QImage image(20, 20, QImage::Format_RGB32);
+            image.fill(background);
+            QPainter painter(&image);
+            picture().paint(&painter, image.rect());
+            painter.end();
+            // Visible: a stroke's worth of pixels far in lightness from the background.
+            int standingOut = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    standingOut += std::abs(qGray(image.pixel(x, y)) - qGray(background.rgb())) >= 90 ? 1 : 0;
+            }
+            EXPECT_GE(standingOut, 12) << name << " on " << background.name().toStdString();
+        }
+    }
 }
 
 } // namespace

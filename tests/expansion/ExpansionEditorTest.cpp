@@ -153,6 +153,25 @@ TEST_F(ExpansionEditor, OpensOnTheFirstExpansionWithoutWritingAnything) {
     EXPECT_EQ(table(), before);
 }
 
+TEST_F(ExpansionEditor, FieldsStandInTheirColumnAndTheTextAreaFillsThePlacardBelowTheHelp) {
+    wExpandTextEditor* editor = open();
+    const auto place = [editor](const QWidget* control) {
+        return QRect(control->mapTo(editor, QPoint(0, 0)), control->size());
+    };
+    const QRect placard = place(editor->Placard1);
+    for (const QLineEdit* field : {editor->tName, editor->tShortCut}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_EQ(place(field).left(), 336);
+        EXPECT_LT(place(field).right(), placard.right()) << "ends inside the placard's span";
+    }
+    EXPECT_LT(place(editor->Label2).left() + editor->Label2->sizeHint().width(), 336) << "the caption fits before it";
+    const QRect text = place(editor->tExpandedText);
+    EXPECT_EQ(text.top(), 201);
+    EXPECT_EQ(text.height(), 226);
+    EXPECT_LE(place(editor->Label4).top() + editor->Label4->heightForWidth(editor->Label4->width()), text.top())
+        << "the help is not covered";
+}
+
 TEST_F(ExpansionEditor, AnEmptyLibraryOffersOnlyAddAndOkClosesAtOnce) {
     QPointer<wExpandTextEditor> editor = open();
     EXPECT_TRUE(rows(editor).isEmpty());

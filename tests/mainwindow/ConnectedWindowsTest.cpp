@@ -2,6 +2,7 @@
 #include "LocalHttpServer.h"
 #include "SnippetWindowFixture.h"
 #include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
 #include "expansion/wExpandTextEditor.h"
 #include "expansion/wPlaceholdersEditor.h"
 #include "mainwindow/ColorSelector.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -272,6 +274,33 @@ TEST_F(TextAndShellCommands, TextMenuCommandsRewriteTheSnippetAsOneUndoStep) {
     EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("pear\napple\nfig"));
 }
 
+TEST_F(TextAndShellCommands, StyleCommandsAreHandledAndLeaveThePlainTextAsItIs) {
+    open({{"Plain", "keep me\nas I am", "14", {}}});
+    QTextCursor cursor = w->tSnippet->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    w->tSnippet->setTextCursor(cursor);
+    QGuiApplication::clipboard()->setText(QStringLiteral("on the clipboard"));
+    const QFont font = w->tSnippet->font();
+    for (const char* item : {"EditBold", "EditItalic", "EditUnderline", "EditColor", "TextConverttoPlainText"}) {
+        SCOPED_TRACE(item);
+        EXPECT_TRUE(MenuCommands::instance()->dispatch(QString::fromUtf8(item)));
+        EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("keep me\nas I am"));
+        EXPECT_EQ(w->tSnippet->textCursor().selectedText(), QStringLiteral("keep"));
+        EXPECT_EQ(w->tSnippet->font(), font);
+        EXPECT_FALSE(w->ContentsChanged());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no colour picker for plain text";
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("on the clipboard")) << "the user's copy stays";
+
+    // Remove Styles puts the preferred size back and counts as an edit of the snippet.
+    EXPECT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("SnippetConverttoText")));
+    EXPECT_EQ(w->editorTextSize(), 12);
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("keep me\nas I am"));
+    EXPECT_TRUE(w->ContentsChanged());
+    EXPECT_EQ(w->ppEditors->currentIndex(), 0) << "the editor page is shown";
+}
+
 TEST_F(TextAndShellCommands, SizeCommandsStepTheWholeEditorWithinBoundsAndMarkItChanged) {
     open({{"Sized", "text", "12", {}}});
     ASSERT_EQ(w->editorTextSize(), 12);
@@ -283,6 +312,25 @@ TEST_F(TextAndShellCommands, SizeCommandsStepTheWholeEditorWithinBoundsAndMarkIt
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(choose(QStringLiteral("EditReduceSize")));
     EXPECT_EQ(w->editorTextSize(), 1) << "never so small that the text disappears";
+}
+
+TEST_F(TextAndShellCommands, SizeCommandsOnASnippetWithoutAStoredSizeStepFromTheSizeShown) {
+    const struct {
+        const char* item;
+        int step;
+    } cases[] = {{"EditIncrementSize", 1}, {"EditReduceSize", -1}};
+    open({{"Unsized", "text", "", {}}, {"Unsized too", "text", "", {}}});
+    for (int row = 0; row < 2; ++row) {
+        const auto& c = cases[row];
+        SCOPED_TRACE(c.item);
+        clickRow(row);
+        ASSERT_EQ(w->editorTextSize(), 0);
+        const int shown = w->tSnippet->font().pointSize();
+        ASSERT_GT(shown, 2);
+        ASSERT_TRUE(choose(QString::fromLatin1(c.item)));
+        EXPECT_EQ(w->editorTextSize(), shown + c.step);
+        EXPECT_EQ(w->tSnippet->font().pointSize(), shown + c.step);
+    }
 }
 
 TEST_F(TextAndShellCommands, NewSnippetFromShellOpensAShellWindowWithItsOwnMenuEntry) {

@@ -9,6 +9,7 @@
 #include "platform/RecordSet.h"
 #include "store/SnippetsDatabase.h"
 #include "support/FailingWrites.h"
+#include "support/TempFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,6 +180,131 @@ TEST_F(EditorSaving, AReadOnlyLibraryKeepsTheEditAndItsMarkAndSaysSo) {
     EXPECT_EQ(titles(), QStringList({"First", "Second"}));
     EXPECT_EQ(window->tSnippet->toPlainText(), QStringLiteral("first text kept"));
     EXPECT_EQ(stored(seeded[0]).text, QStringLiteral("first text"));
+}
+
+TEST_F(EditorSaving, ClosingOrQuittingAfterARefusedSaveKeepsTheWindowUnlessTheUserLosesTheEdit) {
+    const struct {
+        const char* how;
+        std::function<void()> act;
+    } ways[] = {
+        {"Close Window",
+         [this] {
+             EXPECT_TRUE(choose(QStringLiteral("FileCloseWindow")));
+         }},
+        {"the close box",
+         [this] {
+             w->close();
+         }},
+        {"Quit",
+         [this] {
+             EXPECT_TRUE(choose(QStringLiteral("FileQuit")));
+         }},
+    };
+    const QString question = QStringLiteral("The snippet could not be saved. / Its changes are still in the editor; "
+                                            "closing now loses them.");
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        open(twoSnippets);
+        typeInEditor(QStringLiteral(" unsaved"));
+        ASSERT_TRUE(app->database->sqlExecute(
+            QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+
+        // Return takes the default answer.
+        dialogs.act(QStringLiteral("showDialog"), [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        way.act();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialogs.allAnswered());
+        ASSERT_EQ(mainWindow::instanceIfOpen(), w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("first text unsaved"));
+        EXPECT_TRUE(w->ContentsChanged());
+        EXPECT_EQ(quitRequests, 0);
+        EXPECT_TRUE(messages.messages.isEmpty()) << "the question says it all";
+
+        dialogs.button(QStringLiteral("Lose Changes"));
+        way.act();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialogs.questions, QStringList({question}));
+        EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr);
+        EXPECT_EQ(quitRequests, 1);
+        EXPECT_EQ(stored(ids[0]).text, QStringLiteral("first text"));
+        EXPECT_EQ(dialogs.unexpected, 0);
+
+        stopApp();
+        dialogs.questions.clear();
+        quitRequests = 0;
+        QDir(libraryFolder()).removeRecursively();
+    }
+}
+
+TEST_F(EditorSaving, TextIsStoredExactlyAsTheUserHasItAndAViewedSnippetIsNeverRewritten) {
+    const struct {
+        const char* name;
+        QString text;
+        QString afterEdit; // the text stored once "!" is typed at its end
+    } cases[] = {
+        {"no-break space", QStringLiteral("a\u00a0b"), {}},
+        {"line separator", QStringLiteral("one\u2028two"), {}},
+        {"tab", QStringLiteral("a\tb"), {}},
+        {"line feeds", QStringLiteral("one\ntwo\n"), {}},
+        {"carriage return and line feed", QStringLiteral("one\r\ntwo\r\n"), {}},
+        {"lone carriage returns", QStringLiteral("one\rtwo\r"), {}},
+        {"zero-width joiner", QStringLiteral("\U0001F469\u200D\U0001F4BB"), {}},
+        {"combining mark", QStringLiteral("e\u0301te\u0308"), {}},
+        {"byte order mark", QStringLiteral("\ufeffhead"), {}},
+        {"emoji", QStringLiteral("\U0001F600 \U0001F1E9\U0001F1EA"), {}},
+        {"mixed line ends take the first style", QStringLiteral("a\r\nb\nc\rd"), QStringLiteral("a\r\nb\r\nc\r\nd!")},
+    };
+    QList<Seed> seeds;
+    for (const auto& c : cases)
+        seeds << Seed{QString::fromLatin1(c.name), c.text, {}, {}};
+    open(seeds);
+
+    // Any write would be refused and reported.
+    ASSERT_TRUE(app->database->sqlExecute(
+        QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+    for (int row = 0; row < int(seeds.size()); ++row)
+        clickRow(row);
+    clickRow(0);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(w->ContentsChanged());
+    ASSERT_TRUE(app->database->sqlExecute(QStringLiteral("drop trigger refuse")));
+
+    for (int row = 0; row < int(seeds.size()); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        EXPECT_EQ(stored(ids[row]).text, cases[row].text) << "viewing changes nothing";
+        clickRow(row);
+        typeInEditor(QStringLiteral("!"));
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+        const QString expected =
+            cases[row].afterEdit.isEmpty() ? cases[row].text + QLatin1Char('!') : cases[row].afterEdit;
+        EXPECT_EQ(stored(ids[row]).text, expected);
+    }
+}
+
+TEST_F(EditorSaving, ImportNewFromSelectionAndTextCommandsKeepEveryCharacter) {
+    const QString special = QStringLiteral("nb\u00a0sp\u2028next\r\nline\r\n");
+    open({{"Special", special, "", {}}});
+
+    TempFolder folder;
+    folder.write(QStringLiteral("notes.txt"), special.toUtf8());
+    dialogs.file(folder.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+    EXPECT_EQ(stored(w->currentSnippetID).text, special) << "import";
+
+    clickRow(0);
+    QTextCursor cursor = w->tSnippet->textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    w->tSnippet->setTextCursor(cursor);
+    ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromSelection")));
+    EXPECT_EQ(stored(w->currentSnippetID).text, QStringLiteral("b\u00a0sp\u2028next\r\nl")) << "new from selection";
+
+    clickRow(0);
+    w->tSnippet->selectAll();
+    ASSERT_TRUE(choose(QStringLiteral("TextUppercase")));
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(ids[0]).text, QStringLiteral("NB\u00a0SP\u2028NEXT\r\nLINE\r\n")) << "a text command";
 }
 
 TEST_F(EditorSaving, ThePreviewsShowTheUnsavedText) {

@@ -6,10 +6,12 @@
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
 #include "expansion/TextFieldAutocomplete.h"
+#include "mainwindow/ArrowButton.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/WindowGeometry.h"
+#include "mainwindow/closeButton.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
 #include "tags/SearchFilterBar.h"
@@ -89,7 +91,7 @@ TEST_F(MainWindow, EveryControlIsThereUnderItsName) {
     expectControl(w, w->Label3, "Label3");
     expectControl(w, w->orderDirection, "orderDirection");
     expectControl(w, w->closeButtonClean, "closeButtonClean");
-    EXPECT_TRUE(w->tSearch->actions().contains(w->closeButtonClean)) << "the clear button sits in the search field";
+    EXPECT_EQ(w->closeButtonClean->cleanControl, w->tSearch) << "the clear button empties the search field";
     expectControl(w, w->tagColumn, "tagColumn");
     expectControl(w, w->ppEditors, "ppEditors");
     expectControl(w, w->tSnippet, "tSnippet");
@@ -125,7 +127,7 @@ TEST_F(MainWindow, EveryControlIsThereUnderItsName) {
     EXPECT_EQ(items(w->pmOrderBy), QStringList({"Creation Date", "Modification Date", "Title"}));
     for (const QComboBox* menu : {w->pmFilterMode, w->pmFilterDate, w->pmOrderBy})
         EXPECT_EQ(menu->currentIndex(), 0);
-    EXPECT_EQ(w->orderDirection->arrowType(), Qt::DownArrow) << "ascending";
+    EXPECT_FALSE(w->orderDirection->currentState) << "ascending";
     EXPECT_EQ(w->lEntries->width(), 204);
     EXPECT_EQ(w->rPageSelector->height(), 20);
     EXPECT_EQ(w->psEdit->size(), QSize(18, 18));

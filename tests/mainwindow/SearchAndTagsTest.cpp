@@ -2,6 +2,7 @@
 #include "SnippetWindowFixture.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
+#include "mainwindow/ArrowButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
@@ -213,6 +214,100 @@ TEST_F(SearchAndTags, TheEditIsSavedBeforeASearchAndTheMenuCommandsSearchAsTheBa
     EXPECT_FALSE(findNextAvailable()) << "an emptied field drops the find-next state";
 }
 
+TEST_F(SearchAndTags, AnEditTheLibraryRefusesStopsEverySearchAndStaysSelectedWithItsMark) {
+    openFixture();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"Return in the field",
+         [this] {
+             QTest::keyClicks(w->tSearch, QStringLiteral("trip"));
+             QTest::keyClick(w->tSearch, Qt::Key_Return);
+         }},
+        {"the Filter button",
+         [this] {
+             QTest::mouseClick(w->bSearch, Qt::LeftButton);
+         }},
+        {"View All",
+         [this] {
+             w->tSearch->setText(QStringLiteral("x"));
+             EXPECT_TRUE(choose(QStringLiteral("SnippetViewAll")));
+         }},
+        {"a scope",
+         [this] {
+             pick(w->pmFilterMode, QStringLiteral("Title"));
+         }},
+        {"a date word",
+         [this] {
+             pick(w->pmFilterDate, QStringLiteral("Today"));
+         }},
+        {"a sort field",
+         [this] {
+             pick(w->pmOrderBy, QStringLiteral("Title"));
+         }},
+        {"the arrow",
+         [this] {
+             QTest::mouseClick(w->orderDirection, Qt::LeftButton);
+         }},
+        {"Find Selected Text",
+         [this] {
+             w->tSnippet->selectAll();
+             EXPECT_TRUE(choose(QStringLiteral("SnippetSearchwithSelection")));
+         }},
+        {"a blank selection found",
+         [this] {
+             w->tSearch->setText(QStringLiteral("x"));
+             QTextCursor cursor = w->tSnippet->textCursor();
+             cursor.movePosition(QTextCursor::End);
+             cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
+             w->tSnippet->setTextCursor(cursor);
+             EXPECT_TRUE(choose(QStringLiteral("SnippetSearchwithSelection")));
+         }},
+        {"the period dialog",
+         [this] {
+             dialogs.act(QStringLiteral("wDateSelection"), [](QWidget* window) {
+                 QTest::mouseClick(static_cast<wDateSelection*>(window)->btOk(), Qt::LeftButton);
+             });
+             pick(w->pmFilterDate, QStringLiteral("Select Period…"));
+         }},
+        {"the tag editor",
+         [this] {
+             EXPECT_TRUE(choose(QStringLiteral("ViewTagEditor")));
+         }},
+        {"the toolbar's tag editor",
+         [this] {
+             clickToolbar(QStringLiteral("Tag Editor"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetBar();
+        clickRow(2);
+        const QString edited = w->currentSnippetID;
+        const QStringList listed = titles();
+        typeInEditor(QStringLiteral(" kept "));
+        const QString text = w->tSnippet->toPlainText();
+        ASSERT_TRUE(app->database->sqlExecute(
+            QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+        messages.messages.clear();
+
+        c.act();
+        EXPECT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages.messages.value(0).startsWith(QStringLiteral("Save Error\n\n")));
+        EXPECT_EQ(titles(), listed);
+        EXPECT_EQ(w->lEntries->ListIndex(), 2);
+        EXPECT_EQ(w->currentSnippetID, edited);
+        EXPECT_EQ(w->tSnippet->toPlainText(), text);
+        EXPECT_TRUE(w->ContentsChanged());
+        EXPECT_EQ(dialogs.unexpected, 0);
+        EXPECT_TRUE(dialogs.allAnswered());
+
+        ASSERT_TRUE(app->database->sqlExecute(QStringLiteral("drop trigger refuse")));
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    }
+}
+
 TEST_F(SearchAndTags, FindNextWalksTheListedSnippetsAndNeverPastTheLastRow) {
     open({{"Alpha", "a foo b foo", "", {}}, {"Beta foo", "no such word", "", {}}, {"Gamma", "FOO and foo", "", {}}},
          {{"filter", "1"}});
@@ -252,6 +347,26 @@ TEST_F(SearchAndTags, FindNextWalksTheListedSnippetsAndNeverPastTheLastRow) {
         ASSERT_TRUE(choose(QStringLiteral("SnippetFIndNext")));
         EXPECT_EQ(w->lEntries->ListIndex(), -1);
         EXPECT_EQ(w->tSnippet->textCursor(), shown);
+    }
+}
+
+TEST_F(SearchAndTags, ABlankSearchLeavesAFindNextThatFindsNothing) {
+    open({{"Alpha", "a foo b foo", "", {}}, {"Beta", "foo", "", {}}}, {{"filter", "1"}});
+    QTest::keyClicks(w->tSearch, QStringLiteral("foo"));
+    QTest::keyClick(w->tSearch, Qt::Key_Return);
+    ASSERT_EQ(findNext(), QStringLiteral("0:2"));
+
+    for (const char* blank : {"   ", "\t"}) {
+        SCOPED_TRACE(testing::PrintToString(blank));
+        w->tSearch->setText(QString::fromLatin1(blank));
+        QTest::keyClick(w->tSearch, Qt::Key_Return);
+        ASSERT_EQ(titles(), (QStringList{"Alpha", "Beta"}));
+        EXPECT_FALSE(findNextAvailable()) << "no stale word or counter";
+        EXPECT_FALSE(w->searching);
+        // Searching again walks from the first row.
+        w->tSearch->setText(QStringLiteral("foo"));
+        QTest::keyClick(w->tSearch, Qt::Key_Return);
+        ASSERT_EQ(findNext(), QStringLiteral("0:2"));
     }
 }
 

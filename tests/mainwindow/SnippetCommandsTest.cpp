@@ -116,7 +116,7 @@ TEST_F(SnippetCommands, NewSnippetFromAFileStoresItsTextWithoutMarkingTheWindow)
     EXPECT_TRUE(w->ContentsChanged());
 }
 
-TEST_F(SnippetCommands, FilesOnTheCommandLineBecomeSnippetsWhenTheyAreRegularFilesOfSaneSize) {
+TEST_F(SnippetCommands, FilesOnTheCommandLineBecomeSnippetsOrAreNamedWithWhyTheyWereSkipped) {
     TempFolder folder;
     folder.write(QStringLiteral("plain"), "from the command line");
     ASSERT_EQ(mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
@@ -134,8 +134,13 @@ TEST_F(SnippetCommands, FilesOnTheCommandLineBecomeSnippetsWhenTheyAreRegularFil
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(titles(), QStringList({"New Snippet"}));
     EXPECT_EQ(stored(w->currentSnippetID).text, QStringLiteral("from the command line"));
+    // The other three are named in one message, each with its reason.
     EXPECT_EQ(messages.messages,
-              QStringList({"Import Error\n\n\"large.log\" is larger than 50 MB, so it cannot become a snippet."}));
+              QStringList({"Import Error\n\n\"large.log\" is larger than 50 MB, so it cannot become a snippet.",
+                           QStringLiteral("3 files were not opened\n\n\"%1\" is not a document.\n\"%2\" is a folder.\n"
+                                          "\"%3\" does not exist.")
+                               .arg(folder.filePath(QStringLiteral("pipe.txt")), folder.path(),
+                                    folder.filePath(QStringLiteral("missing.txt")))}));
 }
 
 TEST_F(SnippetCommands, DuplicateSettlesTheEditAndSelectsTheCopy) {

@@ -1,5 +1,6 @@
 #include "SnippetWindowFixture.h"
 #include "app/MainMenuBar.h"
+#include "expansion/wPlaceholdersEditor.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
@@ -14,7 +15,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -158,6 +161,93 @@ TEST_F(SnippetList, TitlesAreEditedInPlaceAndStoredWithTheNextSave) {
         EXPECT_EQ(titles().first(), QString::fromLatin1(c.title));
         previous = QString::fromLatin1(c.title);
     }
+}
+
+// Opens the first row's title with Return and replaces it by what is typed, leaving the edit open.
+void retypeFirstTitle(mainWindow* w, const QString& typed) {
+    w->lEntries->setFocus();
+    QTest::keyClick(w->lEntries, Qt::Key_Return);
+    ASSERT_TRUE(w->lEntries->isEditingTitle());
+    auto* editor = w->lEntries->findChild<QLineEdit*>(QStringLiteral("titleEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+}
+
+TEST_F(SnippetList, AnOpenTitleEditIsCommittedBeforeAddSaveOrNewStoreIt) {
+    const struct {
+        const char* command;
+        const char* typed;
+        const char* title;
+    } cases[] = {
+        {"Add", "", "New Snippet"},    {"FileSave", "", "New Snippet"},    {"FileNewSnippet", "", "New Snippet"},
+        {"Add", "sg", "Kind regards"}, {"FileSave", "sg", "Kind regards"}, {"FileNewSnippet", "sg", "Kind regards"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " '" + c.typed + "'");
+        open(threeSnippets);
+        const auto expansion = app->database->newExpansionRecord();
+        ASSERT_TRUE(expansion);
+        ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Sig"), QStringLiteral("sg"),
+                                                         QStringLiteral("Kind regards"), QStringLiteral("-1"),
+                                                         expansion->second));
+        clickRow(0);
+        retypeFirstTitle(w, QString::fromLatin1(c.typed));
+        const QString command = QString::fromLatin1(c.command);
+        if (command == QLatin1String("Add"))
+            clickToolbar(command);
+        else
+            ASSERT_TRUE(choose(command));
+        EXPECT_EQ(storedTitle(ids[0]), QString::fromLatin1(c.title));
+        EXPECT_EQ(titles().first(), QString::fromLatin1(c.title));
+        stopApp();
+        QDir(libraryFolder()).removeRecursively();
+    }
+}
+
+TEST_F(SnippetList, ATitleTypedAsAShortcutIsExpandedAsTheExpanderWould) {
+    open(threeSnippets);
+    const auto addExpansion = [this](const QString& shortcut, const QString& text) {
+        const auto record = app->database->newExpansionRecord();
+        ASSERT_TRUE(record);
+        ASSERT_TRUE(
+            app->database->updateExpansionRecord(shortcut, shortcut, text, QStringLiteral("-1"), record->second));
+    };
+    addExpansion(QStringLiteral("greet"), QStringLiteral("Dear $1"));
+    addExpansion(QStringLiteral("today"), QStringLiteral("Notes of {date}"));
+    addExpansion(QStringLiteral("void"), QString());
+    const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const struct {
+        const char* typed;
+        QString title;
+        bool asks;
+    } cases[] = {
+        {"greet", QStringLiteral("Dear Ann"), true},
+        {"today", QStringLiteral("Notes of ") + date, false},
+        {"void", QStringLiteral("void"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        clickRow(0);
+        if (c.asks) {
+            dialogs.act(QStringLiteral("wPlaceholdersEditor"), [](QWidget* window) {
+                auto* dialog = static_cast<wPlaceholdersEditor*>(window);
+                ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->lEntries->rowCount() == 1; }));
+                dialog->lEntries->item(0, 1)->setText(QStringLiteral("Ann"));
+                dialog->bOk->click();
+            });
+        }
+        retypeFirstTitle(w, QString::fromLatin1(c.typed));
+        QTest::keyClick(w->lEntries->findChild<QLineEdit*>(QStringLiteral("titleEditor")), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !w->lEntries->isEditingTitle(); }));
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(titles().first(), c.title);
+        EXPECT_EQ(w->currentTitle, c.title);
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+        EXPECT_EQ(storedTitle(ids[0]), c.title);
+    }
+    EXPECT_EQ(dialogs.unexpected, 0);
 }
 
 TEST_F(SnippetList, MovingToAnotherRowWhileATitleIsOpenStoresTheTypedTitleWithItsSnippet) {

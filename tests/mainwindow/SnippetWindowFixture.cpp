@@ -109,6 +109,8 @@ bool SnippetWindow::choose(const QString& itemName) {
     if (QApplication::activeWindow() != w) {
         w->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        // The application's idea of the active window can trail the window's own.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == w; }));
     }
     // What the menu does when it opens.
     MenuCommands::instance()->refresh();

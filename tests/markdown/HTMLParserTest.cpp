@@ -2,6 +2,8 @@
 
 #include "QStringPrinter.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <thread>
@@ -39,6 +41,22 @@ void expectBodies(const std::vector<Case>& cases) {
 
 QString emoji() {
     return QString::fromUtf8("\xF0\x9F\x98\x80");
+}
+
+// The cheat sheet's header rows pair what is typed with what is shown; the converter must agree.
+TEST(HTMLParser, TheCheatSheetsHeaderExamplesAreWhatTheConverterMakes) {
+    QFile sheet(QStringLiteral(VERBATIX_SOURCE_RESOURCES "/VerbatixMarkdownCheatsheet.html"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(sheet.readAll());
+    const QRegularExpression row(
+        QStringLiteral(R"(<td class="type"><pre>(#[^<]*)</pre></td><td class="shows"><(h\d) class="demo">([^<]*)<)"));
+    int rows = 0;
+    for (QRegularExpressionMatchIterator it = row.globalMatch(page); it.hasNext(); ++rows) {
+        const QRegularExpressionMatch example = it.next();
+        const QString shown = QStringLiteral("<%1>%2</%1>").arg(example.captured(2), example.captured(3));
+        EXPECT_TRUE(parse(example.captured(1)).contains(shown)) << example.captured(1).toStdString();
+    }
+    EXPECT_GE(rows, 5) << "the examples were found";
 }
 
 } // namespace

@@ -101,6 +101,21 @@ struct ShellWindow : AppFixture {
     }
 };
 
+TEST_F(ShellWindow, TheMenuButtonsShowTheirCaptionsInFull) {
+    wShell* window = openShell();
+    for (QToolButton* button : {static_cast<QToolButton*>(window->mHistory), window->mOutput}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_NE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_EQ(button->arrowType(), Qt::NoArrow) << "an arrow would stand in for the caption";
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_EQ(button->geometry().right(), window->centralWidget()->width() - 21) << "right edge as built";
+    }
+    EXPECT_EQ(window->mHistory->text(), QStringLiteral("History"));
+    EXPECT_EQ(window->mOutput->text(), QStringLiteral("Untitled"));
+    EXPECT_LT(window->tShellCommand->geometry().right(), window->mHistory->x());
+    EXPECT_LT(window->tResult->geometry().right(), window->mOutput->x());
+}
+
 TEST_F(ShellWindow, TypedCommandsRunInARealShellAndAreRecordedInTheHistory) {
     wShell* window = openShell();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Shell ")));

@@ -58,6 +58,10 @@ void AppFixture::stopApp() {
     if (app)
         app->quitApplication = [] {
         };
+    // Closing over an edit the library refuses would ask the user, and no test is there to answer.
+    if (mainWindow* window = mainWindow::instanceIfOpen();
+        window && window->ContentsChanged() && !window->updateSnippet())
+        window->setContentsChanged(false);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible())
             window->close();

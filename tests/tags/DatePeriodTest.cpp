@@ -1,3 +1,5 @@
+#include "app/PictureCanvas.h"
+#include "app/Pictures.h"
 #include "prefs/UpDownArrows.h"
 #include "tags/DateSelection.h"
 #include "tags/wDateSelection.h"
@@ -175,6 +177,16 @@ TEST_F(DatePeriod, RefusedCharactersAreExplained) {
         EXPECT_EQ(box->text(), QString::fromUtf8(c.message));
         box->close();
     }
+}
+
+TEST_F(DatePeriod, TheEmblemIsTheSharedCalendarPicture) {
+    wDateSelection* dialog = wDateSelection::instance();
+    const auto* canvas = dialog->findChild<PictureCanvas*>(QStringLiteral("Canvas1"));
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->size(), QSize(64, 64));
+    EXPECT_EQ(canvas->backdrop().cacheKey(), Pictures::Calendar().cacheKey());
+    EXPECT_FALSE(canvas->isEnabled());
+    delete dialog;
 }
 
 TEST_F(DatePeriod, OkAcceptsOrRefusesThePair) {

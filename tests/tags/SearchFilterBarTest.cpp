@@ -1,7 +1,10 @@
 #include "tags/SearchFilterBar.h"
 
 #include "SnippetFixture.h"
+#include "app/Pictures.h"
 #include "expansion/TextFieldAutocomplete.h"
+#include "mainwindow/ArrowButton.h"
+#include "mainwindow/closeButton.h"
 #include "support/TempLibrary.h"
 #include "tags/DateSelection.h"
 #include "tags/wDateSelection.h"
@@ -22,12 +25,16 @@ struct BarWindow {
     SearchFilterBar bar;
     QStringList events; // "settle", then one "search" per finished search
     QList<SearchOutcome> outcomes;
+    bool settles = true;
 
     BarWindow() {
         fillFixture(*library);
         DateSelection::setClock([] { return fixtureNow().date(); });
         bar.setDatabase(&library.database());
-        QObject::connect(&bar, &SearchFilterBar::aboutToSearch, [this] { events.append(QStringLiteral("settle")); });
+        bar.setSettleEdits([this] {
+            events.append(QStringLiteral("settle"));
+            return settles;
+        });
         QObject::connect(&bar, &SearchFilterBar::searchFinished, [this](const SearchOutcome& outcome) {
             events.append(QStringLiteral("search"));
             outcomes.append(outcome);
@@ -71,10 +78,50 @@ TEST(SearchFilterBar, TypingSearchesOnlyOnReturnAndEmptyingSearchesAtOnce) {
 
     // The clear button does the same.
     w.bar.tSearch()->setText(QStringLiteral("letter"));
-    w.bar.closeButtonClean()->trigger();
+    QTest::mouseClick(w.bar.closeButtonClean(), Qt::LeftButton);
+    EXPECT_FALSE(w.bar.closeButtonClean()->isVisible());
     EXPECT_TRUE(w.bar.tSearch()->text().isEmpty());
     EXPECT_EQ(w.outcomes.size(), 3);
     EXPECT_EQ(w.last().findNext, FindNextUpdate::Drop);
+}
+
+TEST(SearchFilterBar, TheClearButtonSitsOverTheFieldsRightEndAndFollowsIt) {
+    BarWindow w;
+    closeButton* clear = w.bar.closeButtonClean();
+    TextFieldAutocomplete* field = w.bar.tSearch();
+    EXPECT_EQ(clear->cleanControl, field);
+    EXPECT_EQ(clear->size(), QSize(20, 20));
+    EXPECT_EQ(clear->backdrop().cacheKey(), Pictures::Close().cacheKey());
+    EXPECT_EQ(clear->normalStatus.cacheKey(), Pictures::Close().cacheKey());
+    EXPECT_EQ(clear->selectedStatus.cacheKey(), Pictures::CloseSelected().cacheKey());
+    EXPECT_FALSE(field->isClearButtonEnabled()) << "one clear button, not two";
+    EXPECT_FALSE(clear->isVisible());
+
+    for (const int barWidth : {850, 1200}) {
+        w.bar.resize(barWidth, 30);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        ASSERT_TRUE(clear->isVisible());
+        const QRect place = clear->geometry();
+        const QRect fieldPlace(field->mapTo(&w.bar, QPoint(0, 0)), field->size());
+        EXPECT_EQ(place.right(), fieldPlace.right() - 2) << barWidth;
+        EXPECT_EQ(place.center().y(), fieldPlace.center().y()) << barWidth;
+        EXPECT_EQ(w.bar.childAt(place.center()), clear) << "drawn over the field";
+        EXPECT_GE(field->textMargins().right(), clear->width()) << "typed text stays clear of it";
+        QTest::mouseClick(clear, Qt::LeftButton);
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_FALSE(clear->isVisible());
+    }
+}
+
+TEST(SearchFilterBar, TheArrowStartsAscendingWithTheDownArrow) {
+    BarWindow w;
+    ArrowButton* arrow = w.bar.orderDirection();
+    EXPECT_EQ(arrow->size(), QSize(18, 18));
+    EXPECT_FALSE(arrow->currentState);
+    EXPECT_EQ(arrow->backdrop().cacheKey(), Pictures::ArrowDown().cacheKey());
+    EXPECT_EQ(arrow->DownImage.cacheKey(), Pictures::ArrowDown().cacheKey());
+    EXPECT_EQ(arrow->UpImage.cacheKey(), Pictures::ArrowUp().cacheKey());
+    EXPECT_EQ(arrow->focusPolicy(), Qt::NoFocus);
 }
 
 TEST(SearchFilterBar, TheFieldCompletesStoredTagsAndSearchesTheWholeCompletion) {
@@ -101,10 +148,10 @@ TEST(SearchFilterBar, EveryFilterChangeSearchesWithTheOtherControlsAsTheyStand) 
     EXPECT_EQ(w.lastTitles(), (QStringList{"Pasta", "Project notes", "recipes index"}));
 
     QTest::mouseClick(w.bar.orderDirection(), Qt::LeftButton);
-    EXPECT_EQ(w.bar.orderDirection()->arrowType(), Qt::UpArrow);
+    EXPECT_EQ(w.bar.orderDirection()->backdrop().cacheKey(), Pictures::ArrowUp().cacheKey());
     EXPECT_EQ(w.lastTitles(), (QStringList{"recipes index", "Project notes", "Pasta"}));
     QTest::mouseClick(w.bar.orderDirection(), Qt::LeftButton);
-    EXPECT_EQ(w.bar.orderDirection()->arrowType(), Qt::DownArrow);
+    EXPECT_EQ(w.bar.orderDirection()->backdrop().cacheKey(), Pictures::ArrowDown().cacheKey());
     EXPECT_FALSE(w.last().request.descending);
 
     w.choose(w.bar.pmFilterDate(), QStringLiteral("Today"));
@@ -125,13 +172,23 @@ TEST(SearchFilterBar, EveryFilterChangeSearchesWithTheOtherControlsAsTheyStand) 
 TEST(SearchFilterBar, PendingEditsAreSettledBeforeTheStoreIsAsked) {
     BarWindow w;
     const QString pasta = w.library->searchSnippetsForText("Pasta", "Title", "Any Date", "Title", false).value(0).first;
-    QObject::connect(&w.bar, &SearchFilterBar::aboutToSearch, [&] {
-        w.library->saveSnippetForID(pasta, QStringLiteral("boil water"), QStringLiteral("Pasta al forno"),
-                                    QStringLiteral("12"), {});
+    w.bar.setSettleEdits([&] {
+        return w.library->saveSnippetForID(pasta, QStringLiteral("boil water"), QStringLiteral("Pasta al forno"),
+                                           QStringLiteral("12"), {});
     });
     w.bar.tSearch()->setText(QStringLiteral("forno"));
     QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
     EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Pasta al forno")});
+}
+
+TEST(SearchFilterBar, NothingIsSearchedWhenThePendingEditsCannotBeSettled) {
+    BarWindow w;
+    w.settles = false;
+    w.bar.tSearch()->setText(QStringLiteral("Pasta"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("Title"));
+    QTest::mouseClick(w.bar.orderDirection(), Qt::LeftButton);
+    EXPECT_EQ(w.events, (QStringList{"settle", "settle", "settle"}));
 }
 
 TEST(SearchFilterBar, SelectPeriodSearchesTheChosenPeriodOrNothingWhenClosed) {

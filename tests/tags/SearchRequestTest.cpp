@@ -62,7 +62,10 @@ TEST(SearchRequest, FindNextStartsOnlyForATextThatListedRows) {
     EXPECT_EQ(after(SearchTrigger::ReturnInSearchField, "pasta", 2), FindNextUpdate::Start);
     EXPECT_EQ(after(SearchTrigger::ScopeChanged, "pasta", 1), FindNextUpdate::Start);
     EXPECT_EQ(after(SearchTrigger::ReturnInSearchField, "pasta", 0), FindNextUpdate::Keep);
-    EXPECT_EQ(after(SearchTrigger::FilterButton, "   ", 5), FindNextUpdate::Keep);
+    // A blank text leaves nothing to find: no stale word or counter of an earlier search.
+    EXPECT_EQ(after(SearchTrigger::FilterButton, "   ", 5), FindNextUpdate::Drop);
+    EXPECT_EQ(after(SearchTrigger::ReturnInSearchField, "", 5), FindNextUpdate::Drop);
+    EXPECT_EQ(after(SearchTrigger::TagEditorClosed, " ", 0), FindNextUpdate::Drop);
     EXPECT_EQ(after(SearchTrigger::ScopeChanged, "pasta", 0), FindNextUpdate::Drop);
     EXPECT_EQ(after(SearchTrigger::SearchFieldEmptied, "", 5), FindNextUpdate::Drop);
 }

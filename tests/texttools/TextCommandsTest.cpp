@@ -207,6 +207,25 @@ TEST_F(TextCommandsTest, SettingsDialogsStartFromTheirDefaultsAndIgnoreEscape) {
     EXPECT_FALSE(p.action);
 }
 
+TEST_F(TextCommandsTest, LineNumberSettingsTabFromTheRadioButtonsThroughTheFieldsToOk) {
+    wNumberLinesSettings dialog;
+    const QList<QWidget*> expected = {dialog.rbAdd,
+                                      dialog.rbRemove,
+                                      dialog.cbIncludeCharacter,
+                                      dialog.tFirstLineNumber,
+                                      dialog.tIncrement,
+                                      dialog.tCharacterAfterNumber,
+                                      dialog.bOk};
+    QList<QWidget*> chain;
+    QWidget* next = dialog.rbAdd;
+    do {
+        if (expected.contains(next))
+            chain.append(next);
+        next = next->nextInFocusChain();
+    } while (next != dialog.rbAdd && chain.size() <= expected.size());
+    EXPECT_EQ(chain, expected);
+}
+
 TEST_F(TextCommandsTest, NumberFieldsRefuseWhatIsNotANumberWhenLeft) {
     const struct {
         QString typed;

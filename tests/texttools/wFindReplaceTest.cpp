@@ -285,3 +285,12 @@ TEST_F(FindReplaceTest, ThePatternBoxColoursTheFindTextWithoutChangingIt) {
     find->cRegEx->setChecked(false);
     EXPECT_EQ(coloured(), 0);
 }
+
+TEST_F(FindReplaceTest, TheRegExBoxStandsAtTheEndOfTheFindFieldWithRoomForItsCaption) {
+    const QRect box = find->cRegEx->geometry();
+    EXPECT_EQ(box.topLeft(), QPoint(297, 120));
+    EXPECT_GE(box.width(), 59);
+    EXPECT_GE(box.width(), find->cRegEx->sizeHint().width()) << "the caption is not cut";
+    EXPECT_LT(box.right(), find->bFind->x()) << "clear of the buttons";
+    EXPECT_LT(find->cCaseSensitive->geometry().right(), box.left());
+}
