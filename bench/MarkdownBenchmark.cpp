@@ -1,6 +1,8 @@
 // Converts snippets of 1 KB, 100 KB and 1 MB with HTMLParser and, on the same text, with the cmark
 // program, and prints the times side by side as ratios. The output of the two differs (they speak
-// different dialects); cmark stands for how fast a Markdown converter can be.
+// different dialects); cmark stands for how fast a Markdown converter can be. Then the shapes that
+// are hardest on the converter's patterns: one long bold span (peak memory per character, and
+// whether it was rendered) and a long table, each beside cmark on the same text.
 #include "BenchSupport.h"
 #include "markdown/HTMLParser.h"
 
@@ -62,6 +64,76 @@ QString sampleText(qsizetype bytes) {
         text.truncate(cut + 1);
     }
     return text;
+}
+
+// One line of /proc/self/status, in KB.
+long statusKB(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Peak resident memory a conversion adds to what the process holds before it, in bytes.
+qint64 peakGrowth(const std::function<void()>& work) {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    // Writing 5 resets the peak to the current size.
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const long before = statusKB("VmRSS:");
+    work();
+    return qint64(statusKB("VmHWM:") - before) * 1024;
+}
+
+struct ChildRun {
+    double ms = 0;
+    double peakMB = 0;
+    bool ok = false;
+};
+
+// cmark on a file, with its time and its peak memory as GNU time reports it: a child spawned from this
+// process itself would count this process's memory as its own.
+ChildRun cmarkRun(const QString& program, const QString& file, const QString& report) {
+    QProcess cmark;
+    cmark.setStandardOutputFile(QProcess::nullDevice());
+    ChildRun run;
+    QElapsedTimer timer;
+    timer.start();
+    cmark.start(QStringLiteral("/usr/bin/time"),
+                {QStringLiteral("-o"), report, QStringLiteral("-f"), QStringLiteral("%M"), program, file});
+    run.ok = cmark.waitForFinished(120000) && cmark.exitStatus() == QProcess::NormalExit && cmark.exitCode() == 0;
+    run.ms = timer.nsecsElapsed() / 1e6;
+    QFile kilobytes(report);
+    if (kilobytes.open(QIODevice::ReadOnly))
+        run.peakMB = kilobytes.readAll().trimmed().toDouble() / 1024.0;
+    return run;
+}
+
+bool writeFile(const QString& file, const QString& text) {
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text.toUtf8()) >= 0;
+}
+
+// Plain words of about the given size in UTF-8, no notation in them.
+QString words(qsizetype bytes) {
+    const QString phrase = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit ");
+    QString text;
+    text.reserve(bytes + phrase.size());
+    while (text.size() < bytes)
+        text += phrase;
+    return text;
+}
+
+QString tableRows(qsizetype bytes) {
+    QString text = QStringLiteral("Inventory:\n|Name|Size|Kind|Owner|\n|===|\n");
+    for (int n = 1; text.size() < bytes; ++n)
+        text += QStringLiteral("|item %1|%2|file|someone|\n").arg(n).arg(n * 37 % 10000);
+    return text + QStringLiteral("\nAfter the table.\n");
 }
 
 bool runCmark(const QString& program, const QString& file) {
@@ -131,6 +203,44 @@ int main(int argc, char** argv) {
         }
         const double work = std::max(0.01, theirs - cmarkStart);
         std::printf("%-8s %14.2f %12.2f %16.1f %22.1f\n", s.name, ours, theirs, ours / theirs, ours / work);
+    }
+
+    // One bold span of many MB: the converter's peak memory per character of text, against cmark's.
+    for (const qsizetype megabytes : {6, 12}) {
+        const QString text = QStringLiteral("Before.\n\n**") + words(megabytes * 1024 * 1024) + QStringLiteral("**\n");
+        bool rendered = false;
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 growth = peakGrowth([&] {
+            const QString page = HTMLParser(text).Parse(false);
+            rendered = page.contains(QStringLiteral("<b>lorem")) && page.contains(QStringLiteral("elit</b>"));
+        });
+        const double ms = timer.nsecsElapsed() / 1e6;
+        std::printf("bold span of %lld MB: HTMLParser %.0f ms, peak +%.0f MB (%.1f bytes per character), %s",
+                    static_cast<long long>(megabytes), ms, growth / 1048576.0, double(growth) / text.size(),
+                    rendered ? "rendered" : "NOT rendered");
+        const QString file = folder.filePath(QStringLiteral("span.md"));
+        if (!cmark.isEmpty() && writeFile(file, text)) {
+            const ChildRun theirs = cmarkRun(cmark, file, folder.filePath(QStringLiteral("time.txt")));
+            std::printf("; cmark %.0f ms, peak %.0f MB (%.1f bytes per character)", theirs.ms, theirs.peakMB,
+                        theirs.peakMB * 1048576.0 / text.size());
+        }
+        std::printf("\n");
+    }
+
+    // Table rows: each row is a line of its own in the page, which the later passes all walk.
+    {
+        const QString text = tableRows(1024 * 1024);
+        qsizetype pageSize = 0;
+        const double ours = fastestRun(3, [&] { pageSize = HTMLParser(text).Parse(false).size(); });
+        std::printf("1 MB of table rows: HTMLParser %.2f ms", ours);
+        const QString file = folder.filePath(QStringLiteral("table.md"));
+        if (!cmark.isEmpty() && writeFile(file, text)) {
+            const double theirs = fastestRun(5, [&] { runCmark(cmark, file); });
+            const double work = std::max(0.01, theirs - cmarkStart);
+            std::printf(", cmark %.2f ms, ratio %.1f, without start-up %.1f", theirs, ours / theirs, ours / work);
+        }
+        std::printf("%s\n", pageSize > text.size() ? "" : " (no page)");
     }
     return 0;
 }

@@ -36,7 +36,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
@@ -123,6 +125,7 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
+    watchLibraryForDamage();
     const bool creationFailed = !database->creationError().isEmpty();
     if (creationFailed)
         UserMessage::show(database->creationError());
@@ -139,6 +142,43 @@ void App::Event_Open() {
     RegExColorizer = loadColorizer(QStringLiteral("regex.colorizer"));
     VerbatixColorizer = loadColorizer(QStringLiteral("verbatix.colorizer"));
     createIdleTimer();
+}
+
+void App::watchLibraryForDamage() {
+    const auto report = [this] {
+        // Met inside some read of the library; the box waits until that call is over.
+        QMetaObject::invokeMethod(this, &App::reportDamagedLibrary, Qt::QueuedConnection);
+    };
+    database->setDamageHandler(report);
+    if (database->damaged())
+        report();
+}
+
+void App::reportDamagedLibrary() {
+    if (!database || m_ending)
+        return;
+    auto* box = new QMessageBox(mainWindow::instanceIfOpen());
+    box->setObjectName(QStringLiteral("damagedLibrary"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Verbatix"));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Critical);
+    box->setText(QStringLiteral("The library is damaged and cannot be read completely."));
+    box->setInformativeText(QDir::toNativeSeparators(database->databaseFile()) + QStringLiteral("\n\n") +
+                            database->damageMessage() +
+                            QStringLiteral("\n\nNothing was changed; a backup can restore it. Verbatix can go on "
+                                           "read-only, without writing to the library, or quit."));
+    QPushButton* readOnly = box->addButton(QStringLiteral("Continue Read-Only"), QMessageBox::AcceptRole);
+    QPushButton* quit = box->addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+    readOnly->setObjectName(QStringLiteral("continueReadOnly"));
+    quit->setObjectName(QStringLiteral("quit"));
+    box->setDefaultButton(readOnly);
+    box->setEscapeButton(readOnly);
+    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        if (button == quit)
+            requestQuit();
+    });
+    box->open();
 }
 
 void App::Event_Close() {

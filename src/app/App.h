@@ -113,6 +113,10 @@ private:
     bool closeInformationWindows();
     // Quitting from a menu: a running prompt must let go of its loop.
     void requestQuit();
+    // A library whose data cannot be read is reported (once, when first met) rather than shown as
+    // empty; the user quits or goes on without writing to it.
+    void watchLibraryForDamage();
+    void reportDamagedLibrary();
 
     // Hands over documents that arrived while starting or locked.
     void deliverPendingDocuments();

@@ -6,7 +6,9 @@
 
 #include <QStringList>
 #include <QtGlobal>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,7 +49,6 @@ struct Engines {
     const RegEx header{MarkdownPatterns::header, noEmptyMatch()};
     const RegEx orderedItem{MarkdownPatterns::orderedItem, noEmptyMatch()};
     const RegEx unorderedItem{MarkdownPatterns::unorderedItem, noEmptyMatch()};
-    const RegEx blockLine{MarkdownPatterns::blockLine, noEmptyMatch()};
 };
 
 const Engines& engines() {
@@ -133,32 +134,46 @@ QString linkTag(const QString& hit) {
 }
 
 QString tableHtml(const QString& hit) {
-    const QStringList rows = hit.trimmed().split(lineEnd);
-    const auto inner = [](const QString& row) {
-        return row.mid(1, row.size() - 2);
+    // The hit is a line end, rows that each begin and end with "|" and a line end after each.
+    const QStringView body = QStringView(hit).mid(1, hit.size() - 2);
+    QList<QStringView> inners;
+    for (qsizetype start = 0; start <= body.size();) {
+        qsizetype end = body.indexOf(lineEnd, start);
+        if (end < 0)
+            end = body.size();
+        inners.append(body.mid(start + 1, end - start - 2));
+        start = end + 1;
+    }
+    const auto isSeparator = [](QStringView inner) {
+        return std::all_of(inner.begin(), inner.end(), [](QChar c) { return c == u'='; });
     };
-    const auto isSeparator = [](QString innerText) {
-        return innerText.remove(QLatin1Char('=')).isEmpty();
-    };
-    const bool hasHeader = rows.size() >= 3 && isSeparator(inner(rows.at(1)));
+    const bool hasHeader = inners.size() >= 3 && isSeparator(inners.at(1));
 
-    QString out = QStringLiteral("<table>\n<tbody>");
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString innerText = inner(rows.at(i));
-        if (isSeparator(innerText))
+    QString out;
+    out.reserve(hit.size() * 3 + 64);
+    out += QStringLiteral("\n<table>\n<tbody>");
+    for (qsizetype i = 0; i < inners.size(); ++i) {
+        const QStringView inner = inners.at(i);
+        if (isSeparator(inner))
             continue;
         const bool header = i == 0 && hasHeader;
-        out += lineEnd + QStringLiteral("<tr>") + lineEnd;
-        for (const QString& field : innerText.split(QLatin1Char('|'))) {
-            out += header ? QStringLiteral("<th>") + field + QStringLiteral("</th>")
-                          : QStringLiteral("<td>") + field + QStringLiteral("</td>");
-            out += lineEnd;
+        const QLatin1StringView open = header ? QLatin1StringView("<th>") : QLatin1StringView("<td>");
+        const QLatin1StringView close = header ? QLatin1StringView("</th>\n") : QLatin1StringView("</td>\n");
+        out += QLatin1StringView("\n<tr>\n");
+        for (qsizetype start = 0; start <= inner.size();) {
+            qsizetype end = inner.indexOf(QLatin1Char('|'), start);
+            if (end < 0)
+                end = inner.size();
+            out += open;
+            out += inner.mid(start, end - start);
+            out += close;
+            start = end + 1;
         }
-        out += QStringLiteral("</tr>");
+        out += QLatin1StringView("</tr>");
     }
-    out += lineEnd + QStringLiteral("</tbody>\n</table>");
     // The hit's first and last line ends stay around the table.
-    return lineEnd + out + lineEnd;
+    out += QStringLiteral("\n</tbody>\n</table>\n");
+    return out;
 }
 
 QString headerHtml(const QString& hit) {
@@ -180,19 +195,48 @@ QString headerHtml(const QString& hit) {
            n + QLatin1Char('>');
 }
 
-// One scan of the list pass over the lines. Inserted opening and closing lines are lines of their
-// own, which writes the same text as putting them in front of the neighbouring line.
-int markLists(QStringList& lines, const RegEx& re, const QString& open, const QString& close,
-              const QString& itemSeparator) {
+// Which of the text's lines (split at "\n") hold a hit of re. The patterns of the line passes never reach
+// across a line end, and "^" and "$" match at line ends, so one scan of the whole text answers as a
+// search in each line would, without the cost of a search per line.
+std::vector<bool> linesWithHits(const QString& text, qsizetype lineCount, const RegEx& re, int& failures) {
+    std::vector<bool> hits(size_t(lineCount), false);
+    const QString target = RegEx::withValidUtf16(text);
+    qsizetype line = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype position = 0; position <= target.size();) {
+        const RegExMatch m = PatternScan::findSkippingFailures(re, target, position, failures, true);
+        if (!m.hasMatch())
+            break;
+        for (qsizetype end = target.indexOf(lineEnd, lineStart); end >= 0 && end < m.start();
+             end = target.indexOf(lineEnd, lineStart)) {
+            lineStart = end + 1;
+            ++line;
+        }
+        hits[size_t(line)] = true;
+        // One hit settles its line.
+        const qsizetype end = target.indexOf(lineEnd, m.start());
+        if (end < 0)
+            break;
+        position = lineStart = end + 1;
+        ++line;
+    }
+    return hits;
+}
+
+// One scan of the list pass over the text's lines. Inserted opening and closing lines are lines of
+// their own, which writes the same text as putting them in front of the neighbouring line.
+int markLists(QString& text, const RegEx& re, const QString& open, const QString& close, const QString& itemSeparator) {
     int failures = 0;
+    const std::vector<bool> items = linesWithHits(text, text.count(lineEnd) + 1, re, failures);
+    if (std::find(items.begin(), items.end(), true) == items.end())
+        return failures;
+    const QStringList lines = text.split(lineEnd);
     QStringList out;
     out.reserve(lines.size() + 2);
     bool listOpen = false;
-    for (const QString& line : lines) {
-        const RegExMatch m = re.match(line);
-        if (m.failed())
-            ++failures;
-        if (m.hasMatch()) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (items[size_t(i)]) {
             if (!listOpen)
                 out << open;
             listOpen = true;
@@ -207,7 +251,7 @@ int markLists(QStringList& lines, const RegEx& re, const QString& open, const QS
     }
     if (listOpen)
         out << close;
-    lines = std::move(out);
+    text = out.join(lineEnd);
     return failures;
 }
 
@@ -321,26 +365,36 @@ void HTMLParser::checkForHeaders() {
 }
 
 void HTMLParser::checkForLists() {
-    QStringList lines = m_sourceText.split(lineEnd);
-    int failures =
-        markLists(lines, engines().orderedItem, QStringLiteral("<ol>"), QStringLiteral("</ol>"), QStringLiteral(". "));
-    failures +=
-        markLists(lines, engines().unorderedItem, QStringLiteral("<ul>"), QStringLiteral("</ul>"), QStringLiteral(" "));
-    m_sourceText = lines.join(lineEnd);
+    int failures = markLists(m_sourceText, engines().orderedItem, QStringLiteral("<ol>"), QStringLiteral("</ol>"),
+                             QStringLiteral(". "));
+    failures += markLists(m_sourceText, engines().unorderedItem, QStringLiteral("<ul>"), QStringLiteral("</ul>"),
+                          QStringLiteral(" "));
     noteFailures("lists", failures);
 }
 
 void HTMLParser::addParagraph() {
-    QStringList lines = m_sourceText.split(lineEnd);
-    int failures = 0;
-    for (QString& line : lines) {
-        const RegExMatch m = engines().blockLine.match(line);
-        if (m.failed())
-            ++failures;
-        if (m.hasMatch())
-            continue;
-        line = line.isEmpty() ? QStringLiteral("</br>") : QStringLiteral("<p>") + line + QStringLiteral("</p>");
+    const qsizetype lineCount = m_sourceText.count(lineEnd) + 1;
+    const QStringView text(m_sourceText);
+    QString out;
+    out.reserve(text.size() + lineCount * 8);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < lineCount; ++i) {
+        qsizetype end = text.indexOf(lineEnd, start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.mid(start, end - start);
+        if (i > 0)
+            out += lineEnd;
+        if (MarkdownPatterns::isBlockLine(line)) {
+            out += line;
+        } else if (line.isEmpty()) {
+            out += QLatin1StringView("</br>");
+        } else {
+            out += QLatin1StringView("<p>");
+            out += line;
+            out += QLatin1StringView("</p>");
+        }
+        start = end + 1;
     }
-    m_sourceText = lines.join(lineEnd);
-    noteFailures("paragraphs", failures);
+    m_sourceText = std::move(out);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The patterns of the Markdown converter's passes, and the character classes they are built from.
 // Where the classic form of the dialect lists alternatives, "(a|b|c)+", these use one character
@@ -38,5 +39,9 @@ extern const QString header;
 extern const QString orderedItem;
 extern const QString unorderedItem;
 extern const QString blockLine;
+
+// Whether blockLine has a hit in the line (which holds no "\n"), answered without the engine: the
+// paragraph pass asks it of every line, and after a table that is several lines per row.
+bool isBlockLine(QStringView line);
 
 } // namespace MarkdownPatterns

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DatabaseFiles {
@@ -72,6 +74,66 @@ void removeWithSidecars(const QString& databasePath) {
     QFile::remove(databasePath);
     for (const QString& path : sidecars(databasePath))
         QFile::remove(path);
+}
+
+void removeLeftovers(const QString& path, const QString& kind) {
+    const QFileInfo file(resolvedPath(path));
+    const QString prefix = QLatin1Char('.') + file.fileName() + QLatin1Char('.') + kind + QLatin1Char('-');
+    const QDir folder = file.dir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(prefix))
+            continue;
+        QString copy = name;
+        for (const QString& sidecar : sidecars(QString())) {
+            if (copy.endsWith(sidecar)) {
+                copy.chop(sidecar.size());
+                break;
+            }
+        }
+        // mkostemp's six letters or digits, exactly.
+        const QStringView unique = QStringView(copy).mid(prefix.size());
+        if (unique.size() != 6 || !std::all_of(unique.begin(), unique.end(), [](QChar c) {
+                return c.isDigit() || (c.unicode() < 128 && c.isLetter());
+            }))
+            continue;
+        const QFileInfo leftover(folder.filePath(name));
+        if (leftover.isFile() && !leftover.isSymLink())
+            QFile::remove(leftover.filePath());
+    }
+}
+
+void repairSidecarModes(const QString& databasePath) {
+    struct stat database {};
+    if (::stat(QFile::encodeName(databasePath).constData(), &database) != 0 ||
+        ::access(QFile::encodeName(databasePath).constData(), W_OK) != 0)
+        return;
+    for (const QString& path : sidecars(databasePath)) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat sidecar {};
+        if (::lstat(name.constData(), &sidecar) != 0 || !S_ISREG(sidecar.st_mode) || sidecar.st_uid != ::geteuid())
+            continue;
+        if ((sidecar.st_mode & S_IWUSR) == 0)
+            ::chmod(name.constData(), database.st_mode & 0777);
+    }
+}
+
+QString unopenableReason(const QString& databasePath) {
+    QStringList paths{databasePath};
+    for (const QString& path : sidecars(databasePath)) {
+        if (QFileInfo::exists(path))
+            paths << path;
+    }
+    for (const QString& path : paths) {
+        const QByteArray name = QFile::encodeName(path);
+        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES && path == databasePath)
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC); // a read-only library still opens
+        if (fd < 0)
+            return QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+    }
+    return {};
 }
 
 bool replaceFile(const QString& from, const QString& to, QString* why) {

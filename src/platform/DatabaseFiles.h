@@ -21,6 +21,19 @@ QStringList sidecars(const QString& databasePath);
 // Removes the file and its journals.
 void removeWithSidecars(const QString& databasePath);
 
+// Removes what a killed run of ours left beside the file: the temporary copies named
+// ".<name>.<kind>-XXXXXX" that a rewrite ("rewrite") or a backup ("part") makes, and their journals.
+// Nothing else in the folder is touched.
+void removeLeftovers(const QString& path, const QString& kind);
+
+// Gives the journals beside a writable database the database's own permissions when a read-only
+// open left them without write permission, which would stop every later writable open.
+void repairSidecarModes(const QString& databasePath);
+
+// Why the file or one of its journals cannot be opened, as the system says ("<path>: <reason>"),
+// or an empty string when each of them opens.
+QString unopenableReason(const QString& databasePath);
+
 // Renames over the target in one step and makes the rename durable; false leaves both as they were.
 bool replaceFile(const QString& from, const QString& to, QString* why);
 

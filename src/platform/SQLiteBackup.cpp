@@ -24,6 +24,35 @@ private:
     QString m_message;
 };
 
+// Copies restarted by other writers before the rest is copied in one step under one read lock.
+constexpr int restartsBeforeOneStep = 20;
+
+// One read transaction on the source around a step: when it is the last, the copy is checked against
+// the very snapshot it was taken from, not a library another writer has moved on since.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SQLiteDatabase& db) : m_db(db) {
+        if (db.inTransaction())
+            return;
+        KeepErrorState keep(db);
+        m_begun = db.sqlExecute(QStringLiteral("BEGIN"));
+        if (m_begun)
+            db.selectValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+    ~ReadSnapshot() {
+        if (!m_begun || !m_db.isConnected())
+            return;
+        KeepErrorState keep(m_db);
+        m_db.sqlExecute(QStringLiteral("COMMIT"));
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    SQLiteDatabase& m_db;
+    bool m_begun = false;
+};
+
 } // namespace
 
 SQLiteBackup::SQLiteBackup(SQLiteDatabase& source, const QString& targetFile, SQLiteBackupInterface* receiver,
@@ -55,6 +84,8 @@ bool SQLiteBackup::begin() {
         refuse(SQLITE_CANTOPEN, QStringLiteral("The target is a folder"));
         return false;
     }
+    // A backup killed midway left its partial copy here; it is of no use to anyone.
+    DatabaseFiles::removeLeftovers(target, QStringLiteral("part"));
     const QFileInfo targetInfo(target);
     m_temporary = DatabaseFiles::createPrivateFile(targetInfo.absolutePath() + QStringLiteral("/.") +
                                                    targetInfo.fileName() + QStringLiteral(".part-XXXXXX"));
@@ -105,9 +136,22 @@ SQLiteBackup::State SQLiteBackup::step() {
         release();
         return fail(SQLITE_MISUSE, QStringLiteral("The library was closed during the backup"));
     }
-    const int rc = sqlite3_backup_step(m_backup, m_pagesPerStep);
-    if (rc == SQLITE_DONE)
-        return finishCopy();
+    int rc = SQLITE_OK;
+    int placed = SQLITE_OK;
+    QString why;
+    {
+        const ReadSnapshot snapshot(m_source);
+        // SQLite starts the copy over whenever another connection changed the source between steps.
+        rc = sqlite3_backup_step(m_backup, m_restarts >= restartsBeforeOneStep ? -1 : m_pagesPerStep);
+        if (rc == SQLITE_DONE)
+            placed = placeCopy(&why);
+    }
+    if (rc == SQLITE_DONE) {
+        if (placed == SQLITE_DONE)
+            return finishCopy();
+        release();
+        return fail(placed, why);
+    }
     if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
         const QString message = QString::fromUtf8(sqlite3_errstr(rc));
         release();
@@ -115,6 +159,9 @@ SQLiteBackup::State SQLiteBackup::step() {
     }
     const int pages = sqlite3_backup_pagecount(m_backup);
     const int remaining = sqlite3_backup_remaining(m_backup);
+    if (m_remaining >= 0 && remaining >= m_remaining)
+        ++m_restarts;
+    m_remaining = remaining;
     m_percent = pages > 0 ? 100.0 * (pages - remaining) / pages : 0.0;
     bool cancelled = false;
     if (m_receiver)
@@ -133,29 +180,24 @@ void SQLiteBackup::cancel() {
     m_state = State::Cancelled;
 }
 
-SQLiteBackup::State SQLiteBackup::finishCopy() {
+int SQLiteBackup::placeCopy(QString* why) {
     const int rc = sqlite3_backup_finish(m_backup);
     m_backup = nullptr;
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errstr(rc));
-        release();
-        return fail(rc, message);
+        *why = QString::fromUtf8(sqlite3_errstr(rc));
+        return rc;
     }
     m_destination.reset();
-    QString why;
-    int code = SQLITE_OK;
-    {
-        KeepErrorState keep(m_source);
-        if (!DatabaseFiles::verifyCopy(m_source, m_temporary, m_source.encryptionKey(), &why))
-            code = SQLITE_CORRUPT;
-        else if (!DatabaseFiles::replaceFile(m_temporary, m_target, &why))
-            code = SQLITE_IOERR;
-    }
-    if (code != SQLITE_OK) {
-        release();
-        return fail(code, why);
-    }
+    KeepErrorState keep(m_source);
+    if (!DatabaseFiles::verifyCopy(m_source, m_temporary, m_source.encryptionKey(), why))
+        return SQLITE_CORRUPT;
+    if (!DatabaseFiles::replaceFile(m_temporary, m_target, why))
+        return SQLITE_IOERR;
     m_temporary.clear();
+    return SQLITE_DONE;
+}
+
+SQLiteBackup::State SQLiteBackup::finishCopy() {
     release();
     m_percent = 100;
     m_state = State::Completed;

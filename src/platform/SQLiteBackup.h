@@ -14,7 +14,8 @@ class SQLiteBackupInterface;
 // target's folder, keyed with the source's key before the first page is copied (an encrypted
 // library never has a plain copy on disk), checked, and renamed over the target only when complete:
 // a cancelled or failed backup leaves no file and an older file at the target untouched. The
-// source leaves WAL mode while the copy runs and gets it back on every ending.
+// source leaves WAL mode while the copy runs and gets it back on every ending. Other writers
+// restart the copy; after a number of restarts the rest is copied in one step.
 class SQLiteBackup : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ public:
 
 private:
     void tick();
+    // Ends the copy, checks it and puts it in place: SQLITE_DONE, or the failure's code and why.
+    int placeCopy(QString* why);
     State finishCopy();
     void refuse(int code, const QString& message);
     State fail(int code, const QString& message);
@@ -63,6 +66,8 @@ private:
     int m_pagesPerStep = 0;
     int m_pause = 10;
     double m_percent = 0;
+    int m_remaining = -1;
+    int m_restarts = 0;
     int m_errorCode = 0;
     QString m_errorMessage;
     QString m_temporary;

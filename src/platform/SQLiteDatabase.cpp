@@ -5,6 +5,7 @@
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SqliteHandles.h"
 
+#include <QDir>
 #include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,9 +45,7 @@ bool SQLiteDatabase::open(int flags) {
     const QByteArray path = QFile::encodeName(m_file);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        setError(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)));
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        failOpen(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
     }
     sqlite3_extended_result_codes(m_db, 0);
@@ -61,17 +60,31 @@ bool SQLiteDatabase::open(int flags) {
     if (probe)
         code = sqlite3_step(probe.get());
     if (code != SQLITE_ROW) {
-        setError(code, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         probe.reset();
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        failOpen(code, message);
         return false;
     }
     return true;
 }
 
+void SQLiteDatabase::failOpen(int code, const QString& message) {
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    // SQLite's own words name neither the file nor, for a journal it cannot open, which one.
+    QString detail = code == SQLITE_CANTOPEN ? DatabaseFiles::unopenableReason(m_file) : QString();
+    if (detail.isEmpty())
+        detail = QDir::toNativeSeparators(m_file);
+    setError(code, message + QStringLiteral(" (") + detail + QLatin1Char(')'));
+}
+
 bool SQLiteDatabase::connect() {
-    return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    if (!open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX))
+        return false;
+    if (damaged())
+        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    connected();
+    return true;
 }
 
 bool SQLiteDatabase::createDatabaseFile() {
@@ -240,7 +253,21 @@ bool SQLiteDatabase::noteResult(int resultCode) {
     }
     setError(resultCode,
              m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)));
+    noteDamage(resultCode);
     return false;
+}
+
+void SQLiteDatabase::noteDamage(int resultCode) {
+    if (!m_db || damaged())
+        return;
+    const int extended = sqlite3_extended_errcode(m_db);
+    // A failed write is a full or failing disk, not a damaged file.
+    if ((resultCode & 0xff) != SQLITE_CORRUPT && extended != SQLITE_IOERR_READ && extended != SQLITE_IOERR_SHORT_READ)
+        return;
+    m_damage = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    if (m_damageHandler)
+        m_damageHandler();
 }
 
 void SQLiteDatabase::clearError() {

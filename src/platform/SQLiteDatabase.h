@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -30,7 +31,8 @@ public:
     const SecretKey& encryptionKey() const { return m_key; }
 
     // Opens the existing file (keyed when a key is set) and reads its schema, so a wrong key or a
-    // file that is no database fails here rather than at some later statement.
+    // file that is no database fails here rather than at some later statement. A failure's message
+    // names the file (and, when it cannot be opened, which file and why).
     bool connect();
     // Creates the file (owner-only) as a new, empty database and connects to it; an existing file is refused.
     bool createDatabaseFile();
@@ -70,6 +72,14 @@ public:
     bool commit();
     bool inTransaction() const;
 
+    // Set once a statement met damaged data (corruption, or the disk failing a read). From then on
+    // the connection refuses every write, so nothing more is written into the damaged file.
+    bool damaged() const { return !m_damage.isEmpty(); }
+    // SQLite's message for the first damage met.
+    QString damageMessage() const { return m_damage; }
+    // Called once, when the first damage is met, from inside the failing call.
+    void setDamageHandler(std::function<void()> handler) { m_damageHandler = std::move(handler); }
+
     bool error() const { return m_errorCode != 0; }
     int errorCode() const { return m_errorCode; }
     QString errorMessage() const { return m_errorMessage; }
@@ -81,8 +91,14 @@ public:
     void clearError();
     void setError(int code, const QString& message);
 
+protected:
+    // Runs after every successful connect(), the first and those after an unlock or a rewrite.
+    virtual void connected() {}
+
 private:
     bool open(int flags);
+    void failOpen(int code, const QString& message);
+    void noteDamage(int resultCode);
     // Compiles one statement; nullptr with the error state set when that fails or nothing is open.
     std::shared_ptr<sqlite3_stmt> compileStatement(const QString& sql);
     bool rewrite(SecretKey newKey);
@@ -93,4 +109,6 @@ private:
     sqlite3* m_db = nullptr;
     int m_errorCode = 0;
     QString m_errorMessage;
+    QString m_damage;
+    std::function<void()> m_damageHandler;
 };

@@ -1,6 +1,8 @@
 #include "shell/InteractiveShell.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
@@ -8,6 +10,16 @@
 namespace {
 constexpr int startTimeout = 5000;
 constexpr int hangUpGrace = 1000;
+// Room for the output of one poll period of a fast writer; the kernel may grant less.
+constexpr int pipeSize = 1024 * 1024;
+// A first line this long is not the warning, which is short.
+constexpr qsizetype startWarningMaximum = 200;
+
+// What dash prints, after its name and line number, when it finds no terminal to control.
+bool isStartWarning(QByteArrayView line) {
+    return line.endsWith("can't access tty; job control turned off") ||
+           line.endsWith("can't access tty; job control turned off\r");
+}
 } // namespace
 
 InteractiveShell::InteractiveShell(QObject* parent) : QObject(parent) {}
@@ -20,14 +32,75 @@ bool InteractiveShell::start() {
     if (isRunning())
         return true;
     keepUnreadOutput();
+    closePipe();
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(ends[0], F_SETPIPE_SZ, pipeSize);
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    const int writeEnd = ends[1];
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(QString(program));
     m_process->setArguments({QStringLiteral("-i")});
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->setChildProcessModifier([] { ::setsid(); });
+    // Standard output and error both go into our pipe (dup2 clears close-on-exec on the copies).
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process->setChildProcessModifier([writeEnd] {
+        ::setsid();
+        ::dup2(writeEnd, STDOUT_FILENO);
+        ::dup2(writeEnd, STDERR_FILENO);
+    });
     m_decoder = QStringDecoder(QStringDecoder::Utf8);
+    m_atStart = true;
+    m_heldStart.clear();
     m_process->start(QIODevice::ReadWrite);
+    ::close(writeEnd);
+    m_output = ends[0];
     return m_process->waitForStarted(startTimeout);
+}
+
+QByteArray InteractiveShell::readPipe() {
+    QByteArray bytes;
+    if (m_output < 0)
+        return bytes;
+    bytes.resize(readLimit);
+    qsizetype filled = 0;
+    while (filled < readLimit) {
+        const ssize_t n = ::read(m_output, bytes.data() + filled, size_t(readLimit - filled));
+        if (n > 0) {
+            filled += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // End of output: the shell and everything it started have closed the pipe.
+        if (n == 0)
+            closePipe();
+        break;
+    }
+    bytes.truncate(filled);
+    return withoutStartWarning(std::move(bytes));
+}
+
+QByteArray InteractiveShell::withoutStartWarning(QByteArray bytes) {
+    if (!m_atStart)
+        return bytes;
+    m_heldStart += bytes;
+    const qsizetype lineEnd = m_heldStart.indexOf('\n');
+    if (lineEnd < 0) {
+        // The warning comes whole before the first prompt; hold a short start that may still grow into it.
+        if (m_output >= 0 && m_heldStart.size() < startWarningMaximum && m_heldStart.contains(": "))
+            return {};
+    } else if (isStartWarning(QByteArrayView(m_heldStart).first(lineEnd))) {
+        m_heldStart.remove(0, lineEnd + 1);
+    }
+    m_atStart = false;
+    return std::exchange(m_heldStart, QByteArray());
+}
+
+void InteractiveShell::closePipe() {
+    if (m_output >= 0)
+        ::close(m_output);
+    m_output = -1;
 }
 
 bool InteractiveShell::isRunning() const {
@@ -42,19 +115,21 @@ void InteractiveShell::write(const QString& commandLine) {
 
 QString InteractiveShell::readAll() {
     QString text = std::exchange(m_unread, QString());
-    if (m_process)
-        text += m_decoder.decode(m_process->readAll());
+    if (text.isEmpty())
+        text = m_decoder.decode(readPipe());
     return text;
 }
 
 void InteractiveShell::keepUnreadOutput() {
-    if (!m_process)
-        return;
-    m_unread += m_decoder.decode(m_process->readAll());
+    // What an ended shell left in the pipe; a shell that printed endlessly keeps only its first chunk.
+    if (m_unread.isEmpty())
+        m_unread = m_decoder.decode(readPipe());
 }
 
 void InteractiveShell::stop() {
     if (!isRunning()) {
+        keepUnreadOutput();
+        closePipe();
         m_process.reset();
         return;
     }
@@ -68,6 +143,8 @@ void InteractiveShell::stop() {
         m_process->waitForFinished(hangUpGrace);
     }
     keepUnreadOutput();
+    // A process that left the shell's session may hold the pipe open forever; its output is not ours.
+    closePipe();
     m_process.reset();
 }
 

@@ -14,6 +14,8 @@ class InteractiveShell : public QObject {
     Q_OBJECT
 public:
     static constexpr QLatin1StringView program{"/bin/sh"};
+    // The most output bytes one read takes; the rest waits in the pipe, which holds the shell back.
+    static constexpr qsizetype readLimit = 1024 * 1024;
 
     explicit InteractiveShell(QObject* parent = nullptr);
     ~InteractiveShell() override;
@@ -26,7 +28,8 @@ public:
     // Nothing is written when no shell runs.
     void write(const QString& commandLine);
 
-    // Everything printed since the previous call, without waiting; empty when nothing is new.
+    // What was printed since the previous call, at most readLimit bytes of it, without waiting; empty
+    // when nothing is new. The job-control warning a shell without a terminal starts with is left out.
     QString readAll();
 
     // Ends the shell: its whole session gets a hang-up, as from a closed terminal, and is killed when the
@@ -40,8 +43,17 @@ public:
 
 private:
     void keepUnreadOutput();
+    QByteArray readPipe();
+    void closePipe();
+    QByteArray withoutStartWarning(QByteArray bytes);
 
     std::unique_ptr<QProcess> m_process;
+    // The read end of the pipe the shell writes its output and prompts to. Our own rather than
+    // QProcess's, which would read everything the shell prints however fast it comes.
+    int m_output = -1;
+    // Until the shell's first line has been seen, which may be the job-control warning.
+    bool m_atStart = false;
+    QByteArray m_heldStart;
     QStringDecoder m_decoder;
     QString m_unread;
 };

@@ -14,6 +14,7 @@
 #include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
+#include "shell/ShellOutputView.h"
 #include "shell/ShellRunManagement.h"
 #include "shell/ShellRunPlayer.h"
 #include "shell/wShellRunEditor.h"
@@ -191,7 +192,7 @@ void wShell::buildControls(QWidget* central) {
     bExecute->setObjectName(QStringLiteral("bExecute"));
     bExecute->setAutoDefault(false);
 
-    tResult = new QPlainTextEdit(central);
+    tResult = new ShellOutputView(central);
     tResult->setObjectName(QStringLiteral("tResult"));
     tResult->setReadOnly(true);
     tResult->setFont(systemFont12());
@@ -362,10 +363,7 @@ void wShell::changeEvent(QEvent* event) {
 }
 
 void wShell::showOutput(const QString& text) {
-    QTextCursor cursor(tResult->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-    tResult->verticalScrollBar()->setValue(tResult->verticalScrollBar()->maximum());
+    tResult->appendOutput(text);
 }
 
 void wShell::doShellCommand(const QString& command) {
@@ -488,7 +486,7 @@ void wShell::mOutput_Action(QAction* item) {
 void wShell::createSnippet(bool toClipboard) {
     if (m_closing)
         return;
-    const QString text = tResult->toPlainText();
+    const QString text = tResult->keptOutput();
     if (toClipboard) {
         QGuiApplication::clipboard()->setText(text);
     } else {

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class ShellDriver;
+class ShellOutputView;
 class ShellRunPlayer;
 class ShellToolbar;
 class SnippetsDatabase;
@@ -59,7 +60,7 @@ public:
     ShellToolbar* MainShellToolbar;
     taCommandSource* tShellCommand;
     QPushButton* bExecute;
-    QPlainTextEdit* tResult;
+    ShellOutputView* tResult;
     QPushButton* PushButton1;
     MyBevelButton* mHistory;
     QLabel* Label3;

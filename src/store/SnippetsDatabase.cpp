@@ -1,5 +1,6 @@
 #include "store/SnippetsDatabase.h"
 
+#include "platform/DatabaseFiles.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SQLiteTransaction.h"
@@ -67,15 +68,28 @@ void removeLibraryFiles(const QString& file) {
 
 SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
     setDatabaseFile(libraryFile);
+    // What a run killed during an encrypt or decrypt left (a plain copy, maybe), and journals that a
+    // read-only open left unwritable, go before they can do harm.
+    DatabaseFiles::removeLeftovers(libraryFile, QStringLiteral("rewrite"));
+    DatabaseFiles::repairSidecarModes(DatabaseFiles::resolvedPath(libraryFile));
     if (!connect())
         return; // the error state is left for the caller to report
     // A library whose first start stopped before its tables were made gets them now; one with tables is never altered.
-    if (selectValue(QStringLiteral("select count(*) from sqlite_master where type='table'")) == QLatin1String("0")) {
+    if (!hasTables())
         createSchema();
+}
+
+void SnippetsDatabase::connected() {
+    // An empty file still takes its page size, which the first write would fix.
+    if (!hasTables())
         return;
-    }
+    // A backup or rewrite killed midway leaves the file out of WAL mode.
     setMultiUser(true);
     sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+}
+
+bool SnippetsDatabase::hasTables() {
+    return selectValue(QStringLiteral("select count(*) from sqlite_master where type='table'")) != QLatin1String("0");
 }
 
 SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fileName) {

@@ -98,9 +98,13 @@ public:
     bool exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID);
     bool exportSnippetToWordWithID(const QString& targetFile, const QString& rowID);
 
+protected:
+    void connected() override;
+
 private:
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     bool createSchema();
+    bool hasTables();
 
     QString m_creationError;
     std::function<QDateTime()> m_clock;

@@ -4,9 +4,9 @@
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "store/CompactJsonWriter.h"
+#include "store/ExportFile.h"
 #include "store/SnippetsDatabase.h"
 
-#include <QSaveFile>
 #include <functional>
 #include <limits>
 
@@ -14,9 +14,6 @@ namespace {
 
 // Columns of the snippet query, in this order.
 enum SnippetColumn { RowID, Title, Text, StyledText, CreationDate, ModificationDate };
-
-// Bytes written out whenever the buffer grows past this, so memory stays near one snippet's size.
-constexpr qsizetype flushThreshold = 1 << 20;
 
 // Snippet row ids whose tags one query reads and sorts.
 constexpr qint64 tagWindow = 16384;
@@ -105,39 +102,10 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
     return true;
 }
 
-// Opens the target, lets write() fill it through a buffer, and replaces the target only when
-// everything was read and written.
-bool writeExport(const QString& targetFile,
-                 const std::function<bool(QByteArray&, const std::function<bool()>&)>& write) {
-    if (targetFile.isEmpty())
-        return false;
-    QSaveFile file(targetFile);
-    // Unbuffered: a buffered QSaveFile drops the error of a short write (a full disk) and commits a
-    // truncated file; written directly, the short count reaches us.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    QByteArray buffer;
-    const auto flush = [&]() {
-        if (buffer.isEmpty())
-            return true;
-        const bool ok = file.write(buffer) == buffer.size();
-        buffer.resize(0);
-        return ok;
-    };
-    const auto flushWhenFull = [&]() {
-        return buffer.size() < flushThreshold || flush();
-    };
-    if (!write(buffer, flushWhenFull) || !flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 bool SnippetsDatabase::exportAllAsText(const QString& targetFile) {
-    return writeExport(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+    return ExportFile::write(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
         return forEachSnippet(*this, [&](const ExportedSnippet& snippet) {
             out.append(snippet.title).append('\n').append(snippet.text).append('\n');
             out.append(snippet.creationDate).append('\n').append(snippet.modificationDate);
@@ -150,7 +118,7 @@ bool SnippetsDatabase::exportAllAsText(const QString& targetFile) {
 }
 
 bool SnippetsDatabase::exportAsJSON(const QString& targetFile) {
-    return writeExport(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+    return ExportFile::write(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
         CompactJsonWriter json(out);
         json.beginObject();
         bool any = false;

@@ -2,42 +2,16 @@
 #include "platform/ExportToolRunner.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
+#include "store/ExportFile.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <optional>
 
 namespace {
-
-// Writes through a temporary file and a rename, so a failure never leaves a truncated file behind.
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
-}
-
-// Puts a converter's output at the user's path; the converter wrote it elsewhere, maybe on another disk.
-bool copyFile(const QString& source, const QString& target) {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly))
-        return false;
-    while (!input.atEnd()) {
-        const QByteArray chunk = input.read(1 << 20);
-        if (chunk.isEmpty() || output.write(chunk) != chunk.size())
-            return false;
-    }
-    return output.commit();
-}
 
 QByteArray fileStart(const QString& path, qint64 length) {
     QFile file(path);
@@ -114,7 +88,7 @@ bool exportThroughPandoc(SnippetsDatabase& database, const QString& targetFile, 
     const QString extension = word ? QStringLiteral(".docx") : QStringLiteral(".rtf");
     const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString converted = folder.filePath(QStringLiteral("converted") + extension);
-    if (!writeFile(page, pageFor(*text)))
+    if (!ExportFile::write(page, pageFor(*text)))
         return false;
 
     const auto pandoc = [&](const QStringList& arguments) {
@@ -145,7 +119,7 @@ bool exportThroughPandoc(SnippetsDatabase& database, const QString& targetFile, 
         return false;
 
     const QString finalPath = finalPathFor(targetFile, extension);
-    if (!copyFile(converted, finalPath))
+    if (!ExportFile::copy(converted, finalPath))
         return false;
     // The chosen file ends up under the final name, as a rename of it would leave it.
     const QFileInfo target(targetFile);
@@ -160,14 +134,14 @@ bool SnippetsDatabase::exportSnippetToTextWithID(const QString& targetFile, cons
     const auto text = snippetText(*this, rowID);
     if (!text)
         return false;
-    return writeFile(targetFile, *text);
+    return ExportFile::write(targetFile, *text);
 }
 
 bool SnippetsDatabase::exportSnippetToHTMLWithID(const QString& targetFile, const QString& rowID) {
     const auto text = snippetText(*this, rowID);
     if (!text)
         return false;
-    return writeFile(targetFile, pageFor(*text));
+    return ExportFile::write(targetFile, pageFor(*text));
 }
 
 bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const QString& rowID) {
@@ -179,7 +153,7 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
         return false;
     const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString converted = folder.filePath(QStringLiteral("converted.pdf"));
-    if (!writeFile(page, pageFor(*text)))
+    if (!ExportFile::write(page, pageFor(*text)))
         return false;
     const auto run = ExportToolRunner::run(QStringLiteral("wkhtmltopdf"),
                                            {QStringLiteral("--quiet"), QStringLiteral("--disable-javascript"),
@@ -187,7 +161,7 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
                                            folder.path());
     if (!pdfConversionSucceeded(run, converted))
         return false;
-    return copyFile(converted, targetFile);
+    return ExportFile::copy(converted, targetFile);
 }
 
 bool SnippetsDatabase::exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID) {

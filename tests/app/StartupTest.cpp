@@ -7,6 +7,7 @@
 #include "prefs/wPasswordEntry.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "support/DamagedLibrary.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 
@@ -14,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -180,6 +183,45 @@ TEST_F(Startup, QuitCommitsAndClosesTheLibrary) {
     SnippetsDatabase reopened(libraryFile());
     ASSERT_TRUE(reopened.isConnected());
     EXPECT_EQ(reopened.selectValue(QStringLiteral("select title from snippets")), QStringLiteral("pending"));
+}
+
+TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
+    for (const char* choice : {"continueReadOnly", "quit"}) {
+        SCOPED_TRACE(choice);
+        // A library the program has run with before.
+        startApp();
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(app->database->sqlExecute(
+                QStringLiteral("insert into snippets(title, snippet) values('kept', hex(randomblob(1000)))")));
+        ASSERT_TRUE(damageTable(*app->database, QStringLiteral("snippets")));
+        stopApp();
+        QFile file(libraryFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray damaged = file.readAll();
+        file.close();
+
+        quitRequests = 0;
+        startApp();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())), 10000);
+        EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
+        const QString told = box->text() + box->informativeText();
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it"))) << told.toStdString();
+        auto* button = box->findChild<QPushButton*>(QString::fromLatin1(choice));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 10000);
+        EXPECT_EQ(quitRequests, QByteArray(choice) == "quit" ? 1 : 0);
+        EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+        EXPECT_TRUE(app->database->damaged());
+        stopApp();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == damaged) << "the damaged library was written to";
+        file.close();
+        QFile::remove(libraryFile());
+    }
 }
 
 TEST_F(Startup, ADocumentIsIgnoredWhileThePasswordPromptIsOpen) {

@@ -315,6 +315,23 @@ TEST_F(SnippetCommands, AnExportThatCannotBeWrittenSaysSo) {
     }
 }
 
+TEST_F(SnippetCommands, AnExportThatFindsTheDiskFullSaysSoAndLeavesNoFile) {
+    open(threeSnippets);
+    TempFolder folder;
+    for (const char* item : {"ExportSelectedAs\u2026Text", "ExportHTML", "ExportAllAsText"}) {
+        SCOPED_TRACE(item);
+        messages.messages.clear();
+        dialogs.file(folder.filePath(QStringLiteral("out.txt")));
+        {
+            DiskFull full(8);
+            ASSERT_TRUE(choose(QString::fromUtf8(item)));
+        }
+        EXPECT_EQ(messages.messages,
+                  QStringList({"Export Error\n\nThe export could not be written to the chosen file."}));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
 class MailCatcher : public QObject {
     Q_OBJECT
 public:

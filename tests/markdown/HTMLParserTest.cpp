@@ -332,6 +332,22 @@ TEST(HTMLParser, LongInputsStillConvert) {
     EXPECT_EQ(parse(table + QLatin1Char('y')), page(rows.join(QLatin1Char('\n'))));
 }
 
+TEST(HTMLParser, SpansOfManyMegabytesAreRendered) {
+    // Past ten million characters the pattern engine gave up on a span and left it as typed.
+    const QString words = QString(QStringLiteral("word ")).repeated(2'200'000) + QStringLiteral("words");
+    const struct {
+        const char* open;
+        const char* close;
+        const char* opening;
+        const char* closing;
+    } spans[] = {{"**", "**", "<p>x <b>", "</b></p>"}, {"`", "`", "x <code>", "</code>"}};
+    for (const auto& s : spans) {
+        SCOPED_TRACE(s.open);
+        EXPECT_EQ(parse(QStringLiteral("x ") + QLatin1String(s.open) + words + QLatin1String(s.close)),
+                  page(QLatin1String(s.opening) + words + QLatin1String(s.closing)));
+    }
+}
+
 TEST(HTMLParser, LinksAfterAddressesWithLongDigitRuns) {
     // A link without a title whose address is a long run of digits made the titled-link search give
     // up, and every titled link after it stayed as typed.

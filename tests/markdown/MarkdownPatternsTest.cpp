@@ -176,3 +176,57 @@ TEST(MarkdownPatterns, PatternsFindTheSameHitsAsTheClassicForms) {
         EXPECT_GT(hits, 0); // the texts did exercise the pattern
     }
 }
+
+TEST(MarkdownPatterns, BlockLineCheckAgreesWithItsPattern) {
+    RegEx pattern(MarkdownPatterns::blockLine, noEmptyMatch());
+    ASSERT_TRUE(pattern.isValid());
+    const QStringList fixed = {
+        QString(),
+        QStringLiteral("<h1>Title</h1>"),
+        QStringLiteral("<H6>"),
+        QStringLiteral("<h7>"),
+        QStringLiteral("<h0>x"),
+        QStringLiteral("</td>"),
+        QStringLiteral("<TD>a</TD>"),
+        QStringLiteral("<blockquote>"),
+        QStringLiteral("<BLOC\u212aQUOTE>"),
+        QStringLiteral("</bloc\u212aquote>"),
+        QStringLiteral("<blocquote>"),
+        QStringLiteral("</br>"),
+        QStringLiteral("<br>"),
+        QStringLiteral("</code>"),
+        QStringLiteral("x</code>"),
+        QStringLiteral("x</CODE>"),
+        QStringLiteral("x</code> "),
+        QStringLiteral(" <li>"),
+        QStringLiteral("<p>text</p>"),
+        QString::fromUtf8("\xF0\x9F\x98\x80</code>"),
+    };
+    const QStringList fragments = {
+        QStringLiteral("<"),     QStringLiteral("</"),      QStringLiteral(">"),
+        QStringLiteral("h"),     QStringLiteral("H"),       QStringLiteral("1"),
+        QStringLiteral("6"),     QStringLiteral("7"),       QStringLiteral("table"),
+        QStringLiteral("TaBle"), QStringLiteral("th"),      QStringLiteral("tr"),
+        QStringLiteral("td"),    QStringLiteral("hr"),      QStringLiteral("block"),
+        QStringLiteral("quote"), QStringLiteral("\u212a"),  QStringLiteral("\u017f"),
+        QStringLiteral("li"),    QStringLiteral("o"),       QStringLiteral("u"),
+        QStringLiteral("l"),     QStringLiteral("br"),      QStringLiteral("code"),
+        QStringLiteral("CODE"),  QStringLiteral("</code>"), QStringLiteral(" "),
+        QStringLiteral("x"),     QStringLiteral("\u00e9"),  QString::fromUtf8("\xF0\x9F\x98\x80"),
+        QStringLiteral("\r")};
+    std::mt19937 random(20261217);
+    QStringList lines = fixed;
+    for (int i = 0; i < 40000; ++i) {
+        QString line;
+        for (int n = std::uniform_int_distribution<int>(0, 6)(random); n > 0; --n)
+            line += fragments.at(std::uniform_int_distribution<qsizetype>(0, fragments.size() - 1)(random));
+        lines << line;
+    }
+    int hits = 0;
+    for (const QString& line : lines) {
+        const bool expected = pattern.match(line).hasMatch();
+        hits += expected;
+        ASSERT_EQ(MarkdownPatterns::isBlockLine(line), expected) << line.toStdString();
+    }
+    EXPECT_GT(hits, 100); // the lines did exercise the pattern
+}

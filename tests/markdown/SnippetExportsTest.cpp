@@ -2,6 +2,7 @@
 #include "markdown/HTMLParser.h"
 #include "platform/ExportToolRunner.h"
 #include "platform/SQLitePreparedStatement.h"
+#include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 #include "support/TempLibrary.h"
 
@@ -261,6 +262,41 @@ TEST_F(SnippetExports, FailedConversionChangesNothing) {
             EXPECT_EQ(entries(m_temp.path()), QStringList());
         }
         ExportToolRunner::setToolPath(QString::fromLatin1(format.tool), {});
+    }
+}
+
+TEST_F(SnippetExports, FullDiskKeepsTheUsersFile) {
+    // Larger than the disk's room, smaller than what a buffered file holds back before writing.
+    const QString rowID = addSnippet(QString(12000, QLatin1Char('x')));
+    // A converter that writes a whole document of that size, beyond the limit set for the export.
+    const QString converter = fakeTool(QStringLiteral("large"), R"(ulimit -S -f unlimited
+out=; previous=
+for argument; do [ "$previous" = "-o" ] && out=$argument; previous=$argument; done
+[ -n "$out" ] || out=$argument
+filler() { head -c 12000 /dev/zero | tr '\0' x; }
+case "$out" in
+*.pdf) { printf '%%PDF-1.4\n'; filler; printf '\n%%%%EOF\n'; } > "$out" ;;
+*.rtf) { printf '{\\rtf1 '; filler; printf '}'; } > "$out" ;;
+*.docx) { printf 'PK\003\004'; filler; } > "$out" ;;
+*) filler > "$out" ;;
+esac)");
+    for (const Format& format : {textFormat, htmlFormat, pdfFormat, rtfFormat, wordFormat}) {
+        SCOPED_TRACE(format.name);
+        if (*format.tool)
+            ExportToolRunner::setToolPath(QString::fromLatin1(format.tool), converter);
+        const QString name = format.exporter == rtfFormat.exporter    ? QStringLiteral("Notes.rtf")
+                             : format.exporter == wordFormat.exporter ? QStringLiteral("Notes.docx")
+                                                                      : QStringLiteral("Notes.txt");
+        m_out.write(name, "the user's file");
+        {
+            DiskFull full(4096);
+            EXPECT_FALSE(exportAs(format, m_out.filePath(name), rowID));
+        }
+        EXPECT_EQ(m_out.readAll(name), QByteArray("the user's file"));
+        EXPECT_EQ(entries(m_out.path()), QStringList({name, QStringLiteral("tools")}));
+        QFile::remove(m_out.filePath(name));
+        if (*format.tool)
+            ExportToolRunner::setToolPath(QString::fromLatin1(format.tool), {});
     }
 }
 

@@ -7,8 +7,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -236,4 +238,79 @@ TEST(Backup, RefusesTheLibraryItselfAndItsJournalsAsTarget) {
     EXPECT_EQ(LibraryFixture::allFiles(lib.folder.path()), filesBefore);
     EXPECT_EQ(LibraryFixture::dump(lib.db), lib.original);
     EXPECT_TRUE(lib.db.multiUser());
+}
+
+TEST(Backup, RemovesOnlyThePartialCopiesAKilledBackupLeftBesideTheTarget) {
+    Library lib;
+    const QString prefix = QStringLiteral(".") + backupName + QStringLiteral(".part-");
+    const QStringList ours = {prefix + QStringLiteral("Ab12Cd"), prefix + QStringLiteral("Ab12Cd-journal"),
+                              prefix + QStringLiteral("999999-wal")};
+    const QStringList others = {prefix + QStringLiteral("Ab12C"), prefix + QStringLiteral("Ab12Cde"),
+                                QStringLiteral(".Other backup.part-Ab12Cd"),
+                                backupName + QStringLiteral(".part-Ab12Cd"),
+                                QStringLiteral(".") + backupName + QStringLiteral(".rewrite-Ab12Cd")};
+    for (const QString& name : ours + others) {
+        QFile file(QDir(lib.backups).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left by a killed run");
+    }
+    SQLiteBackup backup(lib.db, lib.target());
+    ASSERT_TRUE(backup.run()) << backup.errorMessage().toStdString();
+    QStringList expected = others;
+    expected << backupName;
+    expected.sort();
+    EXPECT_EQ(LibraryFixture::allFiles(lib.backups), expected);
+}
+
+TEST(Backup, WritersRacingTheCopyStillGiveACompleteConsistentCopy) {
+    // Each write adds a snippet and its tag link in one transaction, so a copy taken between two
+    // commits has exactly one link per added snippet.
+    Library lib;
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    auto writer = [&](int id) {
+        SQLiteDatabase db;
+        db.setDatabaseFile(lib.path);
+        if (!db.connect())
+            return;
+        for (int i = 0; !stop; ++i) {
+            const bool ok =
+                db.sqlExecute(QStringLiteral("BEGIN IMMEDIATE")) &&
+                db.sqlExecute(QStringLiteral("insert into snippets(title, snippet) values('w%1-%2', "
+                                             "'added while the backup ran')")
+                                  .arg(id)
+                                  .arg(i)) &&
+                db.sqlExecute(QStringLiteral("insert into tagsforsnippet values(last_insert_rowid(), 9)")) &&
+                db.commit();
+            if (ok)
+                ++written;
+            else
+                db.sqlExecute(QStringLiteral("ROLLBACK"));
+        }
+    };
+    std::thread first(writer, 1), second(writer, 2);
+    const int originalSnippets = lib.original.value(QStringLiteral("snippets")).size();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(lib.target());
+        SQLiteBackup backup(lib.db, lib.target());
+        backup.setPagesPerStep(4);
+        ASSERT_TRUE(backup.run()) << backup.errorMessage().toStdString();
+        SQLiteDatabase copy;
+        copy.setDatabaseFile(lib.target());
+        ASSERT_TRUE(copy.connect());
+        EXPECT_EQ(copy.selectValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        const int added = copy.selectValue(QStringLiteral("select count(*) from snippets")).toInt() - originalSnippets;
+        EXPECT_EQ(copy.selectValue(QStringLiteral("select count(*) from tagsforsnippet where tagid = 9")).toInt(),
+                  added);
+        EXPECT_EQ(copy.selectValue(QStringLiteral("select count(*) from snippets s where s.rowid > %1 and not exists "
+                                                  "(select 1 from tagsforsnippet l where l.snippetid = s.rowid)")
+                                       .arg(originalSnippets)),
+                  QStringLiteral("0"));
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_GT(written.load(), 0);
+    EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList{backupName});
 }

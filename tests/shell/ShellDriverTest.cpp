@@ -201,3 +201,32 @@ TEST(ShellDriver, StopEndsTheShellAndWhatItStarted) {
         EXPECT_FALSE(s.driver.shell().isRunning());
     }
 }
+
+TEST(ShellDriver, TheJobControlWarningOfAShellWithoutATerminalIsNotOutput) {
+    Session s;
+    ASSERT_TRUE(s.settle());
+    EXPECT_FALSE(s.output.contains(QStringLiteral("job control"))) << s.output.toStdString();
+    EXPECT_FALSE(s.output.contains(QStringLiteral("tty"))) << s.output.toStdString();
+    // The same words printed by a command are output like any other.
+    s.driver.doShellCommand(QStringLiteral("echo \"sh: 0: can't access tty; job control turned off\""));
+    ASSERT_TRUE(s.settle());
+    EXPECT_TRUE(s.output.contains(QStringLiteral("sh: 0: can't access tty; job control turned off\n")));
+}
+
+TEST(ShellDriver, EndlessOutputIsReadInBoundedChunksAndTheShellWaitsForTheReader) {
+    InteractiveShell shell;
+    ASSERT_TRUE(shell.start());
+    shell.write(QStringLiteral("yes"));
+    // Long enough for an unthrottled reader to gather far more than one chunk.
+    QTest::qWait(1500);
+    qsizetype total = 0;
+    for (int read = 0; read < 4; ++read) {
+        const QString chunk = shell.readAll();
+        EXPECT_LE(chunk.size(), InteractiveShell::readLimit);
+        total += chunk.size();
+        QTest::qWait(50);
+    }
+    EXPECT_GT(total, 0);
+    EXPECT_TRUE(shell.isRunning());
+    shell.stop();
+}

@@ -9,6 +9,7 @@
 #include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
+#include "shell/ShellOutputView.h"
 #include "shell/ShellRunFormat.h"
 #include "shell/ShellRunPlayer.h"
 #include "shell/wShellRunEditor.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -559,3 +561,89 @@ TEST_F(ShellWindow, AWindowClosedWhileItsEditorIsOpenStoresNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellWindow, OutputBeyondTheLimitsKeepsTheMostRecentSaysSoAndIsWhatTheClipboardGets) {
+    const struct {
+        const char* name;
+        QString command;
+    } floods[] = {
+        {"more characters than kept",
+         QStringLiteral("head -c 6000000 /dev/zero | tr '\\0' x | fold -w 999; echo end-of-flood")},
+        {"more lines than kept", QStringLiteral("yes | head -n 150000; echo end-of-flood")},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        QPointer<wShell> window = openShell();
+        type(window, flood.command);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->tResult->keptOutput().contains(QStringLiteral("end-of-flood\n")); }, 6 * patience));
+        EXPECT_TRUE(window->tResult->droppedEarlierOutput());
+        EXPECT_TRUE(window->tResult->droppedNotice()->isVisibleTo(window));
+
+        const QString kept = window->tResult->keptOutput();
+        EXPECT_LE(kept.size(), ShellOutputView::characterLimit);
+        EXPECT_LE(kept.count(QLatin1Char('\n')), ShellOutputView::lineLimit);
+        // The most recent output, up to the limits: nearly full.
+        EXPECT_TRUE(kept.size() > ShellOutputView::characterLimit - 2 * ShellOutputView::pieceLength ||
+                    kept.count(QLatin1Char('\n')) >= ShellOutputView::lineLimit - 1);
+        // Whole lines.
+        EXPECT_TRUE(kept.startsWith(QString(999, QLatin1Char('x')) + QLatin1Char('\n')) ||
+                    kept.startsWith(QStringLiteral("y\n")));
+        QTest::mouseClick(window->btnCopyToClipboard, Qt::LeftButton);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kept);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, patience));
+    }
+}
+
+TEST_F(ShellWindow, AVeryLongLineIsShownInPiecesButKeptAndCopiedWhole) {
+    QPointer<wShell> window = openShell();
+    const QString line(1024 * 1024, QLatin1Char('a'));
+    type(window, QStringLiteral("head -c 1048576 /dev/zero | tr '\\0' a; echo; echo long-line-done"));
+    ASSERT_TRUE(outputShows(window, QStringLiteral("long-line-done")));
+    EXPECT_TRUE(window->tResult->keptOutput().contains(line + QStringLiteral("\nlong-line-done\n")));
+    EXPECT_FALSE(window->tResult->droppedEarlierOutput());
+    int longest = 0;
+    for (QTextBlock block = window->tResult->document()->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length() - 1);
+    EXPECT_LE(longest, ShellOutputView::pieceLength);
+
+    window->tResult->selectAll();
+    window->tResult->copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(line + QStringLiteral("\nlong-line-done\n")));
+
+    // Cleared output starts afresh.
+    type(window, QStringLiteral("clear"));
+    EXPECT_TRUE(window->tResult->keptOutput().isEmpty());
+    type(window, QStringLiteral("echo after-clear"));
+    ASSERT_TRUE(outputShows(window, QStringLiteral("after-clear")));
+    EXPECT_FALSE(window->tResult->keptOutput().contains(QLatin1Char('a') + QStringLiteral("\n")));
+}
+
+} // namespace
+
+TEST(ShellOutputKept, TheMostRecentOutputWithinBothLimitsFromALineStartWherePossible) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype characters;
+        qsizetype lines;
+        QString kept;
+    } rows[] = {
+        {"within both", QStringLiteral("a\nb\n"), 10, 10, QStringLiteral("a\nb\n")},
+        {"characters cut a line: the next line starts it", QStringLiteral("abc\ndef\ngh\n"), 6, 10,
+         QStringLiteral("gh\n")},
+        {"characters cut at a line start", QStringLiteral("abc\ndef\n"), 4, 10, QStringLiteral("def\n")},
+        {"lines", QStringLiteral("a\nb\nc\nd\n"), 100, 2, QStringLiteral("c\nd\n")},
+        {"lines, the last one open", QStringLiteral("a\nb\nc"), 100, 2, QStringLiteral("b\nc")},
+        {"one long line is cut, not dropped", QString(50, QLatin1Char('x')), 20, 10, QString(20, QLatin1Char('x'))},
+        {"never half a character", QStringLiteral("xx") + emoji + emoji, 3, 10, emoji},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype start = ShellOutputView::keptStart(row.text, row.characters, row.lines);
+        EXPECT_EQ(row.text.mid(start), row.kept);
+    }
+}

@@ -1,0 +1,318 @@
+// Runs that end by SIGKILL at a random moment. The test starts its own binary again as a child that
+// saves, encrypts, decrypts or backs up a library, kills it, and then opens the library as the next
+// start would: nothing reported saved is lost, the file is sound, and none of our temporary files
+// is left. The seed is printed so a failing sequence can be replayed (VERBATIX_DEATH_SEED), and
+// VERBATIX_DEATH_RUNS sets the number of kills per kind.
+#include "platform/SQLiteBackup.h"
+#include "store/SnippetsDatabase.h"
+#include "support/TempFolder.h"
+#include "support/TempLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+const char* const childSwitch = "--killed-child";
+const QString key = QStringLiteral("death key");
+
+// What a child does, told through its arguments: kind, library, log, target.
+int runChild(const QStringList& arguments) {
+    if (arguments.size() < 4)
+        return 2;
+    const QString kind = arguments[0];
+    SnippetsDatabase db(arguments[1]);
+    if (db.encryptionError()) {
+        db.setEncryptionKey(key);
+        db.connect();
+    }
+    if (!db.isConnected())
+        return 3;
+    const int log =
+        ::open(QFile::encodeName(arguments[2]).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (log < 0)
+        return 4;
+    // Written only after the store said done; the kernel keeps it when the process is killed.
+    const auto note = [log](const QByteArray& line) {
+        return ::write(log, line.constData(), size_t(line.size())) == line.size();
+    };
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    if (kind == QLatin1String("save")) {
+        for (int i = 0;; ++i) {
+            const QString id = db.newSnippet().first;
+            const QString text = QStringLiteral("saved %1 %2").arg(i).arg(QRandomGenerator::global()->generate());
+            const QStringList tags{QStringLiteral("shared%1").arg(i % 7), QStringLiteral("own%1").arg(i)};
+            if (!id.isEmpty() && db.saveSnippetForID(id, text, QStringLiteral("title %1").arg(i), {}, tags))
+                note((QStringList{id, text} + tags).join(QLatin1Char('\t')).toUtf8() + '\n');
+        }
+    }
+    bool done = false;
+    if (kind == QLatin1String("encrypt"))
+        done = db.encrypt(SecretKey(key));
+    else if (kind == QLatin1String("decrypt"))
+        done = db.decrypt();
+    else if (kind == QLatin1String("backup")) {
+        SQLiteBackup backup(db, arguments[3]);
+        backup.setPagesPerStep(2);
+        done = backup.run();
+    }
+    ::close(log);
+    std::fputs("finished\n", stdout);
+    std::fflush(stdout);
+    return done ? 0 : 1;
+}
+
+quint32 seed() {
+    static const quint32 chosen = qEnvironmentVariableIsSet("VERBATIX_DEATH_SEED")
+                                      ? quint32(qEnvironmentVariableIntValue("VERBATIX_DEATH_SEED"))
+                                      : QRandomGenerator::system()->generate();
+    return chosen;
+}
+
+int runs() {
+    const int wanted = qEnvironmentVariableIntValue("VERBATIX_DEATH_RUNS");
+    return wanted > 0 ? wanted : 30;
+}
+
+QStringList leftovers(const QString& folder) {
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.contains(QLatin1String(".rewrite-")) || name.contains(QLatin1String(".part-")))
+            found << name;
+    }
+    return found;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ChildRun {
+    bool killed = false;
+    qint64 milliseconds = 0;
+};
+
+class ProcessDeath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::cout << "seed " << seed() << " (VERBATIX_DEATH_SEED), " << runs() << " kills per kind" << std::endl;
+        m_random.seed(seed());
+        for (int i = 0; i < 150; ++i) {
+            const QString id = m_library->newSnippet().first;
+            ASSERT_TRUE(m_library->saveSnippetForID(id, QString(3000, QLatin1Char('a' + i % 26)),
+                                                    QStringLiteral("first %1").arg(i), {},
+                                                    {QStringLiteral("shared%1").arg(i % 7)}));
+        }
+        m_snippets = count(*m_library);
+        m_library.close();
+    }
+
+    // Starts the child, kills it after the delay (a negative one lets it finish), and answers
+    // whether it was killed and how long it ran after it was ready.
+    ChildRun runChildFor(const QString& kind, qint64 killAfter, const QString& target = QString()) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(childSwitch), kind, m_library.path(),
+                                                              m_log.filePath(QStringLiteral("log")), target});
+        ChildRun run;
+        EXPECT_TRUE(child.waitForStarted(60000));
+        const auto nextLine = [&child] {
+            while (!child.canReadLine() && child.state() == QProcess::Running)
+                child.waitForReadyRead(60000);
+            return child.readLine();
+        };
+        EXPECT_EQ(nextLine(), QByteArray("ready\n"));
+        QElapsedTimer clock;
+        clock.start();
+        if (killAfter < 0) {
+            // How long the work itself takes, without the process's exit.
+            EXPECT_EQ(nextLine(), QByteArray("finished\n"));
+            run.milliseconds = clock.elapsed();
+        } else if (!child.waitForFinished(int(killAfter))) {
+            child.kill();
+            run.killed = true;
+        }
+        if (child.state() != QProcess::NotRunning) {
+            EXPECT_TRUE(child.waitForFinished(120000));
+        }
+        if (!run.killed) {
+            EXPECT_EQ(child.exitCode(), 0) << kind.toStdString();
+        }
+        return run;
+    }
+
+    // Opens the library as the next start does (keyed when it is encrypted); answers whether it was.
+    bool openAsTheNextStart(std::unique_ptr<SnippetsDatabase>& db) {
+        db = std::make_unique<SnippetsDatabase>(m_library.path());
+        const bool encrypted = db->encryptionError();
+        if (encrypted) {
+            db->setEncryptionKey(key);
+            EXPECT_TRUE(db->connect()) << db->errorMessage().toStdString();
+        }
+        EXPECT_TRUE(db->isConnected()) << db->errorMessage().toStdString();
+        EXPECT_EQ(db->selectValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        EXPECT_TRUE(db->multiUser());
+        EXPECT_EQ(leftovers(m_library.folder()), QStringList());
+        return encrypted;
+    }
+
+    static int count(SnippetsDatabase& db) {
+        return db.selectValue(QStringLiteral("select count(*) from snippets")).toInt();
+    }
+
+    qint64 randomDelay(qint64 longest) { return qint64(m_random.bounded(quint32(longest + 1))); }
+
+    TempLibrary m_library;
+    TempFolder m_log;
+    QRandomGenerator m_random;
+    int m_snippets = 0;
+};
+
+// A summary line for each kind, what the kills showed.
+void report(const char* kind, const QMap<QString, int>& outcomes) {
+    std::cout << kind << ":";
+    for (auto it = outcomes.begin(); it != outcomes.end(); ++it)
+        std::cout << " " << it.value() << " " << it.key().toStdString() << ";";
+    std::cout << std::endl;
+}
+
+} // namespace
+
+TEST_F(ProcessDeath, SavesReportedDoneSurviveAKill) {
+    QMap<QString, int> outcomes;
+    for (int i = 0; i < runs(); ++i) {
+        SCOPED_TRACE(i);
+        const bool encrypted = i % 2 == 1;
+        {
+            std::unique_ptr<SnippetsDatabase> db;
+            if (openAsTheNextStart(db) != encrypted) {
+                ASSERT_TRUE(encrypted ? db->encrypt(SecretKey(key)) : db->decrypt())
+                    << db->errorMessage().toStdString();
+            }
+        }
+        QFile::remove(m_log.filePath(QStringLiteral("log")));
+        const ChildRun run = runChildFor(QStringLiteral("save"), 20 + randomDelay(400));
+        ASSERT_TRUE(run.killed);
+
+        std::unique_ptr<SnippetsDatabase> db;
+        EXPECT_EQ(openAsTheNextStart(db), encrypted);
+        const QList<QByteArray> lines = readAll(m_log.filePath(QStringLiteral("log"))).split('\n');
+        int saves = 0;
+        for (const QByteArray& line : lines) {
+            const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+            if (fields.size() < 2)
+                continue;
+            ++saves;
+            const SnippetContent stored = db->retrieveSnippetForID(fields[0]);
+            EXPECT_EQ(stored.text, fields[1]);
+            QStringList tags = stored.tags;
+            QStringList expected = fields.mid(2);
+            tags.sort();
+            expected.sort();
+            EXPECT_EQ(tags, expected) << "snippet " << fields[0].toStdString();
+        }
+        EXPECT_GE(count(*db), m_snippets + saves);
+        m_snippets = count(*db);
+        ++outcomes[(encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain")) +
+                   QStringLiteral(" kills, every save reported done found whole")];
+        outcomes[QStringLiteral("saves reported done before the kills")] += saves;
+    }
+    report("save", outcomes);
+}
+
+TEST_F(ProcessDeath, AKilledEncryptOrDecryptLeavesOneWholeLibraryAndNoCopy) {
+    QMap<QString, int> outcomes;
+    // Without a kill first, to learn how long each rewrite takes here.
+    const qint64 encrypting = runChildFor(QStringLiteral("encrypt"), -1).milliseconds + 10;
+    const qint64 decrypting = runChildFor(QStringLiteral("decrypt"), -1).milliseconds + 10;
+    for (int i = 0; i < 2 * runs(); ++i) {
+        SCOPED_TRACE(i);
+        // As many kills of each kind; a killed run may leave the library as it was.
+        const bool encrypted = i % 2 == 1;
+        {
+            std::unique_ptr<SnippetsDatabase> db;
+            if (openAsTheNextStart(db) != encrypted) {
+                ASSERT_TRUE(encrypted ? db->encrypt(SecretKey(key)) : db->decrypt())
+                    << db->errorMessage().toStdString();
+            }
+        }
+        const QString kind = encrypted ? QStringLiteral("decrypt") : QStringLiteral("encrypt");
+        const ChildRun run = runChildFor(kind, randomDelay(encrypted ? decrypting : encrypting));
+        const bool copyLeft = !leftovers(m_library.folder()).isEmpty();
+
+        std::unique_ptr<SnippetsDatabase> db;
+        const bool nowEncrypted = openAsTheNextStart(db);
+        EXPECT_EQ(count(*db), m_snippets);
+        QString outcome = kind + QString::fromLatin1(run.killed ? " killed: " : " finished before the kill: ");
+        outcome +=
+            nowEncrypted == encrypted ? QStringLiteral("library as before") : QStringLiteral("library rewritten");
+        if (copyLeft)
+            outcome += QStringLiteral(", its copy left and removed at the next open");
+        ++outcomes[outcome];
+    }
+    report("encrypt and decrypt", outcomes);
+}
+
+TEST_F(ProcessDeath, AKilledBackupLeavesTheLibraryWholeAndNoPartialCopy) {
+    QMap<QString, int> outcomes;
+    TempFolder backups;
+    const QString target = backups.filePath(QStringLiteral("Backup.sql"));
+    // Most of a backup's time is the copy; kills are spread over its first part, and a few land later.
+    const qint64 longest = runChildFor(QStringLiteral("backup"), -1, target).milliseconds * 2 / 3 + 10;
+    for (int i = 0; i < runs(); ++i) {
+        SCOPED_TRACE(i);
+        QFile::remove(target);
+        const ChildRun run = runChildFor(QStringLiteral("backup"), randomDelay(longest), target);
+        const bool partialLeft = !leftovers(backups.path()).isEmpty();
+        const bool complete = QFile::exists(target);
+
+        std::unique_ptr<SnippetsDatabase> db;
+        openAsTheNextStart(db);
+        EXPECT_EQ(count(*db), m_snippets);
+        if (complete) {
+            SnippetsDatabase copy(target);
+            EXPECT_EQ(copy.selectValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            EXPECT_EQ(count(copy), m_snippets);
+        }
+        // The next backup to the same place clears what the killed one left.
+        SQLiteBackup next(*db, target);
+        EXPECT_TRUE(next.run()) << next.errorMessage().toStdString();
+        EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Backup.sql")});
+        EXPECT_TRUE(db->multiUser());
+        QString outcome = QString::fromLatin1(run.killed ? "killed: " : "finished before the kill: ");
+        outcome += complete ? QStringLiteral("a complete backup in place") : QStringLiteral("no backup in place");
+        if (partialLeft)
+            outcome += QStringLiteral(", a partial copy left and removed by the next backup");
+        ++outcomes[outcome];
+    }
+    report("backup", outcomes);
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0) {
+        QCoreApplication app(argc, argv);
+        QStringList arguments = app.arguments().mid(2);
+        return runChild(arguments);
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    // A private data folder: the libraries are made where the program keeps its own.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
