@@ -105,12 +105,9 @@ SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fil
         setError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    const bool existed = QFile::exists(file);
-    if (!createDatabaseFile()) {
-        if (!existed && QFileInfo(file).size() == 0)
-            QFile::remove(file);
+    // A file that could not be made here was made by someone else (another start, say): it stays.
+    if (!createDatabaseFile())
         return;
-    }
     // Set before the first write, so the journal files SQLite makes next get the same mode.
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     if (!createSchema()) {

@@ -67,6 +67,8 @@ public:
     bool createTags(const QList<TagEntry>& tags);
     bool updateTags(const QList<TagEntry>& tags);
     bool deleteTags(const QList<TagEntry>& tags);
+    // Deletions, then renames, then new tags, in one transaction: all are written or none.
+    bool changeTags(const QList<TagEntry>& deleted, const QList<TagEntry>& renamed, const QList<TagEntry>& created);
     void addWordToDictionary(const QString& word) override;
     QString returnMatch(const QString& prefix) override;
 
