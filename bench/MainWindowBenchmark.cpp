@@ -7,16 +7,21 @@
 // the first snippet in the editor, the Expand menu: the fastest of three trials after a warm-up. The per-row figures
 // are the faster of two passes over the same rows.
 // The window stores its frame and view preferences in the library, as it does on every start.
+// First of all, resident memory: the window open on the library, then after ten searches typed into its filter bar,
+// against the window open on an empty library.
 #include "BenchSupport.h"
 #include "app/App.h"
+#include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -60,6 +65,47 @@ void useLibrary(App& app, const QString& file) {
     }
 }
 
+// The process's resident memory in MB.
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The window open and painted, its list filled.
+mainWindow* openWindow() {
+    mainWindow* window = mainWindow::instance();
+    PaintWatch watch;
+    window->lEntries->viewport()->installEventFilter(&watch);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    window->lEntries->viewport()->removeEventFilter(&watch);
+    return window;
+}
+
+// Each text typed into the filter bar with Return, waiting for the list to be refilled.
+void searchEach(mainWindow* window, const QStringList& texts) {
+    window->showfilter(true);
+    window->pmFilterMode->setCurrentIndex(window->pmFilterMode->findText(QStringLiteral("All")));
+    for (const QString& text : texts) {
+        window->tSearch->setText(text);
+        bool refilled = false;
+        const auto connection = QObject::connect(window->lEntries->entries(), &QAbstractItemModel::modelReset,
+                                                 [&refilled] { refilled = true; });
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(window->tSearch, &down);
+        while (!refilled)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(connection);
+    }
+    window->showfilter(false);
+}
+
 void press(QWidget* target, Qt::Key key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &down);
@@ -94,6 +140,25 @@ int main(int argc, char** argv) {
     };
     const QString empty = SnippetsDatabase::libraryPath(QStringLiteral("empty"), QStringLiteral("Snippets.sql"));
     SnippetsDatabase(QStringLiteral("empty"), QStringLiteral("Snippets.sql")).close();
+
+    {
+        useLibrary(app, empty);
+        openWindow();
+        const double bareMemory = residentMegabytes();
+        closeMainWindow(app);
+        useLibrary(app, library);
+        mainWindow* window = openWindow();
+        const double opened = residentMegabytes();
+        QStringList words;
+        for (int id = 500; words.size() < 10; id += 5000)
+            words << app.database->titleForRowID(QString::number(id)).section(QLatin1Char(' '), 0, 0);
+        searchEach(window, words);
+        const double searched = residentMegabytes();
+        closeMainWindow(app);
+        std::printf("%-44s %10.0f MB   after ten searches %6.0f MB   empty library %6.0f MB\n",
+                    "resident memory, window open", opened, searched, bareMemory);
+        std::fflush(stdout);
+    }
 
     useLibrary(app, library);
     const int snippets = int(app.database->retrieveAllRecords().size());

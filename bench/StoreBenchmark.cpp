@@ -7,6 +7,7 @@
 // three trials. The shell's time per run is (time of 1 + R runs - time of 1 run) / R, so starting the shell and
 // opening the file do not count.
 #include "platform/RecordSet.h"
+#include "store/SnippetSearchWorker.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QCommandLineParser>
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
     const QString saveID = db.newSnippet().first; // saved into and removed again at the end
 
     const QString select = QStringLiteral("select rowid, title from snippets where modificationdate between ");
-    const QString tagged = QStringLiteral("rowid in (select tagsforsnippet.snippetid from tagsforsnippet join tags on "
-                                          "tags.rowid = tagsforsnippet.tagid where tags.tag like ");
+    const QString tagged = QStringLiteral(
+        "rowid in (select snippetid from tagsforsnippet where tagid in (select rowid from tags where tag like ");
     QString saveSQL = QStringLiteral("BEGIN TRANSACTION;\n") +
                       QStringLiteral("update snippets set snippet=%1, title='Saved', styledtext='12', "
                                      "modificationdate='2024-01-01 00:00:00' where rowid=%2;\n")
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
                                       false);
          },
          select + QStringLiteral("'1997-01-01' and '9999-12-31' and ") + tagged + literal(tag) +
-             QStringLiteral(") order by title asc;\n"),
+             QStringLiteral(")) order by title asc;\n"),
          10},
         {QStringLiteral("date-range search %1").arg(year),
          [&] {
@@ -197,6 +198,30 @@ int main(int argc, char** argv) {
                     reference > 0 ? store / reference : 0.0);
         std::fflush(stdout);
     }
+    // The searches as the window asks them: on the search worker's own connection, against the store's query.
+    SnippetSearchWorker worker;
+    const SearchRequest requests[] = {
+        {word, QStringLiteral("Text"), QStringLiteral("Any Date"), QStringLiteral("Title"), false},
+        {word, QStringLiteral("All"), QStringLiteral("Any Date"), QStringLiteral("Title"), false},
+        {tag, QStringLiteral("Tag"), QStringLiteral("Any Date"), QStringLiteral("Title"), false},
+    };
+    std::printf("\n%-34s %12s %14s %8s\n", "search on the worker", "worker ms", "store ms", "ratio");
+    for (const SearchRequest& r : requests) {
+        const auto byWorker = [&] {
+            worker.start(db, r);
+            worker.waitForAnswer(3600 * 1000);
+        };
+        const auto byStore = [&] {
+            db.searchSnippetsForText(r.text, r.scope, r.dateRange, r.sortField, r.descending);
+        };
+        const double onWorker = storeMilliseconds({QString(), byWorker, QString(), 3});
+        const double onStore = storeMilliseconds({QString(), byStore, QString(), 3});
+        std::printf("%-34s %12.2f %14.2f %8.2f\n",
+                    qPrintable(QStringLiteral("%1 \"%2\"").arg(r.scope.toLower(), r.text)), onWorker, onStore,
+                    onStore > 0 ? onWorker / onStore : 0.0);
+        std::fflush(stdout);
+    }
+
     db.removeEntryWithID(saveID);
     return 0;
 }

@@ -1,8 +1,12 @@
 #include "app/App.h"
+#include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
+#include "store/SnippetsDatabase.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     // The web preview shares its GL context with the widgets.
@@ -16,9 +20,23 @@ int main(int argc, char** argv) {
         QStringLiteral("%1.%2.%3").arg(VERBATIX_VERSION_MAJOR).arg(VERBATIX_VERSION_MINOR).arg(VERBATIX_VERSION_BUG));
     QApplication::setDesktopFileName(QStringLiteral(VERBATIX_IDENTIFIER));
 
-    App app;
     // Files named on the command line are documents handed to the program.
-    const QStringList documents = QApplication::arguments().mid(1);
+    QStringList documents;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        documents << QFileInfo(argument).absoluteFilePath();
+
+    // A second program on the same library would show stale lists and could undo the first one's
+    // changes: a later start hands its documents to the running program and ends.
+    SingleInstance instance(SnippetsDatabase::libraryPath(App::libraryFolderName(), App::libraryFileName()));
+    if (!instance.claim()) {
+        if (instance.handOver(documents))
+            return 0;
+        std::fputs("Verbatix is already running for this library, but it did not answer.\n", stderr);
+        return 1;
+    }
+
+    App app;
+    QObject::connect(&instance, &SingleInstance::documentsReceived, &app, &App::receiveDocuments);
     QTimer::singleShot(0, &app, [&app, documents] { app.start(documents); });
     return QApplication::exec();
 }

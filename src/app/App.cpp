@@ -9,6 +9,7 @@
 #include "app/ResourceFolder.h"
 #include "app/UserMessage.h"
 #include "app/wAboutBox.h"
+#include "app/wCredits.h"
 #include "mainwindow/mainWindow.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/wMarkdownCheatsheet.h"
@@ -42,6 +43,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+#include <utility>
 
 namespace {
 App* s_instance = nullptr;
@@ -113,6 +115,8 @@ void App::start(const QStringList& documents) {
         return;
     mainWindow::instance();
     openDocuments(documents);
+    m_started = true;
+    deliverPendingDocuments();
 }
 
 void App::Event_Open() {
@@ -203,6 +207,23 @@ void App::openDocuments(const QStringList& files) {
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
 }
 
+void App::receiveDocuments(const QStringList& files) {
+    m_pendingDocuments += files;
+    m_laterStartWaiting = true;
+    deliverPendingDocuments();
+}
+
+void App::deliverPendingDocuments() {
+    if (!m_laterStartWaiting || !m_started || m_ending || checkforpassword())
+        return;
+    m_laterStartWaiting = false;
+    mainWindow* window = mainWindow::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    openDocuments(std::exchange(m_pendingDocuments, {}));
+}
+
 void App::checkEncrypt() {
     // Refused for want of a key; a damaged plain file is left to the connection message.
     if (!database || !database->encryptionError())
@@ -248,7 +269,7 @@ void App::block() {
         return;
     // Closing windows under a running modal loop or a text command would pull them from under their
     // callers: the lock waits until those have ended.
-    if (QApplication::activeModalWidget() || processingText) {
+    if (closeInformationWindows() || QApplication::activeModalWidget() || processingText) {
         m_lockRetry.start();
         return;
     }
@@ -280,6 +301,17 @@ void App::block() {
     QMetaObject::invokeMethod(this, &App::awaitUnlock, Qt::QueuedConnection);
 }
 
+bool App::closeInformationWindows() {
+    if (wCredits* credits = wCredits::instanceIfOpen(); credits && credits->isVisible()) {
+        // Its Escape and close box are refused on purpose; done() still ends its loop.
+        credits->done(QDialog::Rejected);
+        return true;
+    }
+    if (wAboutBox* box = wAboutBox::instanceIfOpen(); box && box->isVisible())
+        box->close();
+    return false;
+}
+
 void App::awaitUnlock() {
     wPasswordEntry* prompt = m_lockPrompt.get();
     if (!prompt)
@@ -302,6 +334,7 @@ void App::awaitUnlock() {
         blokerTimer->reset();
         blokerTimer->setEnabled(true);
     }
+    deliverPendingDocuments();
 }
 
 void App::requestQuit() {

@@ -61,6 +61,9 @@ public:
     // Files named on the command line: each document is opened; the others are named, with the reason,
     // in one message.
     void openDocuments(const QStringList& files);
+    // The files of a later start of the program: the main window comes to the front and they are opened as
+    // above, once the program has started and is unlocked.
+    void receiveDocuments(const QStringList& files);
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
@@ -105,6 +108,9 @@ private:
     void unlockEncryptedLibrary();
     // The lock's prompt, asked until the key is typed; then the main window comes back.
     void awaitUnlock();
+    // Closes the About box and its credits, which hold nothing; true when the credits' own modal loop
+    // still has to end before the lock may go on.
+    bool closeInformationWindows();
     // Quitting from a menu: a running prompt must let go of its loop.
     void requestQuit();
     // A library whose data cannot be read is reported (once, when first met) rather than shown as
@@ -112,7 +118,14 @@ private:
     void watchLibraryForDamage();
     void reportDamagedLibrary();
 
+    // Hands over documents that arrived while starting or locked.
+    void deliverPendingDocuments();
+
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
+    // Documents of later starts that wait for the start-up or the unlock; set while a later start waits.
+    QStringList m_pendingDocuments;
+    bool m_laterStartWaiting = false;
+    bool m_started = false;
     // The main window hidden by a lock because its snippet could not be saved.
     QPointer<QWidget> m_keptMainWindow;
     QTimer m_lockRetry;

@@ -1,5 +1,6 @@
 #include "app/MainMenuBar.h"
 
+#include "app/EditingKeyGuard.h"
 #include "app/MenuVocabulary.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ MainMenuBar* MainMenuBar::instance() {
 
 MainMenuBar::MainMenuBar() {
     build();
+    qApp->installEventFilter(new EditingKeyGuard(this));
 }
 
 MainMenuBar::~MainMenuBar() {
@@ -82,6 +84,8 @@ void MainMenuBar::build() {
         if (isWindowShortcut(entry.shortcut))
             action->setShortcut(
                 QKeySequence::fromString(translateShortcut(entry.shortcut), QKeySequence::PortableText));
+        if (entry.flags & ControlKey)
+            action->setShortcutContext(Qt::WidgetShortcut);
         m_items.append(action);
         m_byName.insert(entry.name.toLower(), action);
     }
@@ -106,6 +110,11 @@ QMenuBar* MainMenuBar::attachTo(QMainWindow* window) {
         bar->addMenu(menu);
     window->setMenuBar(bar);
     return bar;
+}
+
+void MainMenuBar::giveKeyTo(const QString& name, QWidget* control) {
+    if (QAction* action = item(name); action && action->shortcutContext() == Qt::WidgetShortcut)
+        control->addAction(action);
 }
 
 QString MainMenuBar::keyboardShortcut(const QAction* item) {

@@ -38,6 +38,9 @@ public:
     // such menu. The window owns the entry, so closing it takes away its own entry and no other.
     QAction* addWindowEntry(QWidget* window);
 
+    // Lets the key of an item that acts only in its own control work while that control has the focus.
+    void giveKeyTo(const QString& name, QWidget* control);
+
     // The shortcut as the vocabulary writes it ("Cmd+Shift+N"); empty for none.
     static QString keyboardShortcut(const QAction* item);
 

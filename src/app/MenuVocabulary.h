@@ -14,6 +14,7 @@ enum Flag {
     AboutItem = 8,     // the application menu's About entry on desktops that have one
     SettingsItem = 16, // the application menu's Preferences entry there
     Indexed = 32,      // member 0 of a numbered group; its handler receives the index
+    ControlKey = 64,   // its key acts only in the control it is given to, never window-wide
 };
 
 struct Entry {

@@ -22,6 +22,10 @@ wCredits* wCredits::instance(QWidget* parent) {
     return openWindow();
 }
 
+wCredits* wCredits::instanceIfOpen() {
+    return openWindow();
+}
+
 QString wCredits::webAddress() {
     return QStringLiteral(VERBATIX_WKHTMLTOPDF_ADDRESS);
 }

@@ -13,6 +13,7 @@ class wCredits : public QDialog {
 public:
     // The open credits window, or a new one.
     static wCredits* instance(QWidget* parent);
+    static wCredits* instanceIfOpen();
 
     // The tool's web page, a setting of the build, and its short form "host/".
     static QString webAddress();

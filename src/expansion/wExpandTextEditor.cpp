@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <algorithm>
@@ -50,12 +49,6 @@ QLineEdit* field(const char* name, QWidget* parent) {
     line->setObjectName(QLatin1String(name));
     line->setEnabled(false);
     return line;
-}
-
-bool liesOnAScreen(const QRect& frame) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&frame](const QScreen* screen) { return screen->availableGeometry().intersects(frame); });
 }
 
 } // namespace
@@ -171,22 +164,12 @@ void wExpandTextEditor::Event_Open() {
 }
 
 void wExpandTextEditor::applyFrame(const QString& stored) {
-    // Far beyond any screen, yet small enough that no edge of the frame overflows.
-    const auto bounded = [](int value) {
-        return std::clamp(value, -1000000, 1000000);
-    };
-    const WindowGeometry frame = WindowGeometry::fromText(stored);
-    const QSize size(std::clamp(frame.width, builtWidth, 32000), std::clamp(frame.height, builtHeight, 32000));
-    QRect wanted(QPoint(bounded(frame.left), bounded(frame.top)), size);
-    // A window without close box or Cancel that opened out of reach could never be closed.
-    if (!liesOnAScreen(wanted)) {
-        const mainWindow* main = mainWindow::instanceIfOpen();
-        const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            wanted.moveCenter(screen->availableGeometry().center());
-    }
-    setFixedSize(size);
-    setGeometry(wanted);
+    // Its built size is its smallest; a window without close box or Cancel that opened out of reach could
+    // never be closed, so the shared rule brings it back onto a screen.
+    setMinimumSize(builtWidth, builtHeight);
+    setMaximumSize(32000, 32000);
+    WindowGeometry::restore(this, stored, QRect(pos(), QSize(builtWidth, builtHeight)));
+    setFixedSize(size());
 }
 
 void wExpandTextEditor::updatePreference() {

@@ -1,6 +1,7 @@
 #include "mainwindow/WindowGeometry.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -19,7 +20,36 @@ int leadingNumber(const QString& field) {
     }
     return int(negative ? -value : value);
 }
+bool startsWithNumber(const QString& field) {
+    const QString text = field.trimmed();
+    const qsizetype digit = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    return digit < text.size() && text[digit].isDigit();
+}
 } // namespace
+
+QRect WindowGeometry::placement(const QString& stored, const QRect& built, const QSize& minimum, const QSize& maximum,
+                                const QList<QRect>& screens, const QRect& fallbackScreen) {
+    // Far beyond any screen, yet small enough that no edge of the frame overflows.
+    const auto bounded = [](int value) {
+        return std::clamp(value, -1000000, 1000000);
+    };
+    const QStringList fields = stored.split(QLatin1Char(','));
+    const WindowGeometry frame = fromText(stored);
+    const auto readable = [&fields](int first) {
+        return fields.size() > first + 1 && startsWithNumber(fields[first]) && startsWithNumber(fields[first + 1]);
+    };
+    QRect wanted = built;
+    if (readable(0))
+        wanted.moveTopLeft(QPoint(bounded(frame.left), bounded(frame.top)));
+    const QSize size(frame.width, frame.height);
+    if (readable(2) && size.width() >= minimum.width() && size.height() >= minimum.height())
+        wanted.setSize(size.boundedTo(maximum).boundedTo(QSize(32000, 32000)));
+    const bool onScreen = std::any_of(screens.begin(), screens.end(),
+                                      [&wanted](const QRect& screen) { return screen.intersects(wanted); });
+    if (!onScreen && !fallbackScreen.isEmpty())
+        wanted.moveTopLeft(fallbackScreen.topLeft());
+    return wanted;
+}
 
 WindowGeometry WindowGeometry::fromText(const QString& text) {
     const QStringList fields = text.split(QLatin1Char(','));

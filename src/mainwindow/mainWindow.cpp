@@ -122,6 +122,8 @@ mainWindow::mainWindow() {
     lEntries = new SnippetEntriesListBox(content);
     lEntries->setObjectName(QStringLiteral("lEntries"));
     lEntries->setFixedWidth(204);
+    // Ctrl+Backspace deletes a word in every text field; it deletes the snippet only from the list.
+    MainMenuBar::instance()->giveKeyTo(QStringLiteral("FileDeleteSnippet"), lEntries);
     row->addWidget(lEntries);
 
     buildTagColumn(content);
@@ -350,18 +352,7 @@ void mainWindow::Event_Open() {
 }
 
 void mainWindow::applyFrame(const QString& stored) {
-    const WindowGeometry frame = WindowGeometry::fromText(stored);
-    const QSize minimum = minimumSizeHint();
-    // A frame that was never written in full keeps the built size rather than collapsing.
-    const int frameWidth = frame.width >= minimum.width() ? frame.width : width();
-    const int frameHeight = frame.height >= minimum.height() ? frame.height : height();
-    QRect wanted(frame.left, frame.top, frameWidth, frameHeight);
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->availableGeometry().intersects(wanted);
-    if (!onScreen && QGuiApplication::primaryScreen())
-        wanted.moveTopLeft(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-    setGeometry(wanted);
+    WindowGeometry::restore(this, stored, geometry());
 }
 
 void mainWindow::updatePreference() {

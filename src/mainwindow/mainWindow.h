@@ -65,6 +65,8 @@ public:
     bool opened = false;
     // Find-next state of the last search that had a text and listed rows; none before that.
     std::optional<FindHelper> searching;
+    // The row to select once the next search's answer has refilled the list.
+    std::optional<int> rowAfterSearch;
     // The window's one find-and-replace window, while it is open.
     QPointer<wFindReplace> windowSearch;
     // The date range of every search: a date word, or a period's two bounds joined by "#".

@@ -8,6 +8,7 @@
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
+#include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "texttools/wFindReplace.h"
 
@@ -47,6 +48,9 @@ void mainWindow::lEntries_Open() {
 }
 
 void mainWindow::loadAllEntries() {
+    // The whole list replaces whatever a search still running would have shown.
+    rFilter->cancelSearch();
+    rowAfterSearch.reset();
     SnippetsDatabase* database = library();
     updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
 }

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <utility>
 
 QString mainWindow::selectedDate() const {
     return rFilter->selectedDate();
@@ -33,6 +34,11 @@ void mainWindow::searchFinished(const SearchOutcome& outcome) {
         break;
     case FindNextUpdate::Keep:
         break;
+    }
+    if (const std::optional<int> row = std::exchange(rowAfterSearch, std::nullopt)) {
+        // The refill may list fewer rows than before.
+        const int rows = lEntries->entries()->rowCount();
+        lEntries->selectRow(*row < 0 ? -1 : std::min(*row, rows - 1));
     }
     refreshMenus();
 }
@@ -133,10 +139,13 @@ void mainWindow::manageTags() {
     // The column may show tag texts the editor renamed or deleted; with no current snippet the refill loads
     // the selected snippet afresh instead of keeping them to be saved back.
     currentSnippetID.clear();
-    if (!tSearch->text().isEmpty())
+    if (!tSearch->text().isEmpty()) {
+        // Selected when the answer arrives, which may be after this returns.
+        rowAfterSearch = remembered;
         rFilter->search(SearchTrigger::TagEditorClosed);
-    else
-        loadAllEntries();
+        return;
+    }
+    loadAllEntries();
     if (!self)
         return;
     const int rows = lEntries->entries()->rowCount();

@@ -4,21 +4,10 @@
 #include "mainwindow/WindowGeometry.h"
 #include "store/SnippetsDatabase.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
-#include <algorithm>
 
 namespace {
 SnippetsDatabase* chosenStore = nullptr;
-
-bool liesOnAScreen(const QRect& frame) {
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(frame))
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 QString PreviewWindowSupport::frameText(const QWidget* window) {
@@ -45,18 +34,7 @@ void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
         storeFrame(window, key);
         return;
     }
-    // Far beyond any screen, and small enough that the frame's edges cannot overflow.
-    const auto bounded = [](int value) {
-        return std::clamp(value, -1000000, 1000000);
-    };
-    const WindowGeometry stored = WindowGeometry::fromText(value);
-    QRect frame(bounded(stored.left), bounded(stored.top), bounded(stored.width), bounded(stored.height));
-    frame.setSize(frame.size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize()));
-    if (!liesOnAScreen(frame)) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            frame.moveTopLeft(screen->availableGeometry().topLeft());
-    }
-    window->setGeometry(frame);
+    WindowGeometry::restore(window, value, window->geometry());
 }
 
 void PreviewWindowSupport::storeFrame(const QWidget* window, const QString& key) {

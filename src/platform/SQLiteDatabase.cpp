@@ -234,6 +234,10 @@ int SQLiteDatabase::changes() const {
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+qint64 SQLiteDatabase::totalChanges() const {
+    return m_db ? sqlite3_total_changes(m_db) : 0;
+}
+
 bool SQLiteDatabase::commit() {
     if (!inTransaction()) {
         clearError();

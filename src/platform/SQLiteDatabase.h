@@ -69,6 +69,8 @@ public:
 
     qint64 lastRowID() const;
     int changes() const;
+    // Rows this connection has written since it opened.
+    qint64 totalChanges() const;
     bool commit();
     bool inTransaction() const;
 

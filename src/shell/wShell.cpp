@@ -8,6 +8,7 @@
 #include "app/MenuCommands.h"
 #include "app/Pictures.h"
 #include "app/ShellToolbar.h"
+#include "app/UserMessage.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/wExpandTextEditor.h"
 #include "mainwindow/MyBevelButton.h"
@@ -507,7 +508,12 @@ void wShell::doExpandText(const QString& id) {
     const TextSnapshot area{tShellCommand->toPlainText(), cursor.selectionStart(),
                             cursor.selectionEnd() - cursor.selectionStart()};
     const std::optional<TextReplacement> replacement = expander.expandWithExpansionID(id, area);
-    if (self && replacement && !expander.clipboardmode())
+    if (!replacement)
+        return;
+    QGuiApplication::clipboard()->setText(replacement->text);
+    if (expander.clipboardmode())
+        UserMessage::show(QStringLiteral("Expansion done\n\nThe resulting text is on the Clipboard."), self.data());
+    else if (self)
         applyReplacement(*replacement);
 }
 

@@ -75,8 +75,8 @@ SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
     if (!connect())
         return; // the error state is left for the caller to report
     // A library whose first start stopped before its tables were made gets them now; one with tables is never altered.
-    if (!hasTables())
-        createSchema();
+    if (!hasTables() && createSchema())
+        ensureIndexes();
 }
 
 void SnippetsDatabase::connected() {
@@ -86,6 +86,7 @@ void SnippetsDatabase::connected() {
     // A backup or rewrite killed midway leaves the file out of WAL mode.
     setMultiUser(true);
     sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+    ensureIndexes();
 }
 
 bool SnippetsDatabase::hasTables() {
@@ -104,12 +105,9 @@ SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fil
         setError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    const bool existed = QFile::exists(file);
-    if (!createDatabaseFile()) {
-        if (!existed && QFileInfo(file).size() == 0)
-            QFile::remove(file);
+    // A file that could not be made here was made by someone else (another start, say): it stays.
+    if (!createDatabaseFile())
         return;
-    }
     // Set before the first write, so the journal files SQLite makes next get the same mode.
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     if (!createSchema()) {
@@ -119,7 +117,9 @@ SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fil
         close();
         removeLibraryFiles(file);
         setError(code, message);
+        return;
     }
+    ensureIndexes();
 }
 
 SnippetsDatabase::~SnippetsDatabase() = default;
@@ -152,6 +152,15 @@ bool SnippetsDatabase::createSchema() {
     if (!ok)
         m_creationError = QStringLiteral("Error creating database table") + errorMessage();
     return ok;
+}
+
+void SnippetsDatabase::ensureIndexes() {
+    // Without them every load and save of one snippet reads all the tag links. A library that cannot be written
+    // (read-only, say) is read without them; nothing reports that.
+    for (const char* statement : {"create index if not exists tagsforsnippet_snippetid on tagsforsnippet(snippetid)",
+                                  "create index if not exists tagsforsnippet_tagid on tagsforsnippet(tagid)"})
+        sqlExecute(QString::fromLatin1(statement));
+    clearError();
 }
 
 void SnippetsDatabase::registerPreferences() {

@@ -30,6 +30,10 @@ public:
     // Set when creating the schema failed: "Error creating database table" followed by SQLite's message.
     QString creationError() const { return m_creationError; }
 
+    // Makes the indexes the lookups of one snippet's tags need, where they are missing; run on every connect, after
+    // the unlock too. They change no answer and no stored row.
+    void ensureIndexes();
+
     // "Now" for the relative date ranges of the search; tests pin it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -51,12 +55,20 @@ public:
     // Search.
     QList<SnippetListEntry> searchSnippetsForText(const QString& text, const QString& scope, const QString& dateRange,
                                                   const QString& sortField, bool descending);
+    // The same search on any connection to a library, with "today" for the date words; nothing when the query
+    // failed or was interrupted.
+    static std::optional<QList<SnippetListEntry>> querySnippets(SQLiteDatabase& connection, const QString& text,
+                                                                const QString& scope, const QString& dateRange,
+                                                                const QString& sortField, bool descending,
+                                                                const QDate& today);
 
     // Tags.
     QList<TagEntry> retrieveAllTags();
     bool createTags(const QList<TagEntry>& tags);
     bool updateTags(const QList<TagEntry>& tags);
     bool deleteTags(const QList<TagEntry>& tags);
+    // Deletions, then renames, then new tags, in one transaction: all are written or none.
+    bool changeTags(const QList<TagEntry>& deleted, const QList<TagEntry>& renamed, const QList<TagEntry>& created);
     void addWordToDictionary(const QString& word) override;
     QString returnMatch(const QString& prefix) override;
 
@@ -96,11 +108,13 @@ public:
     bool exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID);
     bool exportSnippetToWordWithID(const QString& targetFile, const QString& rowID);
 
+    // "Now" as the searches see it.
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
 protected:
     void connected() override;
 
 private:
-    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     bool createSchema();
     bool hasTables();
 

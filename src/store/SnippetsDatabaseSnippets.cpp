@@ -183,14 +183,23 @@ std::pair<QString, QString> dateBounds(const QString& dateRange, const QDate& to
 QList<SnippetListEntry> SnippetsDatabase::searchSnippetsForText(const QString& text, const QString& scope,
                                                                 const QString& dateRange, const QString& sortField,
                                                                 bool descending) {
+    return querySnippets(*this, text, scope, dateRange, sortField, descending, now().toLocalTime().date())
+        .value_or(QList<SnippetListEntry>());
+}
+
+std::optional<QList<SnippetListEntry>> SnippetsDatabase::querySnippets(SQLiteDatabase& connection, const QString& text,
+                                                                       const QString& scope, const QString& dateRange,
+                                                                       const QString& sortField, bool descending,
+                                                                       const QDate& today) {
     const QString column = orderColumn(sortField);
     if (column.isEmpty())
-        return {};
+        return QList<SnippetListEntry>();
 
     // "%" and "_" typed by the user stay wildcards here, as in any LIKE search.
     const QString contains = QLatin1Char('%') + text + QLatin1Char('%');
-    const QString tagged = QStringLiteral("rowid in (select tagsforsnippet.snippetid from tagsforsnippet join tags on "
-                                          "tags.rowid = tagsforsnippet.tagid where tags.tag like ?)");
+    // Tags first, so the links are read through their tag index rather than all of them.
+    const QString tagged = QStringLiteral(
+        "rowid in (select snippetid from tagsforsnippet where tagid in (select rowid from tags where tag like ?))");
     QString filter;
     QStringList patterns;
     const auto is = [&](const char* word) {
@@ -211,15 +220,15 @@ QList<SnippetListEntry> SnippetsDatabase::searchSnippetsForText(const QString& t
         filter = QStringLiteral(" and (") + tagged + QStringLiteral(" or title like ? or snippet like ?)");
         patterns = {text, contains, contains};
     } else {
-        return {};
+        return QList<SnippetListEntry>();
     }
 
-    const auto query = prepare(
+    const auto query = connection.prepare(
         QStringLiteral("select rowid, title from snippets where modificationdate between ? and ?") + filter +
         QStringLiteral(" order by ") + column + (descending ? QStringLiteral(" desc") : QStringLiteral(" asc")));
     if (!query)
-        return {};
-    const auto [lower, upper] = dateBounds(dateRange, now().toLocalTime().date());
+        return std::nullopt;
+    const auto [lower, upper] = dateBounds(dateRange, today);
     query->bind(0, lower);
     query->bind(1, upper);
     for (int i = 0; i < patterns.size(); ++i)
@@ -227,7 +236,12 @@ QList<SnippetListEntry> SnippetsDatabase::searchSnippetsForText(const QString& t
 
     QList<SnippetListEntry> entries;
     const auto rows = query->sqlSelect();
-    for (; rows && !rows->eof(); rows->moveNext())
+    if (!rows)
+        return std::nullopt;
+    for (; !rows->eof(); rows->moveNext())
         entries.append({rows->stringValue(0), rows->stringValue(1)});
+    // A cursor that stopped early (interrupted, or a read error) is no answer.
+    if (connection.error())
+        return std::nullopt;
     return entries;
 }

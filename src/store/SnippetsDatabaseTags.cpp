@@ -13,12 +13,9 @@ QList<TagEntry> SnippetsDatabase::retrieveAllTags() {
 
 namespace {
 
-// Runs one statement per tag inside one transaction; the first failure undoes the whole batch.
+// Runs the statements for every tag; false at the first one that fails.
 template <typename BindTag>
-bool runTagBatch(SQLiteDatabase& db, const QList<TagEntry>& tags, const QStringList& statements, BindTag bindTag) {
-    SQLiteTransaction transaction(db);
-    if (!transaction.isActive())
-        return false;
+bool runTagStatements(SQLiteDatabase& db, const QList<TagEntry>& tags, const QStringList& statements, BindTag bindTag) {
     std::vector<std::unique_ptr<SQLitePreparedStatement>> prepared;
     for (const QString& sql : statements) {
         prepared.push_back(db.prepare(sql));
@@ -32,30 +29,53 @@ bool runTagBatch(SQLiteDatabase& db, const QList<TagEntry>& tags, const QStringL
                 return false;
         }
     }
-    return transaction.commit();
+    return true;
+}
+
+const QStringList insertTag = {QStringLiteral("insert into tags(tag) values(?)")};
+const QStringList renameTag = {QStringLiteral("update tags set tag=? where rowid=?")};
+// Both statements take the tag's row id as their one value.
+const QStringList removeTag = {QStringLiteral("delete from tags where rowid=?"),
+                               QStringLiteral("delete from tagsforsnippet where tagid=?")};
+
+void bindText(SQLitePreparedStatement& insert, const TagEntry& tag) {
+    insert.bind(0, tag.first);
+}
+void bindTextAndId(SQLitePreparedStatement& update, const TagEntry& tag) {
+    update.bind(0, tag.first);
+    update.bind(1, tag.second);
+}
+void bindId(SQLitePreparedStatement& remove, const TagEntry& tag) {
+    remove.bind(0, tag.second);
+}
+
+// One transaction around the statements; the first failure undoes the whole batch.
+template <typename BindTag>
+bool runTagBatch(SQLiteDatabase& db, const QList<TagEntry>& tags, const QStringList& statements, BindTag bindTag) {
+    SQLiteTransaction transaction(db);
+    return transaction.isActive() && runTagStatements(db, tags, statements, bindTag) && transaction.commit();
 }
 
 } // namespace
 
 bool SnippetsDatabase::createTags(const QList<TagEntry>& tags) {
-    return runTagBatch(*this, tags, {QStringLiteral("insert into tags(tag) values(?)")},
-                       [](SQLitePreparedStatement& insert, const TagEntry& tag) { insert.bind(0, tag.first); });
+    return runTagBatch(*this, tags, insertTag, bindText);
 }
 
 bool SnippetsDatabase::updateTags(const QList<TagEntry>& tags) {
-    return runTagBatch(*this, tags, {QStringLiteral("update tags set tag=? where rowid=?")},
-                       [](SQLitePreparedStatement& update, const TagEntry& tag) {
-                           update.bind(0, tag.first);
-                           update.bind(1, tag.second);
-                       });
+    return runTagBatch(*this, tags, renameTag, bindTextAndId);
 }
 
 bool SnippetsDatabase::deleteTags(const QList<TagEntry>& tags) {
-    // Both statements take the tag's row id as their one value.
-    return runTagBatch(
-        *this, tags,
-        {QStringLiteral("delete from tags where rowid=?"), QStringLiteral("delete from tagsforsnippet where tagid=?")},
-        [](SQLitePreparedStatement& remove, const TagEntry& tag) { remove.bind(0, tag.second); });
+    return runTagBatch(*this, tags, removeTag, bindId);
+}
+
+bool SnippetsDatabase::changeTags(const QList<TagEntry>& deleted, const QList<TagEntry>& renamed,
+                                  const QList<TagEntry>& created) {
+    SQLiteTransaction transaction(*this);
+    return transaction.isActive() && runTagStatements(*this, deleted, removeTag, bindId) &&
+           runTagStatements(*this, renamed, renameTag, bindTextAndId) &&
+           runTagStatements(*this, created, insertTag, bindText) && transaction.commit();
 }
 
 void SnippetsDatabase::addWordToDictionary(const QString&) {}

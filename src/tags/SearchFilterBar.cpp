@@ -4,6 +4,7 @@
 #include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/ArrowButton.h"
 #include "mainwindow/closeButton.h"
+#include "store/SnippetSearchWorker.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/wDateSelection.h"
 
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +22,8 @@ namespace {
 const QString filterKey = QStringLiteral("filter");
 const QString anyDate = QStringLiteral("Any Date");
 const QString selectPeriod = QStringLiteral("Select Period…");
+// Short enough that the window never feels held; long enough that a small library's answer shows at once.
+int answerWaitMilliseconds = 40;
 
 QFont smallFont() {
     return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
@@ -70,7 +74,8 @@ SearchFilterBar::SearchFilterBar(QWidget* parent)
       m_order(popup(QStringLiteral("pmOrderBy"),
                     {QStringLiteral("Creation Date"), QStringLiteral("Modification Date"), QStringLiteral("Title")},
                     this)),
-      m_direction(new ArrowButton(this)), m_filter(new QPushButton(QStringLiteral("Filter"), this)) {
+      m_direction(new ArrowButton(this)), m_filter(new QPushButton(QStringLiteral("Filter"), this)),
+      m_worker(new SnippetSearchWorker(this)) {
     setObjectName(QStringLiteral("rFilter"));
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("QFrame#rFilter { background-color: rgb(160, 160, 172);"
@@ -126,6 +131,7 @@ SearchFilterBar::SearchFilterBar(QWidget* parent)
         search(SearchTrigger::ReturnInSearchField);
         return true;
     });
+    connect(m_worker, &SnippetSearchWorker::answered, this, &SearchFilterBar::finishSearch);
     connect(m_scope, &QComboBox::currentIndexChanged, this, [this] { search(SearchTrigger::ScopeChanged); });
     connect(m_date, &QComboBox::currentIndexChanged, this, &SearchFilterBar::pmFilterDate_Change);
     connect(m_order, &QComboBox::currentIndexChanged, this, [this] { search(SearchTrigger::SortFieldChanged); });
@@ -162,12 +168,61 @@ void SearchFilterBar::findSelectedText(const QString& selection) {
 }
 
 void SearchFilterBar::runSearch(const PlannedSearch& plan) {
-    if (m_settleEdits && !m_settleEdits())
+    if (m_settleEdits && !m_settleEdits()) {
+        // The edit could not be stored: an older search still running must not refill the list either.
+        cancelSearch();
         return;
-    SearchOutcome outcome{plan.request, {}, findNextAfter(plan, 0)};
-    if (m_database)
-        outcome = ::runSearch(*m_database, plan);
-    emit searchFinished(outcome);
+    }
+    if (!m_database) {
+        emit searchFinished({plan.request, {}, findNextAfter(plan, 0)});
+        return;
+    }
+    m_runningPlan = plan;
+    startSearch();
+    if (answerWaitMilliseconds <= 0)
+        return;
+    if (const auto answer = m_worker->waitForAnswer(answerWaitMilliseconds))
+        finishSearch(*answer);
+}
+
+void SearchFilterBar::startSearch() {
+    m_changesAtStart = m_database->totalChanges();
+    m_runningTicket = m_worker->start(*m_database, m_runningPlan.request);
+}
+
+void SearchFilterBar::finishSearch(const SnippetSearchAnswer& answer) {
+    if (answer.ticket != m_runningTicket || !m_database)
+        return;
+    // The window wrote to the library while the search ran (a snippet deleted, say): its answer may be stale.
+    if (m_database->totalChanges() != m_changesAtStart) {
+        startSearch();
+        return;
+    }
+    m_runningTicket = 0;
+    // A library the second connection cannot open is still searched, on the store's own connection.
+    if (!answer.rows) {
+        emit searchFinished(::runSearch(*m_database, m_runningPlan));
+        return;
+    }
+    const QList<SnippetListEntry> rows = answer.rows.value_or(QList<SnippetListEntry>());
+    emit searchFinished({m_runningPlan.request, rows, findNextAfter(m_runningPlan, rows.size())});
+}
+
+bool SearchFilterBar::searchRunning() const {
+    return m_runningTicket != 0 && m_worker->isBusy();
+}
+
+void SearchFilterBar::cancelSearch() {
+    m_worker->cancel();
+    m_runningTicket = 0;
+}
+
+int SearchFilterBar::answerWait() {
+    return answerWaitMilliseconds;
+}
+
+void SearchFilterBar::setAnswerWait(int milliseconds) {
+    answerWaitMilliseconds = milliseconds;
 }
 
 void SearchFilterBar::tSearch_TextChange(const QString& text) {
@@ -212,6 +267,15 @@ bool SearchFilterBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_search && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
         !m_clear->isHidden())
         placeClearButton();
+    // Escape belongs to the field only while a search runs; otherwise it goes where it always went.
+    if (watched == m_search && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && searchRunning()) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            cancelSearch();
+        return true;
+    }
     return QFrame::eventFilter(watched, event);
 }
 

@@ -7,6 +7,8 @@
 
 class ArrowButton;
 class SnippetsDatabase;
+class SnippetSearchWorker;
+struct SnippetSearchAnswer;
 class TextFieldAutocomplete;
 class closeButton;
 class QComboBox;
@@ -38,8 +40,16 @@ public:
     bool descending() const;
     FilterControls controls() const;
 
-    // Searches with the controls as they stand (the "Filter" button, or the tag editor closing).
+    // Searches with the controls as they stand (the "Filter" button, or the tag editor closing). The library is
+    // asked on another thread; searchFinished comes when it answers, at once when that takes no more than
+    // answerWait(). A newer search or Escape in the field ends the one running, whose answer is dropped.
     void search(SearchTrigger trigger);
+    bool searchRunning() const;
+    void cancelSearch();
+    // How long a search may hold the window before its answer is left to arrive later, in milliseconds; with 0 or
+    // less every answer arrives later.
+    static int answerWait();
+    static void setAnswerWait(int milliseconds);
     // Find Selected Text: the selection goes into the field; the search ignores the pop-ups.
     void findSelectedText(const QString& selection);
 
@@ -63,6 +73,8 @@ signals:
 
 private:
     void runSearch(const PlannedSearch& plan);
+    void startSearch();
+    void finishSearch(const SnippetSearchAnswer& answer);
     void tSearch_TextChange(const QString& text);
     void pmFilterDate_Change();
     void orderDirection_Action();
@@ -83,4 +95,8 @@ private:
     QComboBox* m_order;
     ArrowButton* m_direction;
     QPushButton* m_filter;
+    SnippetSearchWorker* m_worker;
+    PlannedSearch m_runningPlan;
+    quint64 m_runningTicket = 0;
+    qint64 m_changesAtStart = 0;
 };

@@ -33,8 +33,5 @@ TagChanges TagChanges::between(const QList<TagEntry>& original, const QList<TagE
 }
 
 bool TagChanges::writeTo(SnippetsDatabase& store) const {
-    const bool removed = store.deleteTags(deleted);
-    const bool updated = store.updateTags(renamed);
-    const bool added = store.createTags(created);
-    return removed && updated && added;
+    return store.changeTags(deleted, renamed, created);
 }

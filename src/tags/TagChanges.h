@@ -17,7 +17,6 @@ struct TagChanges {
     // Deletions and renames follow the loaded order; new tags come bottom to top, the order they are inserted in.
     static TagChanges between(const QList<TagEntry>& original, const QList<TagEntry>& rows);
 
-    // Writes deletions, then renames, then new tags; all three batches run every time, also when empty.
-    // True when every batch was written.
+    // Writes deletions, then renames, then new tags, all or nothing; true when everything was written.
     bool writeTo(SnippetsDatabase& store) const;
 };

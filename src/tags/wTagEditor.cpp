@@ -1,6 +1,7 @@
 #include "tags/wTagEditor.h"
 
 #include "app/App.h"
+#include "app/UserMessage.h"
 #include "markdown/PreviewWindowSupport.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagChanges.h"
@@ -54,7 +55,7 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         const auto* field = qobject_cast<QLineEdit*>(editor);
-        if (field && field->text().isEmpty())
+        if (field && field->text().trimmed().isEmpty())
             return;
         QStyledItemDelegate::setModelData(editor, model, index);
     }
@@ -232,7 +233,7 @@ QList<TagEntry> wTagEditor::rows() const {
 }
 
 void wTagEditor::addTag(const QString& text) {
-    if (tTag->text().isEmpty() || text.isEmpty())
+    if (tTag->text().isEmpty() || text.trimmed().isEmpty())
         return;
     for (int i = lTagEntries->count() - 1; i >= 0; --i) {
         if (QString::compare(lTagEntries->item(i)->text(), text, Qt::CaseInsensitive) == 0)
@@ -255,8 +256,14 @@ void wTagEditor::updateTags() {
     m_delegate->commitOpenEditor();
     SnippetsDatabase* store = library();
     const TagChanges changes = TagChanges::between(originalTagsGroup, rows());
-    const bool written = store && changes.writeTo(*store);
-    done(written ? Written : WriteFailed);
+    if (store && changes.writeTo(*store)) {
+        done(Written);
+        return;
+    }
+    // Nothing was written: the user's changes stay on screen to try again or cancel.
+    UserMessage::show(QStringLiteral("Save Error\n\nThe tag changes could not be written to the library, so none "
+                                     "of them was made."),
+                      this);
 }
 
 void wTagEditor::sortRows() {

@@ -19,7 +19,7 @@ class wTagEditor : public QDialog {
     Q_OBJECT
 public:
     // How the dialog ended; exec() answers one of these.
-    enum Closing { Cancelled = QDialog::Rejected, Written = QDialog::Accepted, WriteFailed };
+    enum Closing { Cancelled = QDialog::Rejected, Written = QDialog::Accepted };
 
     explicit wTagEditor(QWidget* parent = nullptr);
     ~wTagEditor() override;
@@ -46,7 +46,7 @@ public:
     void deleteSelectedRows();
     // Stores the frame under "tageditor" once the dialog has opened.
     void updatepreference();
-    // OK: writes the staged changes and closes the dialog.
+    // OK: writes the staged changes, all or none, and closes the dialog; after a failure it stays open.
     void updateTags();
 
     // The rows from top to bottom: text and row id (empty for a row added here).

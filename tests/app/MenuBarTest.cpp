@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -150,9 +151,79 @@ TEST(MenuBar, NoTwoVisibleItemsShareAKey) {
     EXPECT_TRUE(item("SnippetEditTitle")->shortcut().isEmpty());
     EXPECT_TRUE(item("EditClear")->shortcut().isEmpty());
     EXPECT_EQ(item("FileDeleteSnippet")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
-    EXPECT_EQ(item("ViewShowFilter")->shortcut(), QKeySequence(Qt::META | Qt::Key_F));
+    EXPECT_EQ(item("ViewShowFilter")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    EXPECT_EQ(item("FileLock")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     EXPECT_EQ(item("EditIncrementSize")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus));
     EXPECT_EQ(item("FileNewSnippetfromShell…")->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+}
+
+// Keys that common Linux desktops keep for themselves: the program never sees them there.
+TEST(MenuBar, NoItemTakesAKeyTheDesktopReserves) {
+    const QList<QKeySequence> reserved = {
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Delete),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Backspace),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down),
+        QKeySequence(Qt::ALT | Qt::Key_Tab),
+        QKeySequence(Qt::ALT | Qt::Key_Space),
+        QKeySequence(Qt::Key_Print),
+    };
+    for (QAction* action : bar()->items()) {
+        if (action->shortcut().isEmpty() || !action->isVisible())
+            continue;
+        const QKeyCombination key = action->shortcut()[0];
+        const std::string where =
+            action->objectName().toStdString() + " " + action->shortcut().toString().toStdString();
+        EXPECT_FALSE(key.keyboardModifiers() & Qt::MetaModifier) << where << ": the Super key is the desktop's";
+        EXPECT_FALSE(reserved.contains(action->shortcut())) << where;
+        const bool functionKey = key.key() >= Qt::Key_F1 && key.key() <= Qt::Key_F12;
+        EXPECT_FALSE(functionKey && (key.keyboardModifiers() & Qt::AltModifier)) << where;
+    }
+}
+
+// A key that text fields edit with may be window-wide only for the Edit item that makes that same edit;
+// any other item with such a key acts in its own control alone.
+TEST(MenuBar, ItemsLeaveTheEditingKeysToTextFields) {
+    const QHash<QString, QKeySequence::StandardKey> sameEdit = {
+        {QStringLiteral("EditUndo"), QKeySequence::Undo},           {QStringLiteral("EditCut"), QKeySequence::Cut},
+        {QStringLiteral("EditCopy"), QKeySequence::Copy},           {QStringLiteral("EditPaste"), QKeySequence::Paste},
+        {QStringLiteral("EditSelectAll"), QKeySequence::SelectAll},
+    };
+    const QMetaEnum standard = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    const QSet<QKeySequence::StandardKey> editing = {QKeySequence::Delete,
+                                                     QKeySequence::Cut,
+                                                     QKeySequence::Copy,
+                                                     QKeySequence::Paste,
+                                                     QKeySequence::Undo,
+                                                     QKeySequence::Redo,
+                                                     QKeySequence::SelectAll,
+                                                     QKeySequence::DeleteStartOfWord,
+                                                     QKeySequence::DeleteEndOfWord,
+                                                     QKeySequence::DeleteEndOfLine,
+                                                     QKeySequence::DeleteCompleteLine,
+                                                     QKeySequence::Deselect,
+                                                     QKeySequence::Backspace,
+                                                     QKeySequence::InsertParagraphSeparator,
+                                                     QKeySequence::InsertLineSeparator};
+    for (QAction* action : bar()->items()) {
+        if (action->shortcut().isEmpty() || !action->isVisible() || action->shortcutContext() == Qt::WidgetShortcut)
+            continue;
+        for (int i = 0; i < standard.keyCount(); ++i) {
+            const auto key = static_cast<QKeySequence::StandardKey>(standard.value(i));
+            const QString name = QString::fromLatin1(standard.key(i));
+            const bool moves = name.startsWith(QLatin1String("MoveTo")) || name.startsWith(QLatin1String("Select"));
+            if (!(editing.contains(key) || moves) || !QKeySequence::keyBindings(key).contains(action->shortcut()))
+                continue;
+            EXPECT_EQ(sameEdit.value(action->objectName(), QKeySequence::UnknownKey), key)
+                << action->objectName().toStdString() << " takes the field's " << standard.key(i);
+        }
+    }
+    EXPECT_EQ(item("FileDeleteSnippet")->shortcutContext(), Qt::WidgetShortcut) << "the snippet list's own key";
 }
 
 TEST(MenuCommands, CommandGoesToTheFocusedControlThenTheWindowThenTheApplication) {

@@ -3,8 +3,8 @@
 #include "app/LanguageColorizer.h"
 #include "app/ResourceFolder.h"
 #include "mainwindow/mainWindow.h"
-#include "prefs/wPasswordEntry.h"
 #include "platform/RecordSet.h"
+#include "prefs/wPasswordEntry.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
 #include "support/DamagedLibrary.h"
@@ -123,6 +123,17 @@ TEST_F(Startup, ALibraryWhoseTablesCannotBeWrittenIsReportedOnceAndMadeAtTheNext
     openApp();
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_TRUE(app->database->isConnected());
+}
+
+// Another start may have put it there between the look and the creation: only what this process made
+// is removed when making the library fails.
+TEST_F(Startup, ALibraryFileThisProcessDidNotMakeIsNeverRemoved) {
+    QDir().mkpath(libraryFolder());
+    ASSERT_TRUE(QFile::link(libraryFolder() + QStringLiteral("/elsewhere/Snippets.sql"), libraryFile()));
+    openApp();
+    EXPECT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(QFileInfo(libraryFile()).isSymLink());
+    QFile::remove(libraryFile());
 }
 
 TEST_F(Startup, ABrokenColouringDefinitionIsReportedBeforeTheIdleTimerIsMade) {

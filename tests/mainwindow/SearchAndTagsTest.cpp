@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -527,3 +528,50 @@ TEST_F(SearchAndTags, AfterTheTagEditorASearchRunsAgainAndTheRememberedRowIsKept
 }
 
 } // namespace
+
+// On a library too large to answer at once the window stays usable; the answer refills the list when it arrives,
+// and FInd Next walks that answer.
+TEST_F(SearchAndTags, ALaterAnswerRefillsTheListAndFindNextWalksIt) {
+    const int wait = SearchFilterBar::answerWait();
+    SearchFilterBar::setAnswerWait(0);
+    const auto restore = qScopeGuard([wait] { SearchFilterBar::setAnswerWait(wait); });
+    open({{"Alpha", "a foo b foo", "", {}}, {"Beta", "no such word", "", {}}, {"Gamma foo", "foo", "", {}}},
+         {{"filter", "1"}});
+    const QStringList everything = titles();
+    typeInEditor(QStringLiteral(" more"));
+
+    QTest::keyClicks(w->tSearch, QStringLiteral("foo"));
+    QTest::keyClick(w->tSearch, Qt::Key_Return);
+    // The edit was stored first; the list still shows what it showed.
+    EXPECT_FALSE(w->ContentsChanged());
+    EXPECT_EQ(app->database->retrieveSnippetForID(ids[0]).text, QStringLiteral("a foo b foo more"));
+    EXPECT_EQ(titles(), everything);
+    EXPECT_TRUE(w->rFilter->searchRunning());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->rFilter->searchRunning(); }, 60000));
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Gamma foo"}));
+    EXPECT_EQ(w->lEntries->ListIndex(), 0);
+    ASSERT_TRUE(findNextAvailable());
+    QStringList walk;
+    for (int step = 0; step < 4; ++step)
+        walk << findNext();
+    EXPECT_EQ(walk, (QStringList{"0:2", "0:8", "1", "1:0"}));
+
+    // After the tag editor the search runs again; the row chosen before is selected once its answer is in.
+    clickRow(1);
+    dialogs.act(QStringLiteral("wTagEditor"), [](QWidget* window) { static_cast<wTagEditor*>(window)->reject(); });
+    clickToolbar(QStringLiteral("Tag Editor"));
+    ASSERT_TRUE(dialogs.allAnswered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->rFilter->searchRunning(); }, 60000));
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Gamma foo"}));
+    EXPECT_EQ(w->lEntries->ListIndex(), 1);
+    EXPECT_EQ(w->currentSnippetID, ids[2]);
+
+    // Escape leaves the list as the last answer made it.
+    w->tSearch->setText(QStringLiteral("Beta"));
+    QTest::keyClick(w->tSearch, Qt::Key_Return);
+    QTest::keyClick(w->tSearch, Qt::Key_Escape);
+    EXPECT_FALSE(w->rFilter->searchRunning());
+    QTest::qWait(50);
+    EXPECT_EQ(titles(), (QStringList{"Alpha", "Gamma foo"}));
+}

@@ -1,5 +1,6 @@
 #include "LockTestSupport.h"
 #include "app/IdleLockTimer.h"
+#include "app/LinkLabel.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/wAboutBox.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -89,6 +91,10 @@ TEST_F(StartupUnlock, TheKeyComesFromTheKeychainOrOnePrompt) {
             EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")),
                       QStringLiteral("12"));
             EXPECT_EQ(app->database->selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("20000"));
+            EXPECT_EQ(app->database->selectValue(
+                          QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
+                                         "type='index' order by name)")),
+                      QStringLiteral("tagsforsnippet_snippetid,tagsforsnippet_tagid"));
             EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
             ASSERT_NE(app->blokerTimer, nullptr);
             EXPECT_TRUE(app->blokerTimer->isCounting());
@@ -222,7 +228,7 @@ TEST_F(Lock, TheIdleTimerLocksAndALockedProgramIgnoresItsTimer) {
 TEST_F(Lock, TheLockWaitsForAnOpenDialogOrARunningTextCommand) {
     startEncrypted();
     mainWindow* window = mainWindow::instanceIfOpen();
-    driver.ignoredNames = {QStringLiteral("busyDialog"), QStringLiteral("wAboutBox")};
+    driver.ignoredNames = {QStringLiteral("busyDialog")};
     const struct {
         const char* name;
         std::function<std::function<void()>()> begin; // starts the busy state, answers how to end it
@@ -237,8 +243,12 @@ TEST_F(Lock, TheLockWaitsForAnOpenDialogOrARunningTextCommand) {
          }},
         {"an application-modal dialog",
          [] {
-             wAboutBox::instance();
-             return std::function<void()>([] { wAboutBox::instanceIfOpen()->close(); });
+             auto* dialog = new QDialog;
+             dialog->setObjectName(QStringLiteral("busyDialog"));
+             dialog->setAttribute(Qt::WA_DeleteOnClose);
+             dialog->setWindowModality(Qt::ApplicationModal);
+             dialog->show();
+             return std::function<void()>([dialog] { dialog->close(); });
          }},
         {"a text command",
          [this] {
@@ -263,6 +273,61 @@ TEST_F(Lock, TheLockWaitsForAnOpenDialogOrARunningTextCommand) {
         end();
         waitForUnlock();
     }
+}
+
+// They hold nothing: the lock closes them and goes ahead, even from inside the credits' own modal loop.
+TEST_F(Lock, TheAboutBoxAndItsCreditsGiveWayToTheIdleLock) {
+    startEncrypted();
+    driver.ignoredNames = {QStringLiteral("wAboutBox"), QStringLiteral("wCredits")};
+    const struct {
+        const char* name;
+        bool credits;
+    } cases[] = {{"the about box", false}, {"the credits over the about box", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.seen.clear();
+        QPointer<wAboutBox> box = wAboutBox::instance();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        driver.then([&](QWidget* prompt) {
+            EXPECT_TRUE(box.isNull() || !box->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), prompt);
+            app->blokerTimer->setPeriod(IdleLockTimer::defaultPeriod);
+            typePassword(key)(prompt);
+        });
+        app->blokerTimer->setPeriod(50);
+        app->blokerTimer->reset();
+        // The credits run their own modal loop: the idle timer fires inside it.
+        if (c.credits)
+            QTest::mouseClick(box->Label1, Qt::LeftButton, {}, QPoint(3, 3));
+        waitForUnlock();
+        EXPECT_EQ(driver.seen, QStringList{QStringLiteral("wPasswordEntry")});
+        EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(box.isNull());
+    }
+}
+
+// A later start of the program hands over its files while the lock's prompt is up: they become
+// snippets once the key has been typed, in the main window brought to the front.
+TEST_F(Lock, FilesOfALaterStartWaitForTheUnlock) {
+    startEncrypted();
+    const QString file = QDir(libraryFolder()).filePath(QStringLiteral("handed.txt"));
+    QFile document(file);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("handed over while locked");
+    document.close();
+    const QString count = QStringLiteral("select count(*) from snippets where snippet='handed over while locked'");
+    driver.then([&](QWidget* prompt) {
+        app->receiveDocuments({file});
+        EXPECT_EQ(app->database->selectValue(count), QStringLiteral("0")) << "nothing while locked";
+        typePassword(key)(prompt);
+    });
+    lockFromTheMenu();
+    waitForUnlock();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->selectValue(count) == QLatin1String("1"); }, 20000));
+    mainWindow* window = mainWindow::instanceIfOpen();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(Lock, APlainLibraryIsNeverLockedAndLockOnlyStopsTheTimer) {

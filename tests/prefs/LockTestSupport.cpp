@@ -197,6 +197,9 @@ void putEncryptedLibrary(const QString& key) {
     SnippetsDatabase library(App::libraryFolderName(), App::libraryFileName());
     ASSERT_TRUE(library.isConnected()) << library.errorMessage().toStdString();
     fillLibrary(library);
+    // As an older copy of the program left it: without indexes.
+    ASSERT_TRUE(
+        library.sqlExecute(QStringLiteral("drop index tagsforsnippet_snippetid; drop index tagsforsnippet_tagid")));
     ASSERT_TRUE(library.encrypt(SecretKey(key))) << library.errorMessage().toStdString();
     library.close();
 }

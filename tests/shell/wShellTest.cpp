@@ -4,6 +4,8 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "app/ShellToolbar.h"
+#include "expansion/ExpansionWindowTestSupport.h"
+#include "expansion/wPlaceholdersEditor.h"
 #include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -465,6 +468,50 @@ TEST_F(ShellWindow, ShortcutsOfStoredExpansionsExpandInTheFieldAndInTheHistory) 
     choose(window, QStringLiteral("Short"));
     window->mHistory->rowMenu()->actions().at(0)->trigger();
     EXPECT_TRUE(outputShows(window, QStringLiteral("expanded-text")));
+}
+
+TEST_F(ShellWindow, EditExpandWithPlaceholdersPutsTheFilledTextInTheFieldOrOnTheClipboard) {
+    const auto record = app->database->newExpansionRecord();
+    ASSERT_TRUE(record);
+    const QString id = record->second;
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Greet"), QStringLiteral("gr"),
+                                                     QStringLiteral("echo hello $1"), QStringLiteral("-1"), id));
+    const QString done = QStringLiteral("Expansion done\n\nThe resulting text is on the Clipboard.");
+    const struct {
+        const char* exit;
+        bool toClipboard;
+    } cases[] = {{"OK", false}, {"Copy to Clipboard", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exit);
+        wShell* window = openShell();
+        window->tShellCommand->setPlainText(QStringLiteral("typed"));
+        window->tShellCommand->moveCursor(QTextCursor::End);
+        QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+        messages.messages.clear();
+        expansion_window_test::whenModal<wPlaceholdersEditor>(
+            [&](wPlaceholdersEditor* dialog) {
+                QTableWidgetItem* cell = dialog->lEntries->item(0, 1);
+                ASSERT_NE(cell, nullptr);
+                QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {},
+                                  dialog->lEntries->visualItemRect(cell).center());
+                auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                ASSERT_NE(editor, nullptr);
+                QTest::keyClicks(editor, QStringLiteral("Ann"));
+                QTest::mouseClick(c.toClipboard ? dialog->btCopyToCliboard : dialog->bOk, Qt::LeftButton);
+            },
+            [](wPlaceholdersEditor* dialog) { dialog->close(); });
+        window->doExpandText(id);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("echo hello Ann"));
+        if (c.toClipboard) {
+            EXPECT_EQ(window->tShellCommand->toPlainText(), QStringLiteral("typed"));
+            EXPECT_EQ(messages.messages, QStringList{done});
+        } else {
+            EXPECT_EQ(window->tShellCommand->toPlainText(), QStringLiteral("typedecho hello Ann"));
+            EXPECT_TRUE(messages.messages.isEmpty());
+        }
+        window->close();
+        settleClose();
+    }
 }
 
 TEST_F(ShellWindow, BracedWordsOfTheCommandAreColouredAsTheDefinitionSays) {

@@ -36,7 +36,8 @@ const std::pair<const char*, const char*> expectedSchema[] = {
 
 QList<std::pair<QString, QString>> storedSchema(SnippetsDatabase& db) {
     QList<std::pair<QString, QString>> tables;
-    const auto rows = db.sqlSelect(QStringLiteral("select name, sql from sqlite_master order by rowid"));
+    const auto rows =
+        db.sqlSelect(QStringLiteral("select name, sql from sqlite_master where type='table' order by rowid"));
     for (; rows && !rows->eof(); rows->moveNext())
         tables.append({rows->field(QStringLiteral("name")), rows->field(QStringLiteral("sql"))});
     return tables;
@@ -49,6 +50,15 @@ void expectNewLibrarySchema(SnippetsDatabase& db) {
         EXPECT_EQ(tables[i].first, QLatin1String(expectedSchema[i].first));
         EXPECT_EQ(tables[i].second, QLatin1String(expectedSchema[i].second));
     }
+}
+
+const QString tagLinkIndexes =
+    QStringLiteral("tagsforsnippet_snippetid: CREATE INDEX tagsforsnippet_snippetid on tagsforsnippet(snippetid)|"
+                   "tagsforsnippet_tagid: CREATE INDEX tagsforsnippet_tagid on tagsforsnippet(tagid)");
+
+QString storedIndexes(SnippetsDatabase& db) {
+    return db.selectValue(QStringLiteral("select group_concat(name || ': ' || sql, '|') from (select name, sql from "
+                                         "sqlite_master where type='index' order by name)"));
 }
 
 QString dataFolder() {
@@ -231,4 +241,20 @@ TEST(LibraryFile, OpeningADatabaseWithTablesNeverAltersIt) {
     SnippetsDatabase db(path);
     ASSERT_TRUE(db.isConnected());
     EXPECT_EQ(db.selectValue(QStringLiteral("select group_concat(name) from sqlite_master")), QStringLiteral("notes"));
+}
+
+// A library from a copy of the program that made no indexes gets them at the next open; no table changes.
+TEST(LibraryFile, EveryOpenMakesTheMissingTagLinkIndexes) {
+    TempLibrary library;
+    EXPECT_EQ(storedIndexes(library.database()), tagLinkIndexes);
+    ASSERT_TRUE(
+        library->sqlExecute(QStringLiteral("drop index tagsforsnippet_snippetid; drop index tagsforsnippet_tagid")));
+    const auto tables = storedSchema(library.database());
+
+    SnippetsDatabase& db = library.reopen();
+    ASSERT_TRUE(db.isConnected());
+    EXPECT_FALSE(db.error()) << db.errorMessage().toStdString();
+    EXPECT_EQ(storedIndexes(db), tagLinkIndexes);
+    EXPECT_EQ(storedSchema(db), tables);
+    expectNewLibrarySchema(db);
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #ifdef VERBATIX_TEST_GUI
+#include "tags/SearchFilterBar.h"
+
 #include <QApplication>
 #else
 #include <QCoreApplication>
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
 #ifdef VERBATIX_TEST_GUI
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // A search answers before the gesture returns, as it does on a small library; the tests of an answer that
+    // comes later set their own wait.
+    SearchFilterBar::setAnswerWait(120000);
 #else
     QCoreApplication app(argc, argv);
 #endif

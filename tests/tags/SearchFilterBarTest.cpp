@@ -20,6 +20,13 @@
 
 namespace {
 
+// Searches answer only through the event loop, as on a library too large to answer at once.
+struct AnswersLater {
+    int before = SearchFilterBar::answerWait();
+    AnswersLater() { SearchFilterBar::setAnswerWait(0); }
+    ~AnswersLater() { SearchFilterBar::setAnswerWait(before); }
+};
+
 struct BarWindow {
     TempLibrary library;
     SearchFilterBar bar;
@@ -251,4 +258,76 @@ TEST(SearchFilterBar, TheFilterPreferenceRoundTrips) {
     shown->showfilter(false);
     EXPECT_EQ(library->getPreferenceFor(QStringLiteral("filter")), QStringLiteral("0"));
     EXPECT_FALSE(opened()->filterShown());
+}
+
+TEST(SearchFilterBar, TheAnswerOfASupersededSearchIsDropped) {
+    AnswersLater later;
+    BarWindow w;
+    w.bar.tSearch()->setText(QStringLiteral("Pasta"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    EXPECT_TRUE(w.bar.searchRunning());
+    EXPECT_TRUE(w.outcomes.isEmpty());
+    w.choose(w.bar.pmFilterMode(), QStringLiteral("Tag"));
+    w.bar.tSearch()->setText(QStringLiteral("recipes"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.bar.searchRunning(); }, 60000));
+    QTest::qWait(50);
+    // Each search settled the edit first; only the newest one listed.
+    EXPECT_EQ(w.events, (QStringList{"settle", "settle", "settle", "search"}));
+    EXPECT_EQ(w.last().request, (SearchRequest{"recipes", "Tag", "Any Date", "Creation Date", false}));
+    EXPECT_EQ(w.lastTitles(), (QStringList{"Pasta", "recipes index"}));
+    EXPECT_EQ(w.last().findNext, FindNextUpdate::Start);
+}
+
+TEST(SearchFilterBar, EscapeCancelsTheRunningSearch) {
+    AnswersLater later;
+    BarWindow w;
+    w.bar.tSearch()->setText(QStringLiteral("Pasta"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    ASSERT_TRUE(w.bar.searchRunning());
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Escape);
+    EXPECT_FALSE(w.bar.searchRunning());
+    EXPECT_EQ(w.bar.tSearch()->text(), QStringLiteral("Pasta"));
+
+    // The next search is the first to list anything.
+    w.bar.tSearch()->setText(QStringLiteral("letter"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.outcomes.isEmpty(); }, 60000));
+    QTest::qWait(50);
+    ASSERT_EQ(w.outcomes.size(), 1);
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Old letter")});
+}
+
+// A snippet removed while the search ran is not listed by its answer.
+TEST(SearchFilterBar, AnAnswerIsNotOlderThanTheWindowsOwnWrites) {
+    AnswersLater later;
+    BarWindow w;
+    const QString trip = w.library->searchSnippetsForText("Trip", "Title", "Any Date", "Title", false).value(0).first;
+    w.bar.tSearch()->setText(QStringLiteral("a"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    ASSERT_TRUE(w.library->removeEntryWithID(trip));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.outcomes.isEmpty(); }, 60000));
+    EXPECT_FALSE(w.lastTitles().contains(QStringLiteral("Trip plan")));
+    EXPECT_EQ(w.last().rows, w.library->searchSnippetsForText("a", "All", "Any Date", "Creation Date", false));
+}
+
+// A search still running must not refill the list once a later edit could not be stored.
+TEST(SearchFilterBar, ARunningSearchIsDroppedWhenALaterEditCannotBeSettled) {
+    AnswersLater later;
+    BarWindow w;
+    w.bar.tSearch()->setText(QStringLiteral("Pasta"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    ASSERT_TRUE(w.bar.searchRunning());
+    w.settles = false;
+    QTest::mouseClick(w.bar.bSearch(), Qt::LeftButton);
+    EXPECT_FALSE(w.bar.searchRunning());
+
+    w.settles = true;
+    w.bar.tSearch()->setText(QStringLiteral("letter"));
+    QTest::keyClick(w.bar.tSearch(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.outcomes.isEmpty(); }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(w.events, (QStringList{"settle", "settle", "settle", "search"}));
+    EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Old letter")});
 }

@@ -79,4 +79,30 @@ TEST(TagChanges, WritesDeletionsThenRenamesThenNewTags) {
     EXPECT_EQ(library->retrieveSnippetForID(id).tags, QStringList{QStringLiteral("old")});
 }
 
+// The library refuses one kind of statement (as a full disk or a read-only file would): the whole
+// commit is undone, whichever of its steps failed.
+TEST(TagChanges, ALibraryThatRefusesAnyStepKeepsEveryTagAsItWas) {
+    const struct {
+        const char* refused;
+        const char* trigger;
+    } cases[] = {
+        {"deleting", "before delete on tags begin select raise(abort, 'refused'); end"},
+        {"unlinking", "before delete on tagsforsnippet begin select raise(abort, 'refused'); end"},
+        {"renaming", "before update on tags begin select raise(abort, 'refused'); end"},
+        {"adding", "before insert on tags begin select raise(abort, 'refused'); end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        TempLibrary library;
+        const QString id = library->newSnippet().first;
+        ASSERT_TRUE(library->saveSnippetForID(id, QStringLiteral("t"), QStringLiteral("t"), {},
+                                              {QStringLiteral("old"), QStringLiteral("keep")}));
+        ASSERT_TRUE(library->sqlExecute(QStringLiteral("create trigger refuse ") + QString::fromUtf8(c.trigger)));
+        const QStringList before = library.contents();
+        const TagChanges changes = TagChanges::between(library->retrieveAllTags(), tags({"renamed:2", "fresh:"}));
+        EXPECT_FALSE(changes.writeTo(library.database()));
+        EXPECT_EQ(library.contents(), before);
+    }
+}
+
 } // namespace

@@ -6,10 +6,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -157,6 +159,16 @@ const StagedEdit stagedEdits[] = {
      {"1|recipes", "2|travel", "3|Recipes", "4|work"},
      {"recipes", "travel"},
      {"Recipes", "work"}},
+    {"a name of blanks is refused like an empty one, and so is a tag of blanks",
+     [](TagEditor& t, wTagEditor& e) {
+         t.rename(e, QStringLiteral("travel"), QStringLiteral("   "));
+         EXPECT_EQ(e.lTagEntries->findItems(QStringLiteral("travel"), Qt::MatchExactly).size(), 1);
+         t.add(e, QStringLiteral("  "));
+         EXPECT_EQ(e.lTagEntries->count(), 4);
+     },
+     {"1|recipes", "2|travel", "3|Recipes", "4|work"},
+     {"recipes", "travel"},
+     {"Recipes", "work"}},
     {"a name still being typed when the dialog ends counts",
      [](TagEditor& t, wTagEditor& e) { t.rename(e, QStringLiteral("work"), QStringLiteral("job"), false); },
      {"1|recipes", "2|travel", "3|Recipes", "4|job"},
@@ -263,18 +275,53 @@ TEST_F(TagEditor, RunsModallyAndAnswersHowItEnded) {
         editor->bOk->click();
     });
     EXPECT_EQ(wTagEditor::run(nullptr), wTagEditor::Written);
+}
 
-    // A library that cannot be written to: the answer says so.
-    QTimer::singleShot(0, [this] {
-        auto* editor = qobject_cast<wTagEditor*>(QApplication::activeModalWidget());
-        ASSERT_NE(editor, nullptr);
+// The library refuses part of the commit: nothing is written, and the dialog stays open with the
+// user's changes and says so.
+TEST_F(TagEditor, OkOnALibraryThatRefusesWritesNothingAndKeepsTheDialogOpen) {
+    const struct {
+        const char* how;
+        std::function<std::unique_ptr<DiskFull>()> refuse;
+    } cases[] = {
+        {"renames refused by the library",
+         [this] {
+             EXPECT_TRUE(app->database->sqlExecute(
+                 QStringLiteral("create trigger refuse before update on tags begin select raise(abort, 'no'); end")));
+             return nullptr;
+         }},
+        {"a full disk",
+         [] {
+             return std::make_unique<DiskFull>();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QStringList before = storedTags();
+        auto editor = openEditor();
         select(*editor, {QStringLiteral("work")});
-        editor->bDelete->click();
-        DiskFull full;
-        editor->bOk->click();
-    });
-    EXPECT_EQ(wTagEditor::run(nullptr), wTagEditor::WriteFailed);
-    EXPECT_EQ(storedTags().size(), 4);
+        QTest::mouseClick(editor->bDelete, Qt::LeftButton);
+        rename(*editor, QStringLiteral("travel"), QStringLiteral("journeys"));
+        // The list takes a name after Return once control is back in the event loop.
+        QTRY_VERIFY(rowTexts(*editor).contains(QStringLiteral("journeys")));
+        add(*editor, QStringLiteral("fresh"));
+        const QStringList shown = rowTexts(*editor);
+        messages.messages.clear();
+        {
+            const std::unique_ptr<DiskFull> full = c.refuse();
+            QTest::mouseClick(editor->bOk, Qt::LeftButton);
+        }
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(rowTexts(*editor), shown);
+        EXPECT_EQ(messages.messages.size(), 1);
+        EXPECT_TRUE(messages.messages.value(0).startsWith(QStringLiteral("Save Error\n\n")));
+        EXPECT_EQ(storedTags(), before);
+        EXPECT_EQ(tagsOf(first), QStringList({"recipes", "travel"}));
+        EXPECT_EQ(tagsOf(second), QStringList({"Recipes", "work"}));
+        QTest::mouseClick(editor->bCancel, Qt::LeftButton);
+        EXPECT_EQ(editor->result(), wTagEditor::Cancelled);
+        app->database->sqlExecute(QStringLiteral("drop trigger if exists refuse"));
+    }
 }
 
 TEST_F(TagEditor, RemembersItsFrameUnderTageditor) {
@@ -299,6 +346,29 @@ TEST_F(TagEditor, RemembersItsFrameUnderTageditor) {
     const QRect moved = editor->geometry();
     EXPECT_EQ(app->database->getPreferenceFor(key), QStringLiteral("%1,%2,398,445").arg(moved.y()).arg(moved.x()));
     EXPECT_NE(moved.topLeft(), QPoint(140, 120));
+}
+
+TEST_F(TagEditor, AStoredFrameItCannotUseGivesItsBuiltSizeOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* stored;
+        QSize size;
+    } cases[] = {
+        {"10,10,10,10", {398, 445}},
+        {"abc", {398, 445}},
+        {"100,200", {398, 445}},
+        {"100,200,398", {398, 445}},
+        {"-9000,-9000,420,460", {420, 460}},
+        {"100,99999,420,460", {420, 460}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(app->database->setPreferenceFor(QStringLiteral("tageditor"), QString::fromLatin1(c.stored)));
+        auto editor = openEditor();
+        EXPECT_EQ(editor->size(), c.size);
+        EXPECT_TRUE(screen.intersects(editor->geometry()));
+        editor->reject();
+    }
 }
 
 } // namespace

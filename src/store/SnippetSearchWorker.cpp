@@ -1,0 +1,147 @@
+#include "store/SnippetSearchWorker.h"
+
+#include "platform/QueryInterrupt.h"
+#include "platform/SQLiteDatabase.h"
+#include "store/SnippetsDatabase.h"
+
+#include <chrono>
+
+namespace {
+
+bool sameKey(const SecretKey& a, const SecretKey& b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (int i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.data()[i] ^ b.data()[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+SnippetSearchWorker::SnippetSearchWorker(QObject* parent) : QObject(parent) {}
+
+SnippetSearchWorker::~SnippetSearchWorker() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_pending.reset();
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+quint64 SnippetSearchWorker::start(const SnippetsDatabase& library, const SearchRequest& request) {
+    quint64 ticket;
+    {
+        std::lock_guard lock(m_mutex);
+        ticket = ++m_latest;
+        m_pending = Job{ticket, library.databaseFile(), library.encryptionKey().copy(), request,
+                        library.now().toLocalTime().date()};
+        m_answer.reset();
+        m_busy = true;
+        m_stop = true; // the one running, if any, is no longer wanted
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+    m_wake.notify_one();
+    return ticket;
+}
+
+void SnippetSearchWorker::cancel() {
+    std::lock_guard lock(m_mutex);
+    ++m_latest;
+    m_pending.reset();
+    m_answer.reset();
+    m_busy = false;
+    m_stop = true;
+}
+
+bool SnippetSearchWorker::isBusy() const {
+    std::lock_guard lock(m_mutex);
+    return m_busy;
+}
+
+std::optional<SnippetSearchAnswer> SnippetSearchWorker::waitForAnswer(int milliseconds) {
+    std::unique_lock lock(m_mutex);
+    m_answerReady.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                           [this] { return m_answer && m_answer->ticket == m_latest; });
+    return takeAnswer();
+}
+
+std::optional<SnippetSearchAnswer> SnippetSearchWorker::takeAnswer() {
+    if (!m_answer || m_answer->ticket != m_latest)
+        return std::nullopt;
+    std::optional<SnippetSearchAnswer> answer = std::move(m_answer);
+    m_answer.reset();
+    m_busy = false;
+    return answer;
+}
+
+void SnippetSearchWorker::deliver(quint64 ticket) {
+    std::optional<SnippetSearchAnswer> answer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (ticket == m_latest)
+            answer = takeAnswer();
+    }
+    if (answer)
+        emit answered(*answer);
+}
+
+void SnippetSearchWorker::run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_quit || m_pending; });
+            if (m_quit)
+                break;
+            job = std::move(*m_pending);
+            m_pending.reset();
+            m_stop = false;
+        }
+        std::optional<QList<SnippetListEntry>> rows = search(job);
+        bool answered = false;
+        bool idle = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (job.ticket == m_latest) {
+                m_answer = SnippetSearchAnswer{job.ticket, std::move(rows)};
+                answered = true;
+            }
+            idle = !m_pending;
+        }
+        // Not kept open between searches: a second connection would stop Encrypt, Decrypt and backups from
+        // leaving the write-ahead log.
+        if (idle)
+            m_connection.reset();
+        if (answered) {
+            m_answerReady.notify_all();
+            QMetaObject::invokeMethod(
+                this, [this, ticket = job.ticket] { deliver(ticket); }, Qt::QueuedConnection);
+        }
+    }
+    m_connection.reset(); // closed on the thread that used it
+}
+
+std::optional<QList<SnippetListEntry>> SnippetSearchWorker::search(Job& job) {
+    // A library encrypted, decrypted or given a new key since is opened afresh.
+    if (m_connection && (m_connection->databaseFile() != job.file || !sameKey(m_connection->encryptionKey(), job.key)))
+        m_connection.reset();
+    if (!m_connection) {
+        auto connection = std::make_unique<SQLiteDatabase>();
+        connection->setDatabaseFile(job.file);
+        connection->setEncryptionKey(std::move(job.key));
+        if (!connection->connect() || !connection->sqlExecute(QStringLiteral("PRAGMA query_only = 1")) ||
+            !connection->sqlExecute(QStringLiteral("PRAGMA cache_size = -2048")) ||
+            !QueryInterrupt::install(connection->handle(), &m_stop))
+            return std::nullopt;
+        m_connection = std::move(connection);
+    }
+    const SearchRequest& r = job.request;
+    return SnippetsDatabase::querySnippets(*m_connection, r.text, r.scope, r.dateRange, r.sortField, r.descending,
+                                           job.today);
+}

@@ -1,0 +1,116 @@
+#include "store/SnippetSearchWorker.h"
+
+#include "support/TempLibrary.h"
+#include "tags/SnippetFixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every answer the worker delivers, in order.
+struct Answers {
+    QList<SnippetSearchAnswer> delivered;
+    explicit Answers(SnippetSearchWorker& worker) {
+        QObject::connect(&worker, &SnippetSearchWorker::answered,
+                         [this](const SnippetSearchAnswer& answer) { delivered.append(answer); });
+    }
+    bool waitFor(qsizetype count) {
+        return QTest::qWaitFor([&] { return delivered.size() >= count; }, 60000);
+    }
+};
+
+QList<SnippetListEntry> storeAnswer(SnippetsDatabase& library, const SearchRequest& r) {
+    return library.searchSnippetsForText(r.text, r.scope, r.dateRange, r.sortField, r.descending);
+}
+
+const SearchRequest requests[] = {
+    {"", "All", "Any Date", "Creation Date", false},
+    {"recipes", "All", "Any Date", "Title", true},
+    {"RECIPES", "Tag", "Any Date", "Title", false},
+    {"p%a", "Title", "Any Date", "Title", false},
+    {"_asta", "All", "Any Date", "Modification Date", false},
+    {"it's", "Text", "Any Date", "Title", false},
+    {"e%e%zq", "All", "Any Date", "Title", false},
+    {"", "All", "Last Week", "Modification Date", true},
+    {"", "All", "2016-02-19 00:00:00#2016-02-21 00:00:00", "Title", false},
+    {"pasta", "Everything", "Any Date", "Title", false},
+};
+
+} // namespace
+
+// The second connection lists what the store's own query lists, on a plain and on an encrypted library.
+TEST(SnippetSearchWorker, AnswersAsTheStoreDoes) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        TempLibrary library;
+        fillFixture(*library);
+        if (encrypted) {
+            ASSERT_TRUE(library->encrypt(SecretKey(QStringLiteral("open sesame"))));
+        }
+        SnippetSearchWorker worker;
+        Answers answers(worker);
+        for (const SearchRequest& request : requests) {
+            SCOPED_TRACE(request.text.toStdString() + " in " + request.scope.toStdString());
+            const quint64 ticket = worker.start(*library, request);
+            ASSERT_TRUE(answers.waitFor(answers.delivered.size() + 1));
+            EXPECT_EQ(answers.delivered.last().ticket, ticket);
+            ASSERT_TRUE(answers.delivered.last().rows.has_value());
+            EXPECT_EQ(*answers.delivered.last().rows, storeAnswer(*library, request));
+        }
+    }
+}
+
+// A search started or cancelled after another means the other's answer is never delivered.
+TEST(SnippetSearchWorker, OnlyTheNewestSearchIsAnswered) {
+    TempLibrary library;
+    fillFixture(*library);
+    SnippetSearchWorker worker;
+    Answers answers(worker);
+
+    worker.start(*library, requests[0]);
+    worker.start(*library, requests[1]);
+    worker.cancel();
+    EXPECT_FALSE(worker.isBusy());
+    const quint64 newest = worker.start(*library, requests[2]);
+    EXPECT_TRUE(worker.isBusy());
+    ASSERT_TRUE(answers.waitFor(1));
+    // Anything the older ones could still deliver would have come before this answer.
+    QTest::qWait(50);
+    ASSERT_EQ(answers.delivered.size(), 1);
+    EXPECT_EQ(answers.delivered[0].ticket, newest);
+    EXPECT_EQ(*answers.delivered[0].rows, storeAnswer(*library, requests[2]));
+    EXPECT_FALSE(worker.isBusy());
+
+    // Taken while waiting, an answer is not delivered a second time.
+    const quint64 waited = worker.start(*library, requests[3]);
+    const auto answer = worker.waitForAnswer(60000);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->ticket, waited);
+    QTest::qWait(50);
+    EXPECT_EQ(answers.delivered.size(), 1);
+}
+
+// Encrypting or decrypting writes a new file: the worker must read that one, not the file it had open.
+TEST(SnippetSearchWorker, FollowsTheLibraryThroughEncryptionAndDecryption) {
+    TempLibrary library;
+    fillFixture(*library);
+    SnippetSearchWorker worker;
+    Answers answers(worker);
+    const SearchRequest everything = requests[0];
+    worker.start(*library, everything);
+    ASSERT_TRUE(answers.waitFor(1));
+
+    const std::function<bool()> rewrites[] = {
+        [&] { return library->encrypt(SecretKey(QStringLiteral("first key"))); },
+        [&] { return library->decrypt(); },
+    };
+    for (const auto& rewrite : rewrites) {
+        ASSERT_TRUE(rewrite());
+        library->newSnippet();
+        worker.start(*library, everything);
+        ASSERT_TRUE(answers.waitFor(answers.delivered.size() + 1));
+        ASSERT_TRUE(answers.delivered.last().rows.has_value());
+        EXPECT_EQ(*answers.delivered.last().rows, storeAnswer(*library, everything));
+    }
+}
