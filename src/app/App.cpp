@@ -214,7 +214,7 @@ void App::receiveDocuments(const QStringList& files) {
 }
 
 void App::deliverPendingDocuments() {
-    if (!m_laterStartWaiting || !m_started || m_ending || checkforpassword())
+    if (!m_laterStartWaiting || !m_started || m_ending || LibraryRewriteProgress::isRunning() || checkforpassword())
         return;
     m_laterStartWaiting = false;
     mainWindow* window = mainWindow::instance();

@@ -64,6 +64,8 @@ public:
     // The files of a later start of the program: the main window comes to the front and they are opened as
     // above, once the program has started and is unlocked.
     void receiveDocuments(const QStringList& files);
+    // Hands over documents that arrived while starting, locked or rewriting the library.
+    void deliverPendingDocuments();
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
@@ -117,9 +119,6 @@ private:
     // empty; the user quits or goes on without writing to it.
     void watchLibraryForDamage();
     void reportDamagedLibrary();
-
-    // Hands over documents that arrived while starting or locked.
-    void deliverPendingDocuments();
 
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
     // Documents of later starts that wait for the start-up or the unlock; set while a later start waits.

@@ -69,6 +69,8 @@ bool LibraryRewriteProgress::run(QWidget* parent, const QString& label, const st
     sheet.m_finished = true;
     sheet.hide();
     QApplication::restoreOverrideCursor();
+    if (App* app = App::instance())
+        app->deliverPendingDocuments();
     return changed;
 }
 

@@ -198,32 +198,58 @@ TEST_F(EncryptionSheet, TheLibraryChangesOnAThreadWhileTheProgramStaysLive) {
     }
 }
 
-TEST_F(EncryptionSheet, AWindowMovedDuringTheChangeKeepsItsFrameUntilTheEnd) {
+// The library's connection belongs to the change's thread while it runs: what the program would write meanwhile
+// waits for the end.
+TEST_F(EncryptionSheet, WritesDueDuringTheChangeWaitForItsEnd) {
     mainWindow* window = mainWindow::instanceIfOpen();
-    QSemaphore entered;
-    QSemaphore release;
-    RewriteWatch watch;
-    watch.onTurn = [&] {
-        if (!entered.tryAcquire())
-            return;
-        window->move(window->pos() + QPoint(40, 30));
-        // As the frame's timer does once the window stands still.
-        window->updatePreference();
-        release.release();
+    const QString file = QDir(libraryFolder()).filePath(QStringLiteral("handed.txt"));
+    QFile document(file);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("handed over meanwhile");
+    document.close();
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::function<QString()> read;
+    } cases[] = {
+        {"window moved",
+         [window] {
+             window->move(window->pos() + QPoint(40, 30));
+             // As the frame's timer does once the window stands still.
+             window->updatePreference();
+         },
+         [this] {
+             return app->database->getPreferenceFor(QStringLiteral("mainWindow"));
+         }},
+        {"files of a later start", [this, file] { app->receiveDocuments({file}); },
+         [this] {
+             return app->database->selectValue(
+                 QStringLiteral("select count(*) from snippets where snippet='handed over meanwhile'"));
+         }},
     };
-    const QString before = app->database->getPreferenceFor(QStringLiteral("mainWindow"));
-    QString during;
-    // The library's connection belongs to the change's thread while it runs: only there is it read.
-    EXPECT_TRUE(LibraryRewriteProgress::run(window, QStringLiteral("Changing"), [&] {
-        entered.release();
-        if (!release.tryAcquire(1, 60000))
-            return false;
-        during = app->database->getPreferenceFor(QStringLiteral("mainWindow"));
-        return true;
-    }));
-    EXPECT_EQ(during, before);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->getPreferenceFor(QStringLiteral("mainWindow")) != before; },
-                                20000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSemaphore entered;
+        QSemaphore release;
+        RewriteWatch watch;
+        watch.onTurn = [&] {
+            if (!entered.tryAcquire())
+                return;
+            c.act();
+            release.release();
+        };
+        const QString before = c.read();
+        QString during;
+        EXPECT_TRUE(LibraryRewriteProgress::run(window, QStringLiteral("Changing"), [&] {
+            entered.release();
+            if (!release.tryAcquire(1, 60000))
+                return false;
+            during = c.read();
+            return true;
+        }));
+        EXPECT_EQ(during, before);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.read() != before; }, 20000));
+    }
 }
 
 TEST_F(EncryptionSheet, TheKeychainKeepsOrDropsThePasswordAndRefusalsAreTold) {
