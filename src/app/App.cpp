@@ -101,6 +101,15 @@ App* App::instance() {
     return s_instance;
 }
 
+SnippetsDatabase* App::library() {
+    return s_instance ? s_instance->database.get() : nullptr;
+}
+
+QString App::preference(const QString& key) {
+    SnippetsDatabase* database = library();
+    return database ? database->getPreferenceFor(key) : QString();
+}
+
 QString App::libraryFolderName() {
     return QStringLiteral(VERBATIX_IDENTIFIER) + QStringLiteral(".Snippets");
 }

@@ -25,6 +25,9 @@ public:
 
     // The one application object; null before it is made and after it is gone.
     static App* instance();
+    // The open library of the running program, and one of its preferences (empty without a library).
+    static SnippetsDatabase* library();
+    static QString preference(const QString& key);
 
     // The library folder's name in the user's data folder, and the library file's name.
     static QString libraryFolderName();

@@ -49,18 +49,8 @@ QPointer<mainWindow>& openWindow() {
 // Every move and resize is remembered, but a live drag would otherwise write many times a second.
 constexpr int frameWriteDelay = 300;
 
-SnippetsDatabase* store() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
-}
-
-QString preference(const QString& key) {
-    SnippetsDatabase* database = store();
-    return database ? database->getPreferenceFor(key) : QString();
-}
-
 void setPreference(const QString& key, const QString& value) {
-    if (SnippetsDatabase* database = store())
+    if (SnippetsDatabase* database = App::library())
         database->setPreferenceFor(key, value);
 }
 
@@ -163,7 +153,7 @@ mainWindow::~mainWindow() = default;
 
 void mainWindow::buildFilterBar(QWidget* parent) {
     rFilter = new SearchFilterBar(parent);
-    rFilter->setDatabase(store());
+    rFilter->setDatabase(App::library());
     tSearch = rFilter->tSearch();
     closeButtonClean = rFilter->closeButtonClean();
     pmFilterMode = rFilter->pmFilterMode();
@@ -180,7 +170,7 @@ void mainWindow::buildFilterBar(QWidget* parent) {
 
 void mainWindow::buildTagColumn(QWidget* parent) {
     tagColumn = new TagColumn(parent);
-    tagColumn->setDatabase(store());
+    tagColumn->setDatabase(App::library());
     // The editor pages begin where the column ends, one point into the snippet list's border.
     tagColumn->setFixedWidth(166);
     lTagEntries = tagColumn->lTagEntries();
@@ -332,10 +322,10 @@ void mainWindow::AddMenuHandlers() {
 }
 
 void mainWindow::Event_Open() {
-    if (SnippetsDatabase* database = store())
+    if (SnippetsDatabase* database = App::library())
         database->registerPreferences();
 
-    const QString frame = preference(QStringLiteral("mainWindow"));
+    const QString frame = App::preference(QStringLiteral("mainWindow"));
     if (!frame.isEmpty())
         applyFrame(frame);
     else

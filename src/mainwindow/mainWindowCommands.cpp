@@ -28,11 +28,6 @@
 #include <QUrl>
 
 namespace {
-SnippetsDatabase* library() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
-}
-
 void showExportError() {
     UserMessage::show(QStringLiteral("Export Error\n\nThe export could not be written to the chosen file."));
 }
@@ -73,7 +68,7 @@ bool mainWindow::addNewSnippet() {
     if (!checkForChanges())
         return false;
     psEdit->setCurrentState(true);
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     const SnippetListEntry entry = database ? database->newSnippet() : SnippetListEntry();
     const bool added = !entry.first.isEmpty();
     if (added) {
@@ -102,7 +97,7 @@ void mainWindow::deleteSnippet() {
                                       QStringLiteral("Delete"), QStringLiteral("Cancel"));
     if (!self || !confirmed)
         return;
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     if (!database || !database->removeEntryWithID(currentSnippetID)) {
         UserMessage::show(QStringLiteral("Delete Error\n\nThe snippet could not be deleted."), this);
         return;
@@ -288,7 +283,7 @@ bool mainWindow::_fileduplicate_Action() {
     resetIdleTimer();
     if (lEntries->ListIndex() < 0 || !checkForChanges())
         return true;
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     if (!database || !database->duplicateSnippetWithID(currentSnippetID)) {
         UserMessage::show(QStringLiteral("Duplicate Error\n\nThe snippet could not be duplicated."), this);
         return true;
@@ -321,7 +316,7 @@ bool mainWindow::exportToChosenFile(const QString& suggestedName, const QString&
                                     const std::function<bool(SnippetsDatabase&, const QString&)>& write) {
     QPointer<mainWindow> self(this);
     const QString file = chooseFileToSave(suggestedName, defaultSuffix);
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     // The save panel runs its own event loop, in which the window may have been closed.
     if (!self || file.isEmpty() || !database)
         return true;

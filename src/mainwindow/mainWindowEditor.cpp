@@ -27,16 +27,6 @@
 #include <QStackedWidget>
 
 namespace {
-SnippetsDatabase* library() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
-}
-
-QString preference(const QString& key) {
-    SnippetsDatabase* database = library();
-    return database ? database->getPreferenceFor(key) : QString();
-}
-
 // The fixed-width font the editor starts from, whatever the "Font" preference says.
 QString editorOwnFontFamily() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
@@ -46,11 +36,11 @@ QString editorOwnFontFamily() {
 class LibraryExpansions : public TextExpanderDataSource {
 public:
     std::optional<TextPair> textExpandForID(const QString& rowID) override {
-        SnippetsDatabase* database = library();
+        SnippetsDatabase* database = App::library();
         return database ? database->textExpandForID(rowID) : std::nullopt;
     }
     std::optional<TextPair> textExpandForString(const QString& abbreviation) override {
-        SnippetsDatabase* database = library();
+        SnippetsDatabase* database = App::library();
         return database ? database->textExpandForString(abbreviation) : std::nullopt;
     }
 };
@@ -70,7 +60,7 @@ TextExpanderDataSource* mainWindow::libraryExpansions() {
 
 void mainWindow::tSnippet_Open() {
     // The editor's style comes from the preferences row, which a library made a moment ago does not have yet.
-    if (SnippetsDatabase* database = library())
+    if (SnippetsDatabase* database = App::library())
         database->registerPreferences();
     m_prompter = std::make_unique<PlaceholderDialogPrompter>();
     expanderHelper = std::make_unique<TextExpanderHelper>(libraryExpansions(), m_prompter.get());
@@ -90,12 +80,12 @@ void mainWindow::resetStyle() {
 }
 
 void mainWindow::tSnippet_ResetStyle() {
-    const QString font = preference(QStringLiteral("Font"));
+    const QString font = App::preference(QStringLiteral("Font"));
     if (!EditorPreferences::keepsEditorFont(font))
         m_fontFamily = font;
-    const auto color = EditorPreferences::color(preference(QStringLiteral("textColor")));
+    const auto color = EditorPreferences::color(App::preference(QStringLiteral("textColor")));
     m_textColor = color ? QColor(color->red, color->green, color->blue) : QColor(Qt::black);
-    m_textSize = EditorPreferences::textSize(preference(QStringLiteral("fontsize")));
+    m_textSize = EditorPreferences::textSize(App::preference(QStringLiteral("fontsize")));
     applyEditorFont();
 }
 
@@ -190,7 +180,7 @@ bool mainWindow::updateSnippet() {
     // A title still being typed is part of the snippet; its shortcut may ask for placeholder values.
     QPointer<mainWindow> self(this);
     lEntries->commitTitleEdit();
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     if (!self || !database)
         return false;
     return database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle, QString::number(m_textSize),
@@ -221,7 +211,7 @@ bool mainWindow::checkForChanges() {
 bool mainWindow::settleEdits(bool tellSaveError) {
     if (ContentsChanged()) {
         bool update = true;
-        if (EditorPreferences::asksBeforeSaving(preference(QStringLiteral("savechanges")))) {
+        if (EditorPreferences::asksBeforeSaving(App::preference(QStringLiteral("savechanges")))) {
             update = showDialog(QStringLiteral("Do you want to save the last modified snippet?"),
                                 QStringLiteral("If you don't save, your changes will be lost."),
                                 QStringLiteral("Update"), QStringLiteral("Discard"));
@@ -233,7 +223,7 @@ bool mainWindow::settleEdits(bool tellSaveError) {
                     showSaveError();
                 return false;
             }
-        } else if (SnippetsDatabase* database = library()) {
+        } else if (SnippetsDatabase* database = App::library()) {
             SnippetListModel* entries = lEntries->entries();
             const int row = entries->idAt(lastSelectedRow) == currentSnippetID ? lastSelectedRow
                                                                                : entries->rowForID(currentSnippetID);

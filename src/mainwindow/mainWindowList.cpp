@@ -18,12 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
-namespace {
-SnippetsDatabase* library() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
-}
-} // namespace
 
 void mainWindow::lEntries_Open() {
     connect(lEntries, &SnippetEntriesListBox::Change, this, &mainWindow::lEntries_Change);
@@ -51,7 +45,7 @@ void mainWindow::loadAllEntries() {
     // The whole list replaces whatever a search still running would have shown.
     rFilter->cancelSearch();
     rowAfterSearch.reset();
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
 }
 
@@ -109,7 +103,7 @@ void mainWindow::loadSnippet(int row) {
     currentSnippetID = entries->idAt(row);
     lastSelectedRow = row;
     currentTitle = entries->titleAt(row);
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     const SnippetContent content = database ? database->retrieveSnippetForID(currentSnippetID) : SnippetContent();
 
     lEntries->DoingChanges = true;
@@ -199,7 +193,7 @@ void mainWindow::lEntries_DropObject(const QStringList& files, const QString& te
 }
 
 QString mainWindow::lEntries_DragRow(int row) {
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     return database ? database->retrieveSnippetForID(lEntries->entries()->idAt(row)).text : QString();
 }
 

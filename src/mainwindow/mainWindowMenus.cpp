@@ -25,12 +25,6 @@
 #include <QPointer>
 #include <QTextCursor>
 
-namespace {
-SnippetsDatabase* library() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
-}
-} // namespace
 
 void mainWindow::Event_EnableMenuItems() {
     MainWindowState state;
@@ -107,7 +101,7 @@ void mainWindow::refreshExpandMenu() {
         if ((*it)->parent() == menu)
             delete *it;
     }
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     if (!database)
         return;
     for (const auto& [title, id] : database->getAllExpandedRecords()) {

@@ -36,18 +36,8 @@ wPreferences::EditorStyleApplier& editorStyleApplier() {
     return applier;
 }
 
-SnippetsDatabase* library() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
-}
-
-QString preference(const QString& key) {
-    SnippetsDatabase* database = library();
-    return database ? database->getPreferenceFor(key) : QString();
-}
-
 void setPreference(const QString& key, const QString& value) {
-    if (SnippetsDatabase* database = library())
+    if (SnippetsDatabase* database = App::library())
         database->setPreferenceFor(key, value);
 }
 
@@ -266,12 +256,12 @@ void wPreferences::AddMenuHandlers() {
 }
 
 void wPreferences::Event_Open() {
-    cbFont->setEditText(PreferenceTexts::titleCase(preference(QStringLiteral("font"))));
-    cbSize->setEditText(preference(QStringLiteral("fontsize")));
-    const PreferenceTexts::Rgb color = PreferenceTexts::colorFromText(preference(QStringLiteral("textColor")));
+    cbFont->setEditText(PreferenceTexts::titleCase(App::preference(QStringLiteral("font"))));
+    cbSize->setEditText(App::preference(QStringLiteral("fontsize")));
+    const PreferenceTexts::Rgb color = PreferenceTexts::colorFromText(App::preference(QStringLiteral("textColor")));
     cColorSelector->setCurrentColor(QColor(color.red, color.green, color.blue));
-    cbChangesByDefault->setChecked(PreferenceTexts::savesChangesByDefault(preference(QStringLiteral("savechanges"))));
-    const QString idle = preference(QStringLiteral("idle"));
+    cbChangesByDefault->setChecked(PreferenceTexts::savesChangesByDefault(App::preference(QStringLiteral("savechanges"))));
+    const QString idle = App::preference(QStringLiteral("idle"));
     if (!idle.isEmpty())
         tfLockMinutes->setText(idle);
 }

@@ -29,11 +29,6 @@ const QString frameKey = QStringLiteral("findreplace");
 constexpr int commandRole = Qt::UserRole + 1;
 enum MenuCommand { AddSearch = 1, DeleteSearch = 2 };
 
-SnippetsDatabase* library() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
-}
-
 // Colours a pattern character by character with the regular-expression colouring definition.
 class PatternHighlighter : public QSyntaxHighlighter {
 public:
@@ -266,7 +261,7 @@ wFindReplace::Fields wFindReplace::fields() const {
 void wFindReplace::pSearch_reloadEntries() {
     QSignalBlocker quiet(pSearch);
     pSearch->clear();
-    if (SnippetsDatabase* database = library()) {
+    if (SnippetsDatabase* database = App::library()) {
         for (const auto& [title, rowID] : database->getAllSearchs())
             pSearch->addItem(title, rowID);
     }
@@ -281,7 +276,7 @@ void wFindReplace::pSearch_reloadEntries() {
 void wFindReplace::pSearch_Change(int row) {
     if (row < 0)
         return;
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     const int command = pSearch->itemData(row, commandRole).toInt();
     if (command == AddSearch) {
         addSearch();
@@ -307,7 +302,7 @@ void wFindReplace::pSearch_Change(int row) {
 
 void wFindReplace::addSearch() {
     const QString title = wTextReplace::ask(this, QStringLiteral("Search label:"), QStringLiteral("New search"));
-    if (SnippetsDatabase* database = library()) {
+    if (SnippetsDatabase* database = App::library()) {
         database->addSearch(Dictionary{{QStringLiteral("title"), title},
                                        {QStringLiteral("search"), tFind->toPlainText()},
                                        {QStringLiteral("replace"), tReplace->toPlainText()},
@@ -318,7 +313,7 @@ void wFindReplace::addSearch() {
 }
 
 void wFindReplace::saveChosenSearch() {
-    SnippetsDatabase* database = library();
+    SnippetsDatabase* database = App::library();
     if (!database || pSearch->lastID.isEmpty())
         return;
     const Fields now = fields();

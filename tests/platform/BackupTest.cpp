@@ -52,8 +52,9 @@ struct Library {
         QDir().mkpath(folder.filePath(QStringLiteral("library")));
         QDir().mkpath(backups);
         LibraryFixture::create(db, path, 300);
-        if (encrypted)
+        if (encrypted) {
             EXPECT_TRUE(db.encrypt(SecretKey(key)));
+        }
         original = LibraryFixture::dump(db);
     }
     QString target() const { return QDir(backups).filePath(backupName); }
@@ -113,8 +114,9 @@ TEST(Backup, StartReturnsAtOnceAndCopiesWhatIsWrittenWhileItRuns) {
     };
     recorder.cancelAt = [&lib](int call) {
         // The program goes on writing between steps.
-        if (call == 1)
+        if (call == 1) {
             EXPECT_TRUE(lib.db.sqlExecute(QStringLiteral("insert into tags(tag) values('written meanwhile')")));
+        }
         EXPECT_FALSE(lib.db.multiUser());
         return false;
     };
@@ -179,8 +181,9 @@ TEST(Backup, AStoppedBackupLeavesNoFileAndAnOlderBackupUntouched) {
             auto backup = std::make_unique<SQLiteBackup>(lib.db, lib.target(), &recorder);
             backup->setPagesPerStep(8);
             c.stop(backup, recorder);
-            if (backup)
+            if (backup) {
                 EXPECT_EQ(backup->state(), c.ending);
+            }
             EXPECT_EQ(recorder.completions, 0);
             EXPECT_EQ(int(recorder.errors.size()), c.errors);
             backup.reset();
