@@ -144,6 +144,8 @@ void windowRows(int count) {
         std::fflush(stdout);
     }
     window->tSnippet->clear();
+    // No snippet is selected, so the changes cannot be saved; closing must not stop to ask about them.
+    window->setContentsChanged(false);
     app.closingForLock = true;
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
