@@ -110,6 +110,16 @@ QString App::preference(const QString& key) {
     return database ? database->getPreferenceFor(key) : QString();
 }
 
+void App::setPreference(const QString& key, const QString& value) {
+    if (SnippetsDatabase* database = library())
+        database->setPreferenceFor(key, value);
+}
+
+void App::restartIdleTimer() {
+    if (s_instance && s_instance->blokerTimer)
+        s_instance->blokerTimer->reset();
+}
+
 QString App::libraryFolderName() {
     return QStringLiteral(VERBATIX_IDENTIFIER) + QStringLiteral(".Snippets");
 }
@@ -557,8 +567,7 @@ void App::createIdleTimer() {
 }
 
 void App::resetIdleTimer() {
-    if (blokerTimer)
-        blokerTimer->reset();
+    restartIdleTimer();
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {

@@ -28,6 +28,9 @@ public:
     // The open library of the running program, and one of its preferences (empty without a library).
     static SnippetsDatabase* library();
     static QString preference(const QString& key);
+    static void setPreference(const QString& key, const QString& value);
+    // Activity keeps the idle lock away: the timer starts its period again (nothing without a timer).
+    static void restartIdleTimer();
 
     // The library folder's name in the user's data folder, and the library file's name.
     static QString libraryFolderName();

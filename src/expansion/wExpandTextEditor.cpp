@@ -30,11 +30,6 @@ namespace {
 const QString preferenceKey = QStringLiteral("textExpander");
 QPointer<wExpandTextEditor> current;
 
-void resetIdleTimer() {
-    if (App* app = App::instance(); app && app->blokerTimer)
-        app->blokerTimer->reset();
-}
-
 QLabel* boldLabel(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
@@ -266,7 +261,7 @@ void wExpandTextEditor::deleteRecord() {
 }
 
 void wExpandTextEditor::tName_TextChange() {
-    resetIdleTimer();
+    App::restartIdleTimer();
     if (QTreeWidgetItem* row = selectedRow())
         row->setText(0, tName->text());
 }
@@ -300,7 +295,7 @@ void wExpandTextEditor::bAdd_Action() {
 
 void wExpandTextEditor::tExpandedText_TextChange() {
     // The highlighter colours the tokens of the changed text itself.
-    resetIdleTimer();
+    App::restartIdleTimer();
 }
 
 void wExpandTextEditor::reject() {}
@@ -316,7 +311,7 @@ bool wExpandTextEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void wExpandTextEditor::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    resetIdleTimer();
+    App::restartIdleTimer();
     updatePreference();
 }
 
@@ -347,7 +342,7 @@ void wExpandTextEditor::placeControls(const QSize& area) {
 void wExpandTextEditor::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     placeControls(event->size());
-    resetIdleTimer();
+    App::restartIdleTimer();
     updatePreference();
 }
 

@@ -54,11 +54,6 @@ namespace {
 
 constexpr int valueColumn = 1;
 
-void resetIdleTimer() {
-    if (App* app = App::instance(); app && app->blokerTimer)
-        app->blokerTimer->reset();
-}
-
 } // namespace
 
 wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
@@ -220,13 +215,13 @@ void wPlaceholdersEditor::closeEvent(QCloseEvent* event) {
 }
 
 void wPlaceholdersEditor::lEntries_CellTextChange() {
-    resetIdleTimer();
+    App::restartIdleTimer();
 }
 
 void wPlaceholdersEditor::lEntries_Change() {
-    resetIdleTimer();
+    App::restartIdleTimer();
 }
 
 void wPlaceholdersEditor::Resizing() {
-    resetIdleTimer();
+    App::restartIdleTimer();
 }

@@ -49,11 +49,6 @@ QPointer<mainWindow>& openWindow() {
 // Every move and resize is remembered, but a live drag would otherwise write many times a second.
 constexpr int frameWriteDelay = 300;
 
-void setPreference(const QString& key, const QString& value) {
-    if (SnippetsDatabase* database = App::library())
-        database->setPreferenceFor(key, value);
-}
-
 void setItemCaption(const char* itemName, const char* caption) {
     if (QAction* item = MainMenuBar::instance()->item(QString::fromUtf8(itemName)))
         item->setText(QString::fromUtf8(caption));
@@ -357,8 +352,8 @@ void mainWindow::updatePreference() {
 
 void mainWindow::updateFramePreference() {
     const QRect frame = geometry();
-    setPreference(QStringLiteral("mainWindow"),
-                  WindowGeometry{frame.y(), frame.x(), frame.width(), frame.height()}.toText());
+    App::setPreference(QStringLiteral("mainWindow"),
+                       WindowGeometry{frame.y(), frame.x(), frame.width(), frame.height()}.toText());
 }
 
 void mainWindow::moveEvent(QMoveEvent* event) {
@@ -500,6 +495,5 @@ bool mainWindow::_viewTags_Action() {
 }
 
 void mainWindow::resetIdleTimer() {
-    if (App* app = App::instance(); app && app->blokerTimer)
-        app->blokerTimer->reset();
+    App::restartIdleTimer();
 }

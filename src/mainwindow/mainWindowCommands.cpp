@@ -11,6 +11,7 @@
 #include "mainwindow/wURL.h"
 #include "shell/wShell.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,8 +244,7 @@ bool mainWindow::_fileNewSnippetfromSelection_Action() {
         return true;
     // Taken from the document itself: the clipboard's plain text turns no-break spaces and line separators into
     // blanks and line ends.
-    const QString selection = LineEnds::written(
-        tSnippet->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')), m_lineEnds);
+    const QString selection = LineEnds::written(TextCommands::selectedText(tSnippet), m_lineEnds);
     QGuiApplication::clipboard()->setText(selection);
     QPointer<mainWindow> self(this);
     if (!addNewSnippet() || !self)

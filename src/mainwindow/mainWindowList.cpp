@@ -18,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
-
 void mainWindow::lEntries_Open() {
     connect(lEntries, &SnippetEntriesListBox::Change, this, &mainWindow::lEntries_Change);
     connect(lEntries, &SnippetEntriesListBox::DoubleClick, this, &mainWindow::lEntries_DoubleClick);

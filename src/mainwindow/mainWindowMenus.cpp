@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <QTextCursor>
 
-
 void mainWindow::Event_EnableMenuItems() {
     MainWindowState state;
     state.rowSelected = lEntries->ListIndex() >= 0;
@@ -75,9 +74,7 @@ void mainWindow::openExpansionEditor() {
 
 bool mainWindow::_editnewExpansionfromSelection_Action() {
     resetIdleTimer();
-    // Line ends of a selection come as paragraph separators.
-    const QString selection =
-        tSnippet->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString selection = TextCommands::selectedText(tSnippet);
     auto* editor = new wExpandTextEditor;
     editor->addrecord();
     editor->tExpandedText->setPlainText(selection);

@@ -59,9 +59,7 @@ bool mainWindow::_snippetSearchwithSelection_Action() {
     QPointer<mainWindow> self(this);
     if (!checkForChanges() || !self)
         return true;
-    // Line ends of a selection come as paragraph separators.
-    const QString selection =
-        tSnippet->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString selection = TextCommands::selectedText(tSnippet);
     rFilter->findSelectedText(selection);
     return true;
 }

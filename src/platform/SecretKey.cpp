@@ -60,13 +60,19 @@ void SecretKey::clear() {
 }
 
 bool SecretKey::matches(const QString& text) const {
+    return withUtf8(text, [this](const char* bytes, int size) { return matchesBytes(bytes, size); });
+}
+
+bool SecretKey::matches(const SecretKey& other) const {
+    return matchesBytes(other.data(), other.size());
+}
+
+bool SecretKey::matchesBytes(const char* bytes, int size) const {
     // Comparing digests hides the length as well as the position of the first difference.
     unsigned char mine[SHA256_DIGEST_LENGTH];
     unsigned char theirs[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(data()), size_t(m_size), mine);
-    withUtf8(text, [&theirs](const char* bytes, int size) {
-        return SHA256(reinterpret_cast<const unsigned char*>(bytes), size_t(size), theirs);
-    });
+    SHA256(reinterpret_cast<const unsigned char*>(bytes), size_t(size), theirs);
     const bool same = CRYPTO_memcmp(mine, theirs, sizeof mine) == 0;
     OPENSSL_cleanse(mine, sizeof mine);
     OPENSSL_cleanse(theirs, sizeof theirs);

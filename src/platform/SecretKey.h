@@ -30,10 +30,13 @@ public:
     // Exact comparison, letter case included; the time taken does not depend on where they differ.
     bool matches(const QString& text) const;
     bool matchesEntry(const QString& entry) const { return matches(entry.trimmed()); }
+    bool matches(const SecretKey& other) const;
 
     void clear();
 
 private:
+    bool matchesBytes(const char* bytes, int size) const;
+
     std::unique_ptr<char[]> m_bytes;
     int m_size = 0;
 };

@@ -15,10 +15,6 @@
 namespace {
 bool running = false;
 
-void resetIdleTimer() {
-    if (App* app = App::instance(); app && app->blokerTimer)
-        app->blokerTimer->reset();
-}
 } // namespace
 
 LibraryRewriteProgress::LibraryRewriteProgress(QWidget* parent)
@@ -57,8 +53,8 @@ bool LibraryRewriteProgress::run(QWidget* parent, const QString& label, const st
     QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
     // The program must not lock itself while the library changes under it.
     QTimer keepAwake;
-    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, resetIdleTimer);
-    resetIdleTimer();
+    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &App::restartIdleTimer);
+    App::restartIdleTimer();
     keepAwake.start(1000);
     running = true;
     worker->start();

@@ -58,8 +58,7 @@ wBackupWindow::~wBackupWindow() = default;
 
 void wBackupWindow::progress(double percent, bool& cancel) {
     // A copy that advances is activity: the idle lock waits for it.
-    if (App* app = App::instance(); app && app->blokerTimer)
-        app->blokerTimer->reset();
+    App::restartIdleTimer();
     pProgress->setValue(static_cast<int>(percent));
     cancel = cancelState;
     if (cancelState)

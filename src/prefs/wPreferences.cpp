@@ -36,11 +36,6 @@ wPreferences::EditorStyleApplier& editorStyleApplier() {
     return applier;
 }
 
-void setPreference(const QString& key, const QString& value) {
-    if (SnippetsDatabase* database = App::library())
-        database->setPreferenceFor(key, value);
-}
-
 // A character typed by the user, as opposed to a command, an editing key or a move.
 bool typesPrintable(const QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
@@ -92,8 +87,7 @@ bool wPreferences::_filepreferences_Action() {
     App* app = App::instance();
     if (app && app->checkforpassword())
         return false;
-    if (app && app->blokerTimer)
-        app->blokerTimer->reset();
+    App::restartIdleTimer();
     wPreferences* window = instance();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
@@ -260,7 +254,8 @@ void wPreferences::Event_Open() {
     cbSize->setEditText(App::preference(QStringLiteral("fontsize")));
     const PreferenceTexts::Rgb color = PreferenceTexts::colorFromText(App::preference(QStringLiteral("textColor")));
     cColorSelector->setCurrentColor(QColor(color.red, color.green, color.blue));
-    cbChangesByDefault->setChecked(PreferenceTexts::savesChangesByDefault(App::preference(QStringLiteral("savechanges"))));
+    cbChangesByDefault->setChecked(
+        PreferenceTexts::savesChangesByDefault(App::preference(QStringLiteral("savechanges"))));
     const QString idle = App::preference(QStringLiteral("idle"));
     if (!idle.isEmpty())
         tfLockMinutes->setText(idle);
@@ -285,18 +280,19 @@ void wPreferences::saveDefaults() {
         const QString name = cbFont->itemText(row);
         // The separator row has no text; an empty field names no font.
         if (!name.isEmpty() && name.compare(font, Qt::CaseInsensitive) == 0) {
-            setPreference(QStringLiteral("font"), PreferenceTexts::titleCase(font));
+            App::setPreference(QStringLiteral("font"), PreferenceTexts::titleCase(font));
             break;
         }
     }
     const QString size = cbSize->currentText();
-    setPreference(QStringLiteral("fontsize"), size);
+    App::setPreference(QStringLiteral("fontsize"), size);
     const QColor color = cColorSelector->currentColor();
-    setPreference(QStringLiteral("textcolor"), PreferenceTexts::colorText({color.red(), color.green(), color.blue()}));
-    setPreference(QStringLiteral("savechanges"),
-                  cbChangesByDefault->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+    App::setPreference(QStringLiteral("textcolor"),
+                       PreferenceTexts::colorText({color.red(), color.green(), color.blue()}));
+    App::setPreference(QStringLiteral("savechanges"),
+                       cbChangesByDefault->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
     const QString minutes = tfLockMinutes->text();
-    setPreference(QStringLiteral("idle"), minutes);
+    App::setPreference(QStringLiteral("idle"), minutes);
 
     if (const EditorStyleApplier apply = editorStyleApplier())
         apply(font, leadingInt(size), color);

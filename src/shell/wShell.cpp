@@ -174,8 +174,7 @@ PlaceholderPrompter* wShell::prompter() {
 }
 
 void wShell::resetIdleTimer() {
-    if (App* app = App::instance(); app && app->blokerTimer)
-        app->blokerTimer->reset();
+    App::restartIdleTimer();
 }
 
 void wShell::buildControls(QWidget* central) {

@@ -6,19 +6,6 @@
 
 #include <chrono>
 
-namespace {
-
-bool sameKey(const SecretKey& a, const SecretKey& b) {
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (int i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.data()[i] ^ b.data()[i]);
-    return difference == 0;
-}
-
-} // namespace
-
 SnippetSearchWorker::SnippetSearchWorker(QObject* parent) : QObject(parent) {}
 
 SnippetSearchWorker::~SnippetSearchWorker() {
@@ -129,7 +116,7 @@ void SnippetSearchWorker::run() {
 
 std::optional<QList<SnippetListEntry>> SnippetSearchWorker::search(Job& job) {
     // A library encrypted, decrypted or given a new key since is opened afresh.
-    if (m_connection && (m_connection->databaseFile() != job.file || !sameKey(m_connection->encryptionKey(), job.key)))
+    if (m_connection && (m_connection->databaseFile() != job.file || !m_connection->encryptionKey().matches(job.key)))
         m_connection.reset();
     if (!m_connection) {
         auto connection = std::make_unique<SQLiteDatabase>();

@@ -204,7 +204,7 @@ void SearchFilterBar::finishSearch(const SnippetSearchAnswer& answer) {
         emit searchFinished(::runSearch(*m_database, m_runningPlan));
         return;
     }
-    const QList<SnippetListEntry> rows = answer.rows.value_or(QList<SnippetListEntry>());
+    const QList<SnippetListEntry>& rows = *answer.rows;
     emit searchFinished({m_runningPlan.request, rows, findNextAfter(m_runningPlan, rows.size())});
 }
 

@@ -41,11 +41,6 @@ bool busy() {
     return TextCommands::processingText().load(std::memory_order_acquire);
 }
 
-void resetIdleTimer() {
-    if (App* app = App::instance(); app && app->blokerTimer)
-        app->blokerTimer->reset();
-}
-
 struct Selection {
     qsizetype start;
     qsizetype length;
@@ -77,6 +72,10 @@ QString TextCommands::editorText(const QPlainTextEdit* editor) {
     QString text = editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
+}
+
+QString TextCommands::selectedText(const QPlainTextEdit* editor) {
+    return editor->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 void TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text) {
@@ -235,9 +234,9 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     };
     sheet->show();
     // The program must not lock itself while a command runs.
-    resetIdleTimer();
+    App::restartIdleTimer();
     QTimer keepAwake;
-    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, resetIdleTimer);
+    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &App::restartIdleTimer);
     keepAwake.start(1000);
     if (runner.isRunning())
         wait.exec();

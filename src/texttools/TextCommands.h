@@ -32,6 +32,8 @@ public:
     // The editor's text with every character as stored (no-break spaces and line separators kept),
     // line ends as LF.
     static QString editorText(const QPlainTextEdit* editor);
+    // The selection the same way: its line ends come from the document as paragraph separators.
+    static QString selectedText(const QPlainTextEdit* editor);
     // Puts text in place of the whole text as one undoable edit; nothing stays selected and the caret
     // ends after the text. The text size is kept.
     static void replaceWholeText(QPlainTextEdit* editor, const QString& text);

@@ -132,8 +132,7 @@ wFindReplace* wFindReplace::searchAndReplace(QPointer<wFindReplace>& windowSearc
     windowSearch->show();
     windowSearch->raise();
     windowSearch->activateWindow();
-    windowSearch->tFind->setPlainText(
-        source ? source->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')) : QString());
+    windowSearch->tFind->setPlainText(source ? TextCommands::selectedText(source) : QString());
     return windowSearch;
 }
 
