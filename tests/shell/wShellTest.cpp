@@ -647,3 +647,36 @@ TEST(ShellOutputKept, TheMostRecentOutputWithinBothLimitsFromALineStartWherePoss
         EXPECT_EQ(row.text.mid(start), row.kept);
     }
 }
+
+// Output that arrives faster than it is shown: what keptOutput() leaves out already counts as dropped.
+TEST(ShellOutputKept, TheDroppedNoticeComesWithTheFirstOutputLeftOut) {
+    const struct {
+        const char* name;
+        QString shown;
+        QString waiting;
+    } floods[] = {
+        {"characters", QString(3 * 1024 * 1024, QLatin1Char('x')) + QLatin1Char('\n'),
+         QString(2 * 1024 * 1024, QLatin1Char('y')) + QLatin1Char('\n')},
+        {"lines", QStringLiteral("a\n").repeated(60'000), QStringLiteral("b\n").repeated(60'000)},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        ShellOutputView view;
+        view.appendOutput(flood.shown);
+        // Shown whole.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.document()->characterCount() > flood.shown.size(); }));
+        EXPECT_EQ(view.keptOutput(), flood.shown);
+        EXPECT_FALSE(view.droppedEarlierOutput());
+
+        // Not shown yet: nothing turns the event loop before the check.
+        view.appendOutput(flood.waiting);
+        const QString kept = view.keptOutput();
+        ASSERT_LT(kept.size(), flood.shown.size() + flood.waiting.size());
+        EXPECT_TRUE(kept.endsWith(flood.waiting));
+        EXPECT_TRUE(view.droppedEarlierOutput());
+        EXPECT_FALSE(view.droppedNotice()->isHidden());
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.toPlainText().endsWith(flood.waiting.right(10)); }));
+        EXPECT_TRUE(view.droppedEarlierOutput());
+    }
+}
