@@ -341,6 +341,7 @@ void App::awaitUnlock() {
             return;
         if (database->encryptionKey().matchesEntry(prompt->tPassword->text()))
             break;
+        UserMessage::show(QStringLiteral("Password Error\n\nThe password is not right. Please try again."));
     }
     m_lockPrompt.reset();
     if (m_keptMainWindow) {
