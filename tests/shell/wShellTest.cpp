@@ -490,12 +490,10 @@ TEST_F(ShellWindow, EditExpandWithPlaceholdersPutsTheFilledTextInTheFieldOrOnThe
         messages.messages.clear();
         expansion_window_test::whenModal<wPlaceholdersEditor>(
             [&](wPlaceholdersEditor* dialog) {
-                QTableWidgetItem* cell = dialog->lEntries->item(0, 1);
-                ASSERT_NE(cell, nullptr);
-                QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {},
-                                  dialog->lEntries->visualItemRect(cell).center());
+                // The first value is being edited from the start.
                 auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
                 ASSERT_NE(editor, nullptr);
+                EXPECT_TRUE(dialog->lEntries->isAncestorOf(editor));
                 QTest::keyClicks(editor, QStringLiteral("Ann"));
                 QTest::mouseClick(c.toClipboard ? dialog->btCopyToCliboard : dialog->bOk, Qt::LeftButton);
             },
