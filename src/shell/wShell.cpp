@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -124,7 +125,8 @@ wShell::wShell(QWidget* parent)
     buildControls(central);
     central->installEventFilter(this);
     setMaximumSize(32000, 32000);
-    resize(builtWidth, builtHeight + MainShellToolbar->sizeHint().height());
+    // The built content area under the menu bar and the toolbar.
+    resize(builtWidth, builtHeight + menuBar()->sizeHint().height() + MainShellToolbar->sizeHint().height());
 
     m_player = new ShellRunPlayer(*m_driver, store(), prompter(), this);
     connect(m_player, &ShellRunPlayer::stepped, this, &wShell::resetIdleTimer);

@@ -118,6 +118,14 @@ TEST_F(ShellWindow, TheMenuButtonsShowTheirCaptionsInFull) {
     EXPECT_LT(window->tResult->geometry().right(), window->mOutput->x());
 }
 
+TEST_F(ShellWindow, OpensWithItsBuiltContentUnderTheMenuBarAndToolbar) {
+    wShell* window = openShell();
+    EXPECT_EQ(window->centralWidget()->size(), QSize(wShell::builtWidth, wShell::builtHeight));
+    EXPECT_EQ(window->tResult->geometry(), QRect(20, 52, window->tResult->width(), 204));
+    EXPECT_EQ(window->tShellCommand->y(), 268);
+    EXPECT_EQ(window->bExecute->geometry(), QRect(500, 321, 80, 20));
+}
+
 TEST_F(ShellWindow, TypedCommandsRunInARealShellAndAreRecordedInTheHistory) {
     wShell* window = openShell();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Shell ")));
