@@ -1,9 +1,9 @@
-#include "app/LinkLabel.h"
 #include "app/ProgramIdentity.h"
 #include "app/QuoteCycle.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
 #include "support/QtPrinters.h"
+#include "ui/LinkLabel.h"
 
 #include <QApplication>
 #include <QDesktopServices>
