@@ -1,8 +1,9 @@
 #include "ui/PreviewWindowSupport.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/ProgramServices.h"
 #include "ui/WindowGeometry.h"
+#include "ui/WindowPlacement.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ QString PreviewWindowSupport::frameText(const QWidget* window) {
 SnippetsDatabase* PreviewWindowSupport::preferenceStore() {
     if (chosenStore)
         return chosenStore;
-    return App::instance() ? App::instance()->database.get() : nullptr;
+    return ProgramServices::library();
 }
 
 void PreviewWindowSupport::setPreferenceStore(SnippetsDatabase* database) {
@@ -34,7 +35,7 @@ void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
         storeFrame(window, key);
         return;
     }
-    WindowGeometry::restore(window, value, window->geometry());
+    WindowPlacement::restore(window, value, window->geometry());
 }
 
 void PreviewWindowSupport::storeFrame(const QWidget* window, const QString& key) {
