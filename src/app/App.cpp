@@ -4,6 +4,7 @@
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
 #include "mainwindow/mainWindow.h"
+#include "markdown/HTMLParser.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
@@ -192,6 +193,7 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
+    database->setPageMaker([](const QString& text) { return HTMLParser(text).Parse(false); });
     watchLibraryForDamage();
     const bool creationFailed = !database->creationError().isEmpty();
     if (creationFailed)

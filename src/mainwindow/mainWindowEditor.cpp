@@ -1,6 +1,5 @@
 // The editor page of the main window: its style, change tracking, saving and settling, and the two pages.
 #include "expansion/PlaceholderDialogPrompter.h"
-#include "expansion/TextExpanderDataSource.h"
 #include "expansion/TextExpanderHelper.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
@@ -10,6 +9,7 @@
 #include "markdown/PreviewWebView.h"
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
+#include "store/TextExpanderDataSource.h"
 #include "tags/TagColumn.h"
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
