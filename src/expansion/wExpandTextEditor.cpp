@@ -6,7 +6,6 @@
 #include "ui/IdleLockTimer.h"
 #include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
-#include "ui/WindowGeometry.h"
 #include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -142,7 +141,7 @@ void wExpandTextEditor::Event_Open() {
     if (!stored.isEmpty())
         applyFrame(stored);
     else if (store)
-        store->setPreferenceFor(preferenceKey, frameText());
+        store->setPreferenceFor(preferenceKey, WindowPlacement::frameText(this));
 
     lEntries->clear();
     if (store) {
@@ -170,13 +169,7 @@ void wExpandTextEditor::updatePreference() {
     if (!opened)
         return;
     if (SnippetsDatabase* store = database())
-        store->setPreferenceFor(preferenceKey, frameText());
-}
-
-QString wExpandTextEditor::frameText() const {
-    // The same frame that applyFrame sets: the window's inside, without the window manager's border.
-    const QRect frame = geometry();
-    return WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
+        store->setPreferenceFor(preferenceKey, WindowPlacement::frameText(this));
 }
 
 QTreeWidgetItem* wExpandTextEditor::selectedRow() const {

@@ -21,7 +21,6 @@
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramServices.h"
-#include "ui/WindowGeometry.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
@@ -352,9 +351,7 @@ void mainWindow::updatePreference() {
 }
 
 void mainWindow::updateFramePreference() {
-    const QRect frame = geometry();
-    ProgramServices::setPreference(QStringLiteral("mainWindow"),
-                                   WindowGeometry{frame.y(), frame.x(), frame.width(), frame.height()}.toText());
+    ProgramServices::setPreference(QStringLiteral("mainWindow"), WindowPlacement::frameText(this));
 }
 
 void mainWindow::moveEvent(QMoveEvent* event) {

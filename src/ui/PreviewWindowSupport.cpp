@@ -2,7 +2,6 @@
 
 #include "store/SnippetsDatabase.h"
 #include "ui/ProgramServices.h"
-#include "ui/WindowGeometry.h"
 #include "ui/WindowPlacement.h"
 
 #include <QWidget>
@@ -10,11 +9,6 @@
 namespace {
 SnippetsDatabase* chosenStore = nullptr;
 } // namespace
-
-QString PreviewWindowSupport::frameText(const QWidget* window) {
-    const QRect frame = window->geometry();
-    return WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
-}
 
 SnippetsDatabase* PreviewWindowSupport::preferenceStore() {
     if (chosenStore)
@@ -40,5 +34,5 @@ void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
 
 void PreviewWindowSupport::storeFrame(const QWidget* window, const QString& key) {
     if (SnippetsDatabase* store = preferenceStore())
-        store->setPreferenceFor(key, frameText(window));
+        store->setPreferenceFor(key, WindowPlacement::frameText(window));
 }

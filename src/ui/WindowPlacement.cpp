@@ -7,6 +7,11 @@
 #include <QScreen>
 #include <QWidget>
 
+QString WindowPlacement::frameText(const QWidget* window) {
+    const QRect frame = window->geometry();
+    return WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
+}
+
 void WindowPlacement::restore(QWidget* window, const QString& stored, const QRect& built) {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
