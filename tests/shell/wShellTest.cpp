@@ -488,7 +488,8 @@ TEST_F(ShellWindow, EditExpandWithPlaceholdersPutsTheFilledTextInTheFieldOrOnThe
         window->tShellCommand->moveCursor(QTextCursor::End);
         QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
         messages.messages.clear();
-        expansion_window_test::whenModal<wPlaceholdersEditor>(
+        ModalDriver modals;
+        modals.then(expansion_window_test::whenModal<wPlaceholdersEditor>(
             [&](wPlaceholdersEditor* dialog) {
                 QTableWidgetItem* cell = dialog->lEntries->item(0, 1);
                 ASSERT_NE(cell, nullptr);
@@ -499,7 +500,7 @@ TEST_F(ShellWindow, EditExpandWithPlaceholdersPutsTheFilledTextInTheFieldOrOnThe
                 QTest::keyClicks(editor, QStringLiteral("Ann"));
                 QTest::mouseClick(c.toClipboard ? dialog->btCopyToCliboard : dialog->bOk, Qt::LeftButton);
             },
-            [](wPlaceholdersEditor* dialog) { dialog->close(); });
+            [](wPlaceholdersEditor* dialog) { dialog->close(); }));
         window->doExpandText(id);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("echo hello Ann"));
         if (c.toClipboard) {
