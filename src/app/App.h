@@ -101,6 +101,7 @@ public:
     // How soon a lock that had to wait for a dialog or a text command is tried again.
     static constexpr int lockRetryMilliseconds = 1000;
 
+    // What windows reach through ProgramServices.
     SnippetsDatabase* currentLibrary() const override;
     IdleLockTimer* idleLockTimer() const override;
     Keychain* libraryKeychain() const override;

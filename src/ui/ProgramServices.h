@@ -40,8 +40,8 @@ public:
     // Documents that arrived while the library was busy are handed over now.
     virtual void deliverPendingDocuments() = 0;
 
-    // The main window, for the windows that hand it their results; the ones that name it bring it back when
-    // it was closed.
+    // The main window, for the windows that hand it their results. The three calls that make a snippet open it
+    // again when it was closed.
     virtual QWidget* mainWindowIfOpen() const = 0;
     virtual void newSnippetFromFile(const QString& file) = 0;
     virtual void newSnippetFromShell() = 0;
