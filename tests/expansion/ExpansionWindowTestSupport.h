@@ -17,7 +17,7 @@ namespace expansion_window_test {
 // A ModalDriver step for a modal window of type Window: once it is active, act works it and must end its loop.
 // Should act fail before ending it, the window is ended with finish, so a failing test never hangs.
 template <typename Window>
-ModalDriver::Step whenModal(std::function<void(Window*)> act, std::function<void(Window*)> finish) {
+[[nodiscard]] ModalDriver::Step whenModal(std::function<void(Window*)> act, std::function<void(Window*)> finish) {
     return [act, finish](QWidget* shown) {
         auto* window = qobject_cast<Window*>(shown);
         if (!window) {
