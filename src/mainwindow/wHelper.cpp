@@ -1,9 +1,9 @@
 #include "mainwindow/wHelper.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgramServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +65,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
         open->activateWindow();
         return open;
     }
-    SnippetsDatabase* store = App::instance() ? App::instance()->database.get() : nullptr;
+    SnippetsDatabase* store = ProgramServices::library();
     if (!store)
         return nullptr;
     const SnippetContent content = store->retrieveSnippetForID(id);

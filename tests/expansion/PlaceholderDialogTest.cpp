@@ -70,7 +70,8 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
     for (const auto& exit : exits) {
         SCOPED_TRACE(exit.name);
         QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
-        whenModal<wPlaceholdersEditor>(
+        ModalDriver modals;
+        modals.then(whenModal<wPlaceholdersEditor>(
             [&](wPlaceholdersEditor* dialog) {
                 EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Expansion Text"));
                 EXPECT_EQ(dialog->lsample->toPlainText(), sample);
@@ -92,7 +93,7 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
                 typeValue(dialog, 2, QStringLiteral("the $2 plan"));
                 exit.leave(dialog);
             },
-            pressOk);
+            pressOk));
 
         PlaceholderDialogPrompter prompter;
         const PlaceholderAnswer answer = prompter.ask(
@@ -142,7 +143,8 @@ TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAnd
     QStringList asked;
     QString shown;
     bool counted = false;
-    whenModal<wPlaceholdersEditor>(
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
         [&](wPlaceholdersEditor* dialog) {
             counted = PlaceholderPrompter::anyOpen();
             shown = dialog->lsample->toPlainText();
@@ -151,7 +153,7 @@ TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAnd
             typeValue(dialog, 0, QStringLiteral("Ann"));
             pressOk(dialog);
         },
-        pressOk);
+        pressOk));
     PlaceholderDialogPrompter prompter;
     TextExpanderHelper expander(app->database.get(), &prompter, [now] { return now; });
     const QString expanded = expander.expandWithString(QStringLiteral("sig"));
