@@ -138,13 +138,15 @@ TEST_F(AboutBox, TheWindowsAreNamedOnce) {
     ProgramIdentity::apply();
 
     EXPECT_EQ(box->windowTitle(), QStringLiteral("About Verbatix"));
-    whenModal([](QWidget* modal) {
-        auto* credits = qobject_cast<wCredits*>(modal);
-        ASSERT_NE(credits, nullptr);
-        EXPECT_EQ(credits->windowTitle(), QStringLiteral("Credits"));
-        credits->done(QDialog::Accepted);
+    ModalDriver modals;
+    QString creditsTitle;
+    modals.then([&](QWidget* modal) {
+        creditsTitle = modal->windowTitle();
+        if (auto* credits = qobject_cast<wCredits*>(modal))
+            credits->done(QDialog::Accepted);
     });
     QTest::mouseClick(box->Label1, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(creditsTitle, QStringLiteral("Credits"));
 }
 
 TEST_F(AboutBox, ReopeningStartsAFreshBox) {

@@ -111,7 +111,8 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
 }
 
 TEST_F(PlaceholderDialog, TypingGoesIntoTheFirstValueAtOnce) {
-    whenModal<wPlaceholdersEditor>(
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
         [](wPlaceholdersEditor* dialog) {
             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
             ASSERT_NE(editor, nullptr) << "the first value cell is being edited";
@@ -123,7 +124,7 @@ TEST_F(PlaceholderDialog, TypingGoesIntoTheFirstValueAtOnce) {
             QCoreApplication::processEvents();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         },
-        pressOk);
+        pressOk));
     PlaceholderDialogPrompter prompter;
     const PlaceholderAnswer answer = prompter.ask(
         QStringLiteral("$1 and $2"), {{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}});
