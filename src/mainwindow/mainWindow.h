@@ -286,6 +286,9 @@ private:
     bool m_contentsChanged = false;
     int m_textSize = 0;
     LineEnds::Style m_lineEnds = LineEnds::Style::LineFeed;
+    // The text last put into the editor, and the editor's reading of it then.
+    QString m_loadedText;
+    QString m_loadedEditorText;
     QString m_fontFamily;
     QColor m_textColor = Qt::black;
 };

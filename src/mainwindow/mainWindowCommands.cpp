@@ -105,7 +105,7 @@ void mainWindow::deleteSnippet() {
     }
     resetStyle();
     lEntries->DoingChanges = true;
-    tSnippet->clear();
+    showSnippetText({});
     lEntries->DoingChanges = false;
     setContentsChanged(false);
     DockTile::reset();

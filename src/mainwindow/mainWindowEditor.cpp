@@ -168,12 +168,20 @@ void mainWindow::SetContentsChanged() {
 }
 
 QString mainWindow::snippetText() const {
-    return LineEnds::written(TextCommands::editorText(tSnippet), m_lineEnds);
+    const QString shown = TextCommands::editorText(tSnippet);
+    // The editor shows every line end alike; a text the user has not changed is stored as it came.
+    if (shown == m_loadedEditorText)
+        return m_loadedText;
+    return LineEnds::written(shown, m_lineEnds);
 }
 
 void mainWindow::showSnippetText(const QString& text) {
     m_lineEnds = LineEnds::firstStyle(text);
     tSnippet->setPlainText(text);
+    m_loadedText = text;
+    m_loadedEditorText = TextCommands::editorText(tSnippet);
+    if (m_loadedEditorText == text)
+        m_loadedEditorText = text; // one copy of a long text, not two
 }
 
 bool mainWindow::updateSnippet() {

@@ -13,12 +13,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -280,6 +283,53 @@ TEST_F(EditorSaving, TextIsStoredExactlyAsTheUserHasItAndAViewedSnippetIsNeverRe
             cases[row].afterEdit.isEmpty() ? cases[row].text + QLatin1Char('!') : cases[row].afterEdit;
         EXPECT_EQ(stored(ids[row]).text, expected);
     }
+}
+
+TEST_F(EditorSaving, ChangesThatLeaveTheTextAsLoadedStoreItByteForByte) {
+    const QString mixed = QStringLiteral("a\r\nb\nc\rd\u2029e\ufdd0f");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a tag added",
+         [this] {
+             QTest::mouseClick(w->tTagEntry, Qt::LeftButton);
+             QTest::keyClicks(w->tTagEntry, QStringLiteral("added"));
+             QTest::keyClick(w->tTagEntry, Qt::Key_Return);
+         }},
+        {"a rename",
+         [this] {
+             w->lEntries->setFocus();
+             QTest::keyClick(w->lEntries, Qt::Key_Return);
+             auto* editor = w->lEntries->findChild<QLineEdit*>(QStringLiteral("titleEditor"));
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClicks(editor, QStringLiteral(" renamed"));
+             QTest::keyClick(editor, Qt::Key_Return);
+         }},
+        {"a size step",
+         [this] {
+             ASSERT_TRUE(choose(QStringLiteral("EditIncrementSize")));
+         }},
+        {"typing undone",
+         [this] {
+             typeInEditor(QStringLiteral("xy\nz"));
+             for (int i = 0; i < 4; ++i)
+                 QTest::keyClick(w->tSnippet, Qt::Key_Backspace);
+         }},
+    };
+    open({{"Mixed", mixed, "", {}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(0);
+        c.change();
+        ASSERT_TRUE(w->ContentsChanged());
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+        EXPECT_EQ(stored(ids[0]).text, mixed);
+    }
+    // A real edit takes the first style; the separators the editor shows as line ends become line ends too.
+    typeInEditor(QStringLiteral("!"));
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(ids[0]).text, QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf!"));
 }
 
 TEST_F(EditorSaving, ImportNewFromSelectionAndTextCommandsKeepEveryCharacter) {
