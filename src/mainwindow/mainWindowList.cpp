@@ -23,6 +23,11 @@ void mainWindow::lEntries_Open() {
     connect(lEntries, &SnippetEntriesListBox::DoubleClick, this, &mainWindow::lEntries_DoubleClick);
     connect(lEntries, &SnippetEntriesListBox::CellTextChange, this, &mainWindow::lEntries_CellTextChange);
     connect(lEntries, &SnippetEntriesListBox::CellLostFocus, this, &mainWindow::lEntries_CellLostFocus);
+    connect(lEntries, &SnippetEntriesListBox::CellEditCancelled, this, [this](int row) {
+        // What was typed before Escape followed each key; the title goes back to the list's.
+        if (lEntries->entries()->idAt(row) == currentSnippetID)
+            currentTitle = lEntries->entries()->titleAt(row);
+    });
     connect(lEntries, &SnippetEntriesListBox::DropObject, this, &mainWindow::lEntries_DropObject);
     connect(lEntries, &SnippetEntriesListBox::OpenRowWindow, this, &mainWindow::openSnippetWindow);
     lEntries->KeyDown = [this](QKeyEvent* event) {
