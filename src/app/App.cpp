@@ -416,6 +416,11 @@ void App::dobackup() {
     const QString target = chooseBackupFile(proposedBackupName(QDateTime::currentDateTime()));
     if (target.isEmpty())
         return;
+    // The backup holds what is on screen; a save the library refuses has been told and stops it.
+    if (mainWindow* open = mainWindow::instanceIfOpen(); open && !open->checkForChanges())
+        return;
+    if (!database)
+        return;
     mainWindow* window = mainWindow::instance();
     auto* sheet = new wBackupWindow(window);
     auto* backup = new SQLiteBackup(*database, target, sheet, sheet);
