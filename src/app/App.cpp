@@ -210,20 +210,23 @@ void App::Event_Close() {
     database.reset();
 }
 
-void App::Event_OpenDocument(const QString& file) {
+void App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
     if (checkforpassword())
         return;
-    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
+    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath(), readAsLatin1);
 }
 
 void App::openDocuments(const QStringList& files) {
     if (checkforpassword())
         return;
     const DocumentArguments sorted = DocumentArguments::sort(files);
+    QStringList readAsLatin1;
     for (const QString& document : sorted.documents)
-        Event_OpenDocument(document);
+        Event_OpenDocument(document, &readAsLatin1);
     if (!sorted.skipped.isEmpty())
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
+    if (!readAsLatin1.isEmpty())
+        UserMessage::show(mainWindow::latin1Message(readAsLatin1), mainWindow::instanceIfOpen());
 }
 
 void App::receiveDocuments(const QStringList& files) {

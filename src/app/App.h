@@ -62,8 +62,9 @@ public:
     void Event_Open();
     // Quit: commit and close the library.
     void Event_Close();
-    // A document handed to the program becomes a new snippet, unless the program is locked.
-    void Event_OpenDocument(const QString& file);
+    // A document handed to the program becomes a new snippet, unless the program is locked. A file read as
+    // Latin-1 is added to readAsLatin1 when given, else told at once.
+    void Event_OpenDocument(const QString& file, QStringList* readAsLatin1 = nullptr);
     // Files named on the command line: each document is opened; the others are named, with the reason,
     // in one message.
     void openDocuments(const QStringList& files);

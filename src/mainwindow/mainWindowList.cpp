@@ -1,5 +1,6 @@
 // The snippet list of the main window: filling, selection and loading, titles, keys, clicks, drops and drags.
 #include "app/App.h"
+#include "app/UserMessage.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "mainwindow/EditorPreferences.h"
@@ -183,11 +184,14 @@ void mainWindow::lEntries_CellLostFocus(int row) {
 void mainWindow::lEntries_DropObject(const QStringList& files, const QString& text) {
     if (!files.isEmpty()) {
         QPointer<mainWindow> self(this);
+        QStringList readAsLatin1;
         for (const QString& file : SnippetImport::droppedFiles(files)) {
-            newSnippetFromFile(file);
+            newSnippetFromFile(file, &readAsLatin1);
             if (!self)
                 return;
         }
+        if (!readAsLatin1.isEmpty())
+            UserMessage::show(latin1Message(readAsLatin1), this);
         return;
     }
     if (!addNewSnippet())

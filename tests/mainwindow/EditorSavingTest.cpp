@@ -332,6 +332,64 @@ TEST_F(EditorSaving, ChangesThatLeaveTheTextAsLoadedStoreItByteForByte) {
     EXPECT_EQ(stored(ids[0]).text, QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf!"));
 }
 
+TEST_F(EditorSaving, AFileBecomesASnippetWithItsDecodedTextAndLatin1IsTold) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } files[] = {
+        {"mixed.txt", QByteArray("a\r\nb\nc\rd"), QStringLiteral("a\r\nb\nc\rd")},
+        {"separators.txt", QStringLiteral("p\u2029q\ufdd0r\ufdd1s").toUtf8(), QStringLiteral("p\u2029q\ufdd0r\ufdd1s")},
+        {"latin1.txt", QByteArray("caf\xe9\r\n"), QStringLiteral("caf\u00e9\r\n")},
+        {"utf16.txt", QByteArray("\xff\xfeh\0i\0", 6), QStringLiteral("hi")},
+        {"utf8-mark.txt", QByteArray("\xef\xbb\xbfmarked"), QStringLiteral("marked")},
+        {"other.txt", QByteArray("\xff\xfe\xfd", 3).prepend("x"), QStringLiteral("x\u00ff\u00fe\u00fd")},
+    };
+    open();
+    TempFolder folder;
+    for (const auto& file : files)
+        folder.write(QString::fromLatin1(file.name), file.bytes);
+    const auto path = [&folder](const char* name) {
+        return folder.filePath(QString::fromLatin1(name));
+    };
+
+    // From the menu, one file at a time; a file read as Latin-1 is told.
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        messages.messages.clear();
+        dialogs.file(path(file.name));
+        ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+        EXPECT_EQ(stored(w->currentSnippetID).text, file.text);
+        const bool latin1 = QByteArray(file.name) == "latin1.txt" || QByteArray(file.name) == "other.txt";
+        ASSERT_EQ(messages.messages.size(), latin1 ? 1 : 0) << messages.messages.join(QLatin1Char('|')).toStdString();
+        if (latin1) {
+            EXPECT_TRUE(messages.messages.first().contains(QString::fromLatin1(file.name)));
+        }
+    }
+
+    // Handed over or named on the command line: one message names every file read as Latin-1.
+    messages.messages.clear();
+    QStringList paths;
+    for (const auto& file : files)
+        paths << path(file.name);
+    app->openDocuments(paths);
+    ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
+    const QString message = messages.messages.first();
+    EXPECT_TRUE(message.contains(QStringLiteral("latin1.txt")) && message.contains(QStringLiteral("other.txt")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("mixed.txt")));
+    const auto texts =
+        app->database->sqlSelect(QStringLiteral("select snippet from snippets order by rowid desc limit 6"));
+    ASSERT_TRUE(texts);
+    QStringList newest;
+    for (; !texts->eof(); texts->moveNext())
+        newest.prepend(texts->stringValue(0));
+    QStringList expected;
+    for (const auto& file : files)
+        expected << file.text;
+    EXPECT_EQ(newest, expected);
+}
+
 TEST_F(EditorSaving, ImportNewFromSelectionAndTextCommandsKeepEveryCharacter) {
     const QString special = QStringLiteral("nb\u00a0sp\u2028next\r\nline\r\n");
     open({{"Special", special, "", {}}});
