@@ -21,6 +21,7 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "tags/TagsEntriesListBox.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 
 #include <QAction>
@@ -191,7 +192,7 @@ void mainWindow::buildEditorColumn(QWidget* parent) {
     editPage->setObjectName(QStringLiteral("editPage"));
     auto* editLayout = new QVBoxLayout(editPage);
     editLayout->setContentsMargins(11, 8, 2, 9);
-    tSnippet = new QPlainTextEdit(editPage);
+    tSnippet = new SnippetTextEdit(editPage);
     tSnippet->setObjectName(QStringLiteral("tSnippet"));
     tSnippet->setFrameShape(QFrame::NoFrame);
     tSnippet->setTabChangesFocus(false);

@@ -226,6 +226,8 @@ private:
     bool settleEdits(bool tellSaveError);
     // Replaces the editor's text; the snippet's line ends take the style of the text's first one.
     void showSnippetText(const QString& text);
+    // Text about to go into the editor: a text without line ends takes the style of its first one.
+    void takeLineEndsFrom(const QString& text);
 
     // Snippet commands.
     void VerbatixToolBar_Action(QAction* item);
@@ -289,6 +291,8 @@ private:
     bool m_contentsChanged = false;
     int m_textSize = 0;
     LineEnds::Style m_lineEnds = LineEnds::Style::LineFeed;
+    // False while the text has had no line end: the first one to arrive decides the style.
+    bool m_lineEndsKnown = false;
     // The text last put into the editor, and the editor's reading of it then.
     QString m_loadedText;
     QString m_loadedEditorText;

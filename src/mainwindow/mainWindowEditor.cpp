@@ -16,6 +16,7 @@
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagColumn.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 
 #include <QApplication>
@@ -66,6 +67,8 @@ void mainWindow::tSnippet_Open() {
     expanderHelper = std::make_unique<TextExpanderHelper>(libraryExpansions(), m_prompter.get());
     tSnippet->installEventFilter(this);
     connect(tSnippet, &QPlainTextEdit::textChanged, this, &mainWindow::tSnippet_TextChange);
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
+        connect(editor, &SnippetTextEdit::textArriving, this, &mainWindow::takeLineEndsFrom);
     // Only whether the editor has a selection matters to the menus, not every move of the caret.
     connect(tSnippet, &QPlainTextEdit::copyAvailable, this, &mainWindow::refreshMenus);
     connect(ppEditors, &QStackedWidget::currentChanged, this, &mainWindow::ppEditors_Change);
@@ -115,6 +118,7 @@ bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
         return false;
     QGuiApplication::clipboard()->setText(replacement->text);
     QTextCursor edit(tSnippet->document());
+    takeLineEndsFrom(replacement->text);
     edit.beginEditBlock();
     edit.setPosition(int(replacement->start));
     edit.setPosition(int(replacement->start + replacement->length), QTextCursor::KeepAnchor);
@@ -145,7 +149,17 @@ void mainWindow::applyEditorFont() {
     }
 }
 
+void mainWindow::takeLineEndsFrom(const QString& text) {
+    if (m_lineEndsKnown || !LineEnds::hasLineEnd(text))
+        return;
+    m_lineEnds = LineEnds::firstStyle(text);
+    m_lineEndsKnown = true;
+}
+
 void mainWindow::tSnippet_TextChange() {
+    // A line end typed into a text that had none: the text keeps line feeds from now on.
+    if (!m_lineEndsKnown && tSnippet->blockCount() > 1)
+        m_lineEndsKnown = true;
     if (lEntries->DoingChanges || importingFile)
         return;
     renderPreviews(false, true);
@@ -177,6 +191,7 @@ QString mainWindow::snippetText() const {
 
 void mainWindow::showSnippetText(const QString& text) {
     m_lineEnds = LineEnds::firstStyle(text);
+    m_lineEndsKnown = LineEnds::hasLineEnd(text);
     tSnippet->setPlainText(text);
     m_loadedText = text;
     m_loadedEditorText = TextCommands::editorText(tSnippet);

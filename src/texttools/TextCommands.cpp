@@ -5,6 +5,7 @@
 #include "app/UserMessage.h"
 #include "markdown/HTMLParser.h"
 #include "texttools/EditorCommands.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextWorkers.h"
 #include "texttools/wConcatLines.h"
 #include "texttools/wNumberLinesSettings.h"
@@ -79,6 +80,7 @@ QString TextCommands::selectedText(const QPlainTextEdit* editor) {
 }
 
 void TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text) {
+    SnippetTextEdit::announceArrival(editor, text);
     const QFont font = editor->font();
     QTextCursor cursor(editor->document());
     cursor.beginEditBlock();
@@ -91,6 +93,7 @@ void TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text)
 }
 
 void TextCommands::applyChange(QPlainTextEdit* editor, const EditorChange& change) {
+    SnippetTextEdit::announceArrival(editor, change.inserted);
     QTextCursor cursor(editor->document());
     const int end = cursor.document()->characterCount() - 1;
     const auto clamp = [end](qsizetype position) {
@@ -273,6 +276,7 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     }
     if (sheet)
         sheet->ProgressBar1->setRange(0, 1000);
+    SnippetTextEdit::announceArrival(target, result.text);
     const Insertion insertion = replaceInSteps(
         target, result.text, watch, [&cancelled] { return cancelled; },
         [&sheet](double done) {
@@ -434,6 +438,7 @@ void TextCommands::pasteAsPlainText(QPlainTextEdit* editor, QWidget* window) {
                           window);
         return;
     }
+    SnippetTextEdit::announceArrival(editor, text);
     editor->textCursor().insertText(text);
 }
 

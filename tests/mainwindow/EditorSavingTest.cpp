@@ -1,5 +1,6 @@
 #include "SnippetWindowFixture.h"
 #include "app/MainMenuBar.h"
+#include "app/MenuCommands.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -282,6 +283,34 @@ TEST_F(EditorSaving, TextIsStoredExactlyAsTheUserHasItAndAViewedSnippetIsNeverRe
         const QString expected =
             cases[row].afterEdit.isEmpty() ? cases[row].text + QLatin1Char('!') : cases[row].afterEdit;
         EXPECT_EQ(stored(ids[row]).text, expected);
+    }
+}
+
+TEST_F(EditorSaving, ANewSnippetTakesTheStyleOfTheFirstLineEndThatArrives) {
+    const struct {
+        const char* name;
+        const char* typedFirst;
+        const char* pasted;
+        const char* item;
+        QString stored;
+    } cases[] = {
+        {"pasted carriage returns and line feeds", "", "first\r\nsecond\r\n", "EditPaste",
+         QStringLiteral("first\r\nsecond\r\n")},
+        {"pasted lone carriage returns", "", "first\rsecond\r", "EditPaste", QStringLiteral("first\rsecond\r")},
+        {"a text command", "head ", "a\r\nb", "EditPasteasPlainText", QStringLiteral("head a\r\nb")},
+        {"a typed line end comes first", "x\ny", "\r\nz", "EditPaste", QStringLiteral("x\ny\nz")},
+    };
+    open(twoSnippets);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(choose(QStringLiteral("FileNewSnippet")));
+        typeInEditor(QString::fromLatin1(c.typedFirst));
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        w->tSnippet->setFocus();
+        // Paste as Plain Text has no menu entry of its own; its handler runs as its key would.
+        ASSERT_TRUE(MenuCommands::instance()->dispatch(QString::fromLatin1(c.item)));
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+        EXPECT_EQ(stored(w->currentSnippetID).text, c.stored);
     }
 }
 
