@@ -24,6 +24,7 @@
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,6 +220,11 @@ void App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
 void App::openDocuments(const QStringList& files) {
     if (checkforpassword())
         return;
+    // A command's result going into the editor is put in whole before a new snippet settles that editor.
+    if (TextCommands::insertingResult()) {
+        TextCommands::afterInsertion(this, [this, files] { openDocuments(files); });
+        return;
+    }
     const DocumentArguments sorted = DocumentArguments::sort(files);
     QStringList readAsLatin1;
     for (const QString& document : sorted.documents)

@@ -404,6 +404,11 @@ void mainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool mainWindow::Event_Close() {
+    // A command's result going into the editor is settled whole: the close comes back once it is in.
+    if (TextCommands::insertingResult()) {
+        TextCommands::afterInsertion(this, [this] { close(); });
+        return false;
+    }
     QPointer<mainWindow> self(this);
     if (!settleEdits(false)) {
         if (!self || keepsEditingRefusedSave())

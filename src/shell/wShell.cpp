@@ -19,6 +19,7 @@
 #include "shell/ShellRunPlayer.h"
 #include "shell/wShellRunEditor.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -485,6 +486,11 @@ void wShell::mOutput_Action(QAction* item) {
 void wShell::createSnippet(bool toClipboard) {
     if (m_closing)
         return;
+    // The main window's editor may be taking a command's result: the new snippet waits until it is in.
+    if (!toClipboard && TextCommands::insertingResult()) {
+        TextCommands::afterInsertion(this, [this] { createSnippet(false); });
+        return;
+    }
     const QString text = tResult->keptOutput();
     if (toClipboard) {
         QGuiApplication::clipboard()->setText(text);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -28,6 +29,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 TextCommands::RunResult runOnText(QPlainTextEdit* editor, QWidget* window, const QString& commandName,
@@ -67,6 +69,39 @@ std::atomic<bool>& TextCommands::processingText() {
     static std::atomic<bool> withoutApp{false};
     App* app = App::instance();
     return app ? app->processingText : withoutApp;
+}
+
+namespace {
+int s_insertions = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> s_waiting;
+
+// Ends one insertion; what waited for it runs from the event loop, after the command has returned.
+void insertionEnded() {
+    if (--s_insertions > 0 || s_waiting.empty())
+        return;
+    QTimer::singleShot(0, qApp, [] {
+        for (auto& [context, action] : std::exchange(s_waiting, {})) {
+            if (!context)
+                continue;
+            if (TextCommands::insertingResult())
+                s_waiting.emplace_back(context, std::move(action));
+            else
+                action();
+        }
+    });
+}
+} // namespace
+
+bool TextCommands::insertingResult() {
+    return s_insertions > 0;
+}
+
+void TextCommands::afterInsertion(QObject* context, std::function<void()> action) {
+    if (!insertingResult()) {
+        action();
+        return;
+    }
+    s_waiting.emplace_back(context, std::move(action));
 }
 
 QString TextCommands::editorText(const QPlainTextEdit* editor) {
@@ -277,12 +312,17 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     if (sheet)
         sheet->ProgressBar1->setRange(0, 1000);
     SnippetTextEdit::announceArrival(target, result.text);
-    const Insertion insertion = replaceInSteps(
-        target, result.text, watch, [&cancelled] { return cancelled; },
-        [&sheet](double done) {
-            if (sheet)
-                sheet->ProgressBar1->setValue(int(done * 1000));
-        });
+    Insertion insertion = Insertion::Interrupted;
+    {
+        ++s_insertions;
+        const auto ended = qScopeGuard(insertionEnded);
+        insertion = replaceInSteps(
+            target, result.text, watch, [&cancelled] { return cancelled; },
+            [&sheet](double done) {
+                if (sheet)
+                    sheet->ProgressBar1->setValue(int(done * 1000));
+            });
+    }
     processingText().store(false, std::memory_order_release);
     keepAwake.stop();
     closeSheet();

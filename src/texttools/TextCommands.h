@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <vector>
 
+class QObject;
 class QPlainTextEdit;
 class QWidget;
 struct EditorChange;
@@ -28,6 +30,11 @@ public:
 
     // The flag that a threaded command is running, shared with every window.
     static std::atomic<bool>& processingText();
+    // True while a command's result is going into an editor, over several turns of the event loop. Whatever
+    // could store or replace that editor's text meanwhile waits: afterInsertion runs the action at once when
+    // nothing is going in, else once the result is in or cancelled (never when context is gone by then).
+    static bool insertingResult();
+    static void afterInsertion(QObject* context, std::function<void()> action);
 
     // The editor's text with every character as stored (no-break spaces and line separators kept),
     // line ends as LF.
