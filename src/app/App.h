@@ -76,6 +76,10 @@ public:
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
+    // Quit, from a menu or a signal: the main window settles its edit and closes; a running prompt lets go of its
+    // loop.
+    void requestQuit();
+
     // When opening failed because the library is encrypted, supplies its key and connects again.
     void checkEncrypt();
     // Locked: a password prompt is open.
@@ -120,8 +124,6 @@ private:
     // Closes the About box and its credits, which hold nothing; true when the credits' own modal loop
     // still has to end before the lock may go on.
     bool closeInformationWindows();
-    // Quitting from a menu: a running prompt must let go of its loop.
-    void requestQuit();
     // A library whose data cannot be read is reported (once, when first met) rather than shown as
     // empty; the user quits or goes on without writing to it.
     void watchLibraryForDamage();

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace {
 
@@ -87,6 +88,58 @@ TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
                                 patience))
         << "the running program made the snippet";
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePendingEdit) {
+    const struct {
+        const char* name;
+        int number;
+    } signalsSent[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& sent : signalsSent) {
+        SCOPED_TRACE(sent.name);
+        startProgram(first, {});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+        ASSERT_EQ(first.state(), QProcess::Running);
+
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return QFile::exists(library) &&
+                       SnippetsDatabase(library).selectValue(QStringLiteral(
+                           "select count(*) from sqlite_master where name = 'snippets'")) == QLatin1String("1");
+            },
+            patience));
+        // A file handed over becomes a snippet whose text the library refuses for now: the text stays in the
+        // editor as an edit still to be saved.
+        const QString text = QStringLiteral("pending after ") + QString::fromLatin1(sent.name);
+        {
+            SnippetsDatabase writer(library);
+            ASSERT_TRUE(writer.sqlExecute(QStringLiteral("create trigger refuse before update on snippets "
+                                                         "begin select raise(abort, 'full'); end")));
+        }
+        const QString document = home.filePath(QString::fromLatin1(sent.name) + QStringLiteral(".txt"));
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        const auto rows = [this] {
+            return SnippetsDatabase(library).selectValue(QStringLiteral("select count(*) from snippets")).toInt();
+        };
+        const int rowsBefore = rows();
+        startProgram(second, {document});
+        ASSERT_TRUE(second.waitForFinished(patience));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
+        EXPECT_EQ(storedText(text), QStringLiteral("0"));
+        {
+            SnippetsDatabase writer(library);
+            ASSERT_TRUE(writer.sqlExecute(QStringLiteral("drop trigger refuse")));
+        }
+
+        ASSERT_EQ(::kill(pid_t(first.processId()), sent.number), 0);
+        ASSERT_TRUE(first.waitForFinished(patience));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was saved";
+    }
 }
 
 } // namespace
