@@ -192,7 +192,10 @@ QString mainWindow::snippetText() const {
 void mainWindow::showSnippetText(const QString& text) {
     m_lineEnds = LineEnds::firstStyle(text);
     m_lineEndsKnown = LineEnds::hasLineEnd(text);
-    tSnippet->setPlainText(text);
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
+        editor->loadText(text);
+    else
+        tSnippet->setPlainText(text);
     m_loadedText = text;
     m_loadedEditorText = TextCommands::editorText(tSnippet);
     if (m_loadedEditorText == text)

@@ -4,6 +4,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuCommands.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/SnippetTextEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +21,7 @@ wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     resize(378, 400);
     MainMenuBar::instance()->attachTo(this);
 
-    tSnippet = new QPlainTextEdit(this);
+    tSnippet = new SnippetTextEdit(this);
     tSnippet->setObjectName(QStringLiteral("tSnippet"));
     tSnippet->setReadOnly(true);
     tSnippet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -72,7 +73,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
     helper->id = id;
     helper->addWindowMenuEntry();
     helper->show();
-    helper->tSnippet->setPlainText(content.text);
+    static_cast<SnippetTextEdit*>(helper->tSnippet)->loadText(content.text);
     return helper;
 }
 

@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QWindow>
 #include <functional>
@@ -442,6 +444,35 @@ TEST_F(EditorSaving, ImportNewFromSelectionAndTextCommandsKeepEveryCharacter) {
     ASSERT_TRUE(choose(QStringLiteral("TextUppercase")));
     ASSERT_TRUE(choose(QStringLiteral("FileSave")));
     EXPECT_EQ(stored(ids[0]).text, QStringLiteral("NB\u00a0SP\u2028NEXT\r\nLINE\r\n")) << "a text command";
+}
+
+TEST_F(EditorSaving, ALineWithoutBlanksIsShownBrokenAnywhereAndKeptAsItIs) {
+    // Long enough that looking for word breaks in it would cost the layout dearly; short enough for a quick test.
+    const QString unbroken = QStringLiteral("head\n") + QString(3000, QLatin1Char('w')) + QStringLiteral("\ntail");
+    QString prose;
+    for (int word = 0; word < 600; ++word)
+        prose += QStringLiteral("word ");
+    open({{"Prose", prose, "", {}}, {"Unbroken", unbroken, "", {}}});
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    clickRow(1);
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_GT(w->tSnippet->document()->findBlockByNumber(1).layout()->lineCount(), 1) << "wrapped, not one line";
+    clickRow(0);
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // A base64 blob pasted into prose: broken anywhere from then on, stored as pasted.
+    const QString blob = QString::fromLatin1(QByteArray(2400, '\x5a').toBase64());
+    QGuiApplication::clipboard()->setText(blob);
+    w->tSnippet->setFocus();
+    w->tSnippet->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(choose(QStringLiteral("EditPaste")));
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAnywhere);
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(ids[0]).text, prose + blob);
+    clickRow(1);
+    typeInEditor(QStringLiteral("!"));
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(ids[1]).text, unbroken + QLatin1Char('!'));
 }
 
 TEST_F(EditorSaving, ThePreviewsShowTheUnsavedText) {
