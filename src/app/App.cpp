@@ -44,10 +44,21 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 App* s_instance = nullptr;
+
+// Runs only when the program is ended by exit() while the application object lives: the toolkit does that when
+// the display connection breaks. The edit on screen is stored as the program's last act; nothing is asked.
+void storeEditOnAbruptExit() {
+    // Half of a command's result is never stored.
+    if (!s_instance || !s_instance->database || TextCommands::insertingResult())
+        return;
+    if (mainWindow* window = mainWindow::instanceIfOpen(); window && window->ContentsChanged())
+        window->storeEditWithoutWindows();
+}
 
 QString saveDialogFile(const QString& proposedName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -71,6 +82,8 @@ void setItemEnabled(const char* name, bool enabled) {
 App::App() {
     Q_ASSERT(!s_instance);
     s_instance = this;
+    static const bool exitHookInstalled = std::atexit(storeEditOnAbruptExit) == 0;
+    Q_UNUSED(exitHookInstalled);
     quitApplication = [] {
         QCoreApplication::quit();
     };

@@ -114,6 +114,9 @@ public:
     // Stores the snippet in the editor, an open title edit included; the changed mark stays as it is. False when
     // the library did not take it.
     bool updateSnippet();
+    // Stores the snippet in the editor touching no window (an open title edit counts with what was typed so far):
+    // for a program that is ending without its display.
+    bool storeEditWithoutWindows();
     // File > Save: stores the snippet and clears the changed mark, or keeps the mark and says the save failed.
     bool save();
     // Settles unsaved changes before the snippet in the editor is replaced or used: saves them (asking first

@@ -213,6 +213,12 @@ bool mainWindow::updateSnippet() {
                                       tagColumn->tags());
 }
 
+bool mainWindow::storeEditWithoutWindows() {
+    SnippetsDatabase* database = App::library();
+    return database && database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle,
+                                                  QString::number(m_textSize), tagColumn->tags());
+}
+
 void mainWindow::showSaveError() {
     UserMessage::show(QStringLiteral("Save Error\n\nThe snippet could not be saved, so its changes are still in the "
                                      "editor."),
