@@ -1,9 +1,7 @@
 // The snippet list of the main window: filling, selection and loading, titles, keys, clicks, drops and drags.
 #include "app/App.h"
-#include "app/UserMessage.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
-#include "mainwindow/EditorPreferences.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
 #include "mainwindow/SnippetListModel.h"
@@ -12,6 +10,8 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "texttools/wFindReplace.h"
+#include "ui/EditorPreferences.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 #include "mainwindow/wHelper.h"
 
 #include "app/App.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/SnippetTextEdit.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,4 @@
 #include "SnippetWindowFixture.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -11,6 +9,8 @@
 #include "store/SnippetsDatabase.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
