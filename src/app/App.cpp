@@ -18,12 +18,14 @@
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/LanguageColorizer.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
 #include "ui/ResourceFolder.h"
+#include "ui/ResultInsertion.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -45,10 +47,21 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 App* s_instance = nullptr;
+
+// Runs only when the program is ended by exit() while the application object lives: the toolkit does that when
+// the display connection breaks. The edit on screen is stored as the program's last act; nothing is asked.
+void storeEditOnAbruptExit() {
+    // Half of a command's result is never stored.
+    if (!s_instance || !s_instance->database || ResultInsertion::inProgress())
+        return;
+    if (mainWindow* window = mainWindow::instanceIfOpen(); window && window->ContentsChanged())
+        window->storeEditWithoutWindows();
+}
 
 QString saveDialogFile(const QString& proposedName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -73,6 +86,8 @@ App::App() {
     Q_ASSERT(!s_instance);
     s_instance = this;
     setInstance(this);
+    static const bool exitHookInstalled = std::atexit(storeEditOnAbruptExit) == 0;
+    Q_UNUSED(exitHookInstalled);
     quitApplication = [] {
         QCoreApplication::quit();
     };
@@ -259,20 +274,28 @@ void App::Event_Close() {
     database.reset();
 }
 
-void App::Event_OpenDocument(const QString& file) {
+void App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
     if (checkforpassword())
         return;
-    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
+    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath(), readAsLatin1);
 }
 
 void App::openDocuments(const QStringList& files) {
     if (checkforpassword())
         return;
+    // A command's result going into the editor is put in whole before a new snippet settles that editor.
+    if (ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this, files] { openDocuments(files); });
+        return;
+    }
     const DocumentArguments sorted = DocumentArguments::sort(files);
+    QStringList readAsLatin1;
     for (const QString& document : sorted.documents)
-        Event_OpenDocument(document);
+        Event_OpenDocument(document, &readAsLatin1);
     if (!sorted.skipped.isEmpty())
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
+    if (!readAsLatin1.isEmpty())
+        UserMessage::show(mainWindow::latin1Message(readAsLatin1), mainWindow::instanceIfOpen());
 }
 
 void App::receiveDocuments(const QStringList& files) {
@@ -465,6 +488,11 @@ void App::dobackup() {
         return;
     const QString target = chooseBackupFile(proposedBackupName(QDateTime::currentDateTime()));
     if (target.isEmpty())
+        return;
+    // The backup holds what is on screen; a save the library refuses has been told and stops it.
+    if (mainWindow* open = mainWindow::instanceIfOpen(); open && !open->checkForChanges())
+        return;
+    if (!database)
         return;
     mainWindow* window = mainWindow::instance();
     auto* sheet = new wBackupWindow(window);

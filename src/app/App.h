@@ -59,8 +59,9 @@ public:
     void Event_Open();
     // Quit: commit and close the library.
     void Event_Close();
-    // A document handed to the program becomes a new snippet, unless the program is locked.
-    void Event_OpenDocument(const QString& file);
+    // A document handed to the program becomes a new snippet, unless the program is locked. A file read as
+    // Latin-1 is added to readAsLatin1 when given, else told at once.
+    void Event_OpenDocument(const QString& file, QStringList* readAsLatin1 = nullptr);
     // Files named on the command line: each document is opened; the others are named, with the reason,
     // in one message.
     void openDocuments(const QStringList& files);
@@ -71,6 +72,10 @@ public:
     void deliverPendingDocuments() override;
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
+
+    // Quit, from a menu or a signal: the main window settles its edit and closes; a running prompt lets go of its
+    // loop.
+    void requestQuit();
 
     // When opening failed because the library is encrypted, supplies its key and connects again.
     void checkEncrypt();
@@ -132,8 +137,6 @@ private:
     // Closes the About box and its credits, which hold nothing; true when the credits' own modal loop
     // still has to end before the lock may go on.
     bool closeInformationWindows();
-    // Quitting from a menu: a running prompt must let go of its loop.
-    void requestQuit();
     // A library whose data cannot be read is reported (once, when first met) rather than shown as
     // empty; the user quits or goes on without writing to it.
     void watchLibraryForDamage();

@@ -14,6 +14,7 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "tags/TagsEntriesListBox.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/IdleLockTimer.h"
@@ -21,6 +22,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramServices.h"
+#include "ui/ResultInsertion.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
@@ -191,7 +193,7 @@ void mainWindow::buildEditorColumn(QWidget* parent) {
     editPage->setObjectName(QStringLiteral("editPage"));
     auto* editLayout = new QVBoxLayout(editPage);
     editLayout->setContentsMargins(11, 8, 2, 9);
-    tSnippet = new QPlainTextEdit(editPage);
+    tSnippet = new SnippetTextEdit(editPage);
     tSnippet->setObjectName(QStringLiteral("tSnippet"));
     tSnippet->setFrameShape(QFrame::NoFrame);
     tSnippet->setTabChangesFocus(false);
@@ -401,6 +403,11 @@ void mainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool mainWindow::Event_Close() {
+    // A command's result going into the editor is settled whole: the close comes back once it is in.
+    if (ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this] { close(); });
+        return false;
+    }
     QPointer<mainWindow> self(this);
     if (!settleEdits(false)) {
         if (!self || keepsEditingRefusedSave())

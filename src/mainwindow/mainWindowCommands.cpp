@@ -1,4 +1,5 @@
 // The snippet commands of the main window: the File menu, Send Email and the toolbar.
+#include "mainwindow/FileText.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
@@ -105,7 +106,7 @@ void mainWindow::deleteSnippet() {
     }
     resetStyle();
     lEntries->DoingChanges = true;
-    tSnippet->clear();
+    showSnippetText({});
     lEntries->DoingChanges = false;
     setContentsChanged(false);
     DockTile::reset();
@@ -119,7 +120,7 @@ void mainWindow::deleteSnippet() {
     }
 }
 
-void mainWindow::newSnippetFromFile(const QString& file) {
+void mainWindow::newSnippetFromFile(const QString& file, QStringList* readAsLatin1) {
     if (file.isEmpty())
         return;
     const SnippetImport::FileCheck check = SnippetImport::checkFile(file);
@@ -149,11 +150,31 @@ void mainWindow::newSnippetFromFile(const QString& file) {
     });
     if (!addNewSnippet() || !self)
         return;
-    showSnippetText(QString::fromUtf8(bytes));
+    const FileText::Decoded decoded = FileText::decode(bytes);
+    showSnippetText(decoded.text);
     if (!updateSnippet()) {
         SetContentsChanged();
         showSaveError();
     }
+    if (!self || !decoded.readAsLatin1)
+        return;
+    if (readAsLatin1)
+        readAsLatin1->append(file);
+    else
+        UserMessage::show(latin1Message({file}), this);
+}
+
+QString mainWindow::latin1Message(const QStringList& files) {
+    QStringList names;
+    for (const QString& file : files)
+        names << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(file));
+    return (files.size() == 1
+                ? QStringLiteral("A file was read as Latin-1\n\nIt is not UTF-8 text, so each of its bytes "
+                                 "became one character:\n\n")
+                : QStringLiteral("%1 files were read as Latin-1\n\nThey are not UTF-8 text, so each of "
+                                 "their bytes became one character:\n\n")
+                      .arg(files.size())) +
+           names.join(QLatin1Char('\n'));
 }
 
 void mainWindow::newSnippetFromShell() {

@@ -11,6 +11,7 @@
 #include "store/SnippetsDatabase.h"
 #include "store/TextExpanderDataSource.h"
 #include "tags/TagColumn.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/EditorPreferences.h"
@@ -66,6 +67,8 @@ void mainWindow::tSnippet_Open() {
     expanderHelper = std::make_unique<TextExpanderHelper>(libraryExpansions(), m_prompter.get());
     tSnippet->installEventFilter(this);
     connect(tSnippet, &QPlainTextEdit::textChanged, this, &mainWindow::tSnippet_TextChange);
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
+        connect(editor, &SnippetTextEdit::textArriving, this, &mainWindow::takeLineEndsFrom);
     // Only whether the editor has a selection matters to the menus, not every move of the caret.
     connect(tSnippet, &QPlainTextEdit::copyAvailable, this, &mainWindow::refreshMenus);
     connect(ppEditors, &QStackedWidget::currentChanged, this, &mainWindow::ppEditors_Change);
@@ -115,6 +118,7 @@ bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
         return false;
     QGuiApplication::clipboard()->setText(replacement->text);
     QTextCursor edit(tSnippet->document());
+    takeLineEndsFrom(replacement->text);
     edit.beginEditBlock();
     edit.setPosition(int(replacement->start));
     edit.setPosition(int(replacement->start + replacement->length), QTextCursor::KeepAnchor);
@@ -145,7 +149,17 @@ void mainWindow::applyEditorFont() {
     }
 }
 
+void mainWindow::takeLineEndsFrom(const QString& text) {
+    if (m_lineEndsKnown || !LineEnds::hasLineEnd(text))
+        return;
+    m_lineEnds = LineEnds::firstStyle(text);
+    m_lineEndsKnown = true;
+}
+
 void mainWindow::tSnippet_TextChange() {
+    // A line end typed into a text that had none: the text keeps line feeds from now on.
+    if (!m_lineEndsKnown && tSnippet->blockCount() > 1)
+        m_lineEndsKnown = true;
     if (lEntries->DoingChanges || importingFile)
         return;
     renderPreviews(false, true);
@@ -168,12 +182,24 @@ void mainWindow::SetContentsChanged() {
 }
 
 QString mainWindow::snippetText() const {
-    return LineEnds::written(TextCommands::editorText(tSnippet), m_lineEnds);
+    const QString shown = TextCommands::editorText(tSnippet);
+    // The editor shows every line end alike; a text the user has not changed is stored as it came.
+    if (shown == m_loadedEditorText)
+        return m_loadedText;
+    return LineEnds::written(shown, m_lineEnds);
 }
 
 void mainWindow::showSnippetText(const QString& text) {
     m_lineEnds = LineEnds::firstStyle(text);
-    tSnippet->setPlainText(text);
+    m_lineEndsKnown = LineEnds::hasLineEnd(text);
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
+        editor->loadText(text);
+    else
+        tSnippet->setPlainText(text);
+    m_loadedText = text;
+    m_loadedEditorText = TextCommands::editorText(tSnippet);
+    if (m_loadedEditorText == text)
+        m_loadedEditorText = text; // one copy of a long text, not two
 }
 
 bool mainWindow::updateSnippet() {
@@ -185,6 +211,12 @@ bool mainWindow::updateSnippet() {
         return false;
     return database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle, QString::number(m_textSize),
                                       tagColumn->tags());
+}
+
+bool mainWindow::storeEditWithoutWindows() {
+    SnippetsDatabase* database = ProgramServices::library();
+    return database && database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle,
+                                                  QString::number(m_textSize), tagColumn->tags());
 }
 
 void mainWindow::showSaveError() {

@@ -11,6 +11,7 @@
 #include "texttools/wFindReplace.h"
 #include "ui/EditorPreferences.h"
 #include "ui/ProgramServices.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,11 @@ void mainWindow::lEntries_Open() {
     connect(lEntries, &SnippetEntriesListBox::DoubleClick, this, &mainWindow::lEntries_DoubleClick);
     connect(lEntries, &SnippetEntriesListBox::CellTextChange, this, &mainWindow::lEntries_CellTextChange);
     connect(lEntries, &SnippetEntriesListBox::CellLostFocus, this, &mainWindow::lEntries_CellLostFocus);
+    connect(lEntries, &SnippetEntriesListBox::CellEditCancelled, this, [this](int row) {
+        // What was typed before Escape followed each key; the title goes back to the list's.
+        if (lEntries->entries()->idAt(row) == currentSnippetID)
+            currentTitle = lEntries->entries()->titleAt(row);
+    });
     connect(lEntries, &SnippetEntriesListBox::DropObject, this, &mainWindow::lEntries_DropObject);
     connect(lEntries, &SnippetEntriesListBox::OpenRowWindow, this, &mainWindow::openSnippetWindow);
     lEntries->KeyDown = [this](QKeyEvent* event) {
@@ -178,11 +184,14 @@ void mainWindow::lEntries_CellLostFocus(int row) {
 void mainWindow::lEntries_DropObject(const QStringList& files, const QString& text) {
     if (!files.isEmpty()) {
         QPointer<mainWindow> self(this);
+        QStringList readAsLatin1;
         for (const QString& file : SnippetImport::droppedFiles(files)) {
-            newSnippetFromFile(file);
+            newSnippetFromFile(file, &readAsLatin1);
             if (!self)
                 return;
         }
+        if (!readAsLatin1.isEmpty())
+            UserMessage::show(latin1Message(readAsLatin1), this);
         return;
     }
     if (!addNewSnippet())

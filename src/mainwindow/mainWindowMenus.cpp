@@ -135,6 +135,7 @@ void mainWindow::DoExpandText(const QString& id) {
     if (tSnippet->document()->revision() != revision || TextCommands::editorText(tSnippet) != area.text)
         return;
     QTextCursor edit(tSnippet->document());
+    takeLineEndsFrom(replacement->text);
     edit.beginEditBlock();
     edit.setPosition(int(replacement->start));
     edit.insertText(replacement->text);

@@ -1,6 +1,7 @@
 #include "mainwindow/wHelper.h"
 
 #include "store/SnippetsDatabase.h"
+#include "texttools/SnippetTextEdit.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/ProgramServices.h"
@@ -18,7 +19,7 @@ wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Untitled"));
     MainMenuBar::instance()->attachTo(this);
 
-    tSnippet = new QPlainTextEdit(this);
+    tSnippet = new SnippetTextEdit(this);
     tSnippet->setObjectName(QStringLiteral("tSnippet"));
     tSnippet->setReadOnly(true);
     tSnippet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -74,7 +75,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
     helper->id = id;
     helper->addWindowMenuEntry();
     helper->show();
-    helper->tSnippet->setPlainText(content.text);
+    static_cast<SnippetTextEdit*>(helper->tSnippet)->loadText(content.text);
     return helper;
 }
 

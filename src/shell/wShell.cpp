@@ -9,6 +9,7 @@
 #include "shell/ShellToolbar.h"
 #include "shell/wShellRunEditor.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/LanguageColorizer.h"
@@ -17,6 +18,7 @@
 #include "ui/MyBevelButton.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramServices.h"
+#include "ui/ResultInsertion.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -488,6 +490,11 @@ void wShell::mOutput_Action(QAction* item) {
 void wShell::createSnippet(bool toClipboard) {
     if (m_closing)
         return;
+    // The main window's editor may be taking a command's result: the new snippet waits until it is in.
+    if (!toClipboard && ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this] { createSnippet(false); });
+        return;
+    }
     const QString text = tResult->keptOutput();
     if (toClipboard) {
         QGuiApplication::clipboard()->setText(text);
