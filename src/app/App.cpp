@@ -264,7 +264,6 @@ void App::unlockEncryptedLibrary() {
     }
     switch (outcome) {
     case UnlockOutcome::Unlocked:
-        database->sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
         break;
     case UnlockOutcome::WrongPassword:
         m_ending = true;
