@@ -1,6 +1,7 @@
 #include "platform/SQLiteBackup.h"
 
 #include "platform/DatabaseFiles.h"
+#include "platform/OtherConnections.h"
 #include "platform/SQLiteBackupInterface.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
@@ -107,8 +108,10 @@ bool SQLiteBackup::begin() {
     }
     {
         KeepErrorState keep(m_source);
-        if (m_source.multiUser())
+        if (m_source.multiUser()) {
+            OtherConnections::closeAll();
             m_restoreMultiUser = m_source.setMultiUser(false);
+        }
         if (m_pagesPerStep <= 0) {
             const int pageSize = std::max(512, m_source.selectValue(QStringLiteral("PRAGMA page_size")).toInt());
             m_pagesPerStep = std::max(256, (2 << 20) / pageSize);
