@@ -6,6 +6,7 @@
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -240,17 +241,22 @@ void SQLiteBackup::release() {
     m_restoreMultiUser = false;
 }
 
-bool SQLiteBackup::start(int pauseMilliseconds) {
+bool SQLiteBackup::start(int budgetMilliseconds) {
     if (!begin())
         return false;
-    m_pause = std::max(0, pauseMilliseconds);
+    m_budget = std::max(0, budgetMilliseconds);
     m_timer.start(0);
     return true;
 }
 
 void SQLiteBackup::tick() {
-    if (step() == State::Running)
-        m_timer.start(m_pause);
+    QElapsedTimer spent;
+    spent.start();
+    State state = step();
+    while (state == State::Running && spent.elapsed() < m_budget)
+        state = step();
+    if (state == State::Running)
+        m_timer.start(0);
 }
 
 bool SQLiteBackup::run() {
