@@ -336,7 +336,6 @@ void App::unlockEncryptedLibrary() {
     }
     switch (outcome) {
     case UnlockOutcome::Unlocked:
-        database->sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
         break;
     case UnlockOutcome::WrongPassword:
         m_ending = true;
@@ -500,7 +499,7 @@ void App::dobackup() {
     sheet->backup = backup;
     // The copy and its checks are the backup's: it keys the copy, leaves and restores WAL, and puts
     // the file in place only when it is complete. What stops it before it starts is told here.
-    if (!backup->start(10)) {
+    if (!backup->start()) {
         const QString why = backup->errorMessage();
         delete sheet;
         UserMessage::show(QStringLiteral("Backup Error\n\n") + why, window);

@@ -85,8 +85,13 @@ void SnippetsDatabase::connected() {
         return;
     // A backup or rewrite killed midway leaves the file out of WAL mode.
     setMultiUser(true);
-    sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+    boundPageCache();
     ensureIndexes();
+}
+
+void SnippetsDatabase::boundPageCache() {
+    // Bounded in bytes: a count of pages would mean 16 KB pages on a plain library and 1 KB ones on an encrypted one.
+    sqlExecute(QStringLiteral("PRAGMA cache_size = -%1").arg(pageCacheKibibytes));
 }
 
 bool SnippetsDatabase::hasTables() {
@@ -133,8 +138,11 @@ QString SnippetsDatabase::libraryPath(const QString& folderName, const QString& 
 
 bool SnippetsDatabase::createSchema() {
     // The page size only takes effect before anything is written; WAL cannot change inside a transaction.
-    bool ok = sqlExecute(QStringLiteral("pragma page_size = 16384")) &&
-              sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+    bool ok = sqlExecute(QStringLiteral("pragma page_size = 16384"));
+    if (ok) {
+        boundPageCache();
+        ok = !error();
+    }
     if (ok) {
         setMultiUser(true);
         ok = !error();
@@ -155,10 +163,15 @@ bool SnippetsDatabase::createSchema() {
 }
 
 void SnippetsDatabase::ensureIndexes() {
-    // Without them every load and save of one snippet reads all the tag links. A library that cannot be written
-    // (read-only, say) is read without them; nothing reports that.
-    for (const char* statement : {"create index if not exists tagsforsnippet_snippetid on tagsforsnippet(snippetid)",
-                                  "create index if not exists tagsforsnippet_tagid on tagsforsnippet(tagid)"})
+    // Without the first two every load and save of one snippet reads all the tag links. The other two hold what the
+    // list and the title, date and tag searches read, so these never read the snippets' texts (on an encrypted
+    // library the dates lie behind the text). A library that cannot be written (read-only, say) is read without
+    // them; nothing reports that, and the searches answer the same.
+    for (const char* statement :
+         {"create index if not exists tagsforsnippet_snippetid on tagsforsnippet(snippetid)",
+          "create index if not exists tagsforsnippet_tagid on tagsforsnippet(tagid)",
+          "create index if not exists snippets_rowid on snippets(rowid, title, modificationdate, date)",
+          "create index if not exists snippets_modificationdate on snippets(modificationdate, date, title)"})
         sqlExecute(QString::fromLatin1(statement));
     clearError();
 }

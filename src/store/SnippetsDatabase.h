@@ -30,9 +30,12 @@ public:
     // Set when creating the schema failed: "Error creating database table" followed by SQLite's message.
     QString creationError() const { return m_creationError; }
 
-    // Makes the indexes the lookups of one snippet's tags need, where they are missing; run on every connect, after
-    // the unlock too. They change no answer and no stored row.
+    // Makes the indexes the lookups of one snippet's tags, the list and the searches need, where they are missing;
+    // run on every connect, after the unlock too. They change no answer and no stored row.
     void ensureIndexes();
+
+    // The most the connection keeps of the file in memory, in KiB.
+    static constexpr int pageCacheKibibytes = 64 * 1024;
 
     // "Now" for the relative date ranges of the search; tests pin it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -120,6 +123,7 @@ protected:
 
 private:
     bool createSchema();
+    void boundPageCache();
     bool hasTables();
 
     QString m_creationError;
