@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
+#include "platform/CoreDumps.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // First of all: a crash must never write the key or decrypted snippets to disk.
+    if (!CoreDumps::disable())
+        std::fputs("Verbatix could not turn core dumps off.\n", stderr);
     // The web preview shares its GL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Before the web engine starts, or the preview's page scheme is not known to it.

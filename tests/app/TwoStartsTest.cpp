@@ -1,19 +1,31 @@
 // The real program, started twice on one library as the desktop's "Open With" does.
 #include "app/App.h"
 #include "store/SnippetsDatabase.h"
+#include "support/AnotherUser.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Generous: a sanitizer build on a busy machine starts slowly. Nothing here measures speed.
 constexpr int patience = 120000;
+
+// The owner of a process's /proc entries is its user while it is dumpable, root when it is not.
+uid_t procOwner(qint64 pid) {
+    struct stat info {};
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/environ";
+    return ::stat(path.constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+}
 
 struct TwoStarts : ::testing::Test {
     void SetUp() override {
@@ -87,6 +99,40 @@ TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
                                 patience))
         << "the running program made the snippet";
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TwoStarts, TheRunningProgramWritesNoCoreDump) {
+    // Run as root, the program would own its /proc entries either way: it runs as another user then.
+    const uid_t user = ::geteuid() == 0 ? AnotherUser::uid : ::geteuid();
+    if (user != ::geteuid()) {
+        QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(files.next()).constData(), user, user), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), user, user), 0);
+        first.setChildProcessModifier([user] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(126);
+        });
+    }
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(first.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString table = QString::fromLatin1(limits.readAll());
+    const QRegularExpressionMatch core =
+        QRegularExpression(QStringLiteral("^Max core file size +(\\S+) +(\\S+)"), QRegularExpression::MultilineOption)
+            .match(table);
+    ASSERT_TRUE(core.hasMatch()) << table.toStdString();
+    EXPECT_EQ(core.captured(1), QStringLiteral("0"));
+    EXPECT_EQ(core.captured(2), QStringLiteral("0")) << "nothing in the program may raise it again";
+    EXPECT_EQ(procOwner(first.processId()), 0u) << "the program is not dumpable";
 }
 
 } // namespace
