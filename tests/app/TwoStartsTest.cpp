@@ -64,6 +64,19 @@ struct TwoStarts : ::testing::Test {
                     .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$")))
                     .isEmpty();
     }
+    // The name of the socket the running program listens on.
+    QString socketFile() const {
+        const QDir runtime(environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
+        const QStringList names = runtime.entryList({QStringLiteral("verbatix-*")}, QDir::System)
+                                      .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$")));
+        return names.size() == 1 ? runtime.filePath(names.first()) : QString();
+    }
+    QString writeDocument(const QString& name, const QByteArray& text) const {
+        QFile file(home.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
     QString storedText(const QString& text) const {
         SnippetsDatabase reader(library);
         return reader.selectValue(QStringLiteral("select count(*) from snippets where snippet='") + text +
@@ -133,6 +146,54 @@ TEST_F(TwoStarts, TheRunningProgramWritesNoCoreDump) {
     EXPECT_EQ(core.captured(1), QStringLiteral("0"));
     EXPECT_EQ(core.captured(2), QStringLiteral("0")) << "nothing in the program may raise it again";
     EXPECT_EQ(procOwner(first.processId()), 0u) << "the program is not dumpable";
+}
+
+} // namespace
+
+namespace {
+
+// The data folder reached once directly and once through a link is one library with one program.
+TEST_F(TwoStarts, AStartThroughALinkedFolderHandsOverToTheProgramOfTheSameLibrary) {
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    const QString linked = home.filePath(QStringLiteral("linked-data"));
+    ASSERT_TRUE(QFile::link(environment.value(QStringLiteral("XDG_DATA_HOME")), linked));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), linked);
+    startProgram(second, {writeDocument(QStringLiteral("linked.txt"), "through the link")});
+    ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return storedText(QStringLiteral("through the link")) == QLatin1String("1"); },
+                                patience));
+}
+
+// Another user listening where the program's socket belongs gets no paths; the start runs the program itself.
+TEST_F(TwoStarts, AStartIgnoresASocketOfAnotherUserAndRunsTheProgram) {
+    if (!AnotherUser::available())
+        GTEST_SKIP() << "making another user's process needs root";
+    for (const bool fileOwnedByUs : {false, true}) {
+        SCOPED_TRACE(fileOwnedByUs ? "our socket file, another user's peer" : "another user's socket file");
+        // A run killed without removing its socket shows where the socket belongs.
+        startProgram(first, {});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+        const QString socket = socketFile();
+        ASSERT_FALSE(socket.isEmpty());
+        first.kill();
+        first.waitForFinished(patience);
+
+        AnotherUser::Listener listener(socket, fileOwnedByUs);
+        ASSERT_TRUE(listener.isListening());
+        const QByteArray text = fileOwnedByUs ? "kept from the peer" : "kept from the file";
+        startProgram(first, {writeDocument(QStringLiteral("secret.txt"), text)});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return storedText(QString::fromLatin1(text)) == QLatin1String("1"); }, patience))
+            << "the program made the snippet itself";
+        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_EQ(listener.requests(), 0);
+        first.kill();
+        first.waitForFinished(patience);
+    }
 }
 
 } // namespace
