@@ -127,8 +127,10 @@ public:
     // Asks, then deletes the snippet in the editor and selects the row that takes its place.
     void deleteSnippet();
     // A file becomes a new, saved snippet with the file's text. Nothing happens without a file or for anything
-    // but a regular file; a file above 50 MB is refused with a message.
+    // but a regular file; a file that reads past 50 MB is refused with a message.
     void newSnippetFromFile(const QString& file);
+    // The same, leaving the refusal to the caller to tell: false when the file was refused as larger than 50 MB.
+    bool importFile(const QString& file);
     void newSnippetFromShell();
     void newSnippetFromURL();
     // A question with two buttons; true only for the action button.

@@ -116,6 +116,19 @@ TEST_F(SnippetCommands, NewSnippetFromAFileStoresItsTextWithoutMarkingTheWindow)
     EXPECT_TRUE(w->ContentsChanged());
 }
 
+// /proc/self/pagemap says it is empty and reads on for hundreds of gigabytes.
+TEST_F(SnippetCommands, AFileThatReadsPastTheLimitIsRefusedWhateverItsSize) {
+    open(threeSnippets);
+    const QString endless = QStringLiteral("/proc/self/pagemap");
+    ASSERT_EQ(QFileInfo(endless).size(), 0);
+    dialogs.file(endless);
+    ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+    EXPECT_EQ(titles().size(), 3);
+    EXPECT_EQ(messages.messages,
+              QStringList({"Import Error\n\n\"pagemap\" is larger than 50 MB, so it cannot become a snippet."}));
+    EXPECT_EQ(dialogs.unexpected, 0);
+}
+
 TEST_F(SnippetCommands, FilesOnTheCommandLineBecomeSnippetsOrAreNamedWithWhyTheyWereSkipped) {
     TempFolder folder;
     folder.write(QStringLiteral("plain"), "from the command line");
