@@ -40,6 +40,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
@@ -210,18 +211,20 @@ void App::Event_Close() {
     database.reset();
 }
 
-void App::Event_OpenDocument(const QString& file) {
+bool App::Event_OpenDocument(const QString& file) {
     if (checkforpassword())
-        return;
-    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
+        return true;
+    return mainWindow::instance()->importFile(QFileInfo(file).absoluteFilePath());
 }
 
 void App::openDocuments(const QStringList& files) {
     if (checkforpassword())
         return;
-    const DocumentArguments sorted = DocumentArguments::sort(files);
-    for (const QString& document : sorted.documents)
-        Event_OpenDocument(document);
+    DocumentArguments sorted = DocumentArguments::sort(files);
+    for (const QString& document : sorted.documents) {
+        if (!Event_OpenDocument(document))
+            sorted.skipped.append({document, QStringLiteral("is larger than 50 MB")});
+    }
     if (!sorted.skipped.isEmpty())
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
 }
@@ -233,14 +236,21 @@ void App::receiveDocuments(const QStringList& files) {
 }
 
 void App::deliverPendingDocuments() {
-    if (!m_laterStartWaiting || !m_started || m_ending || LibraryRewriteProgress::isRunning() || checkforpassword())
+    // Documents that arrive while earlier ones are being opened (a message about them may be open) wait for
+    // them, so one message is open at a time and never one inside another.
+    if (m_delivering)
         return;
-    m_laterStartWaiting = false;
-    mainWindow* window = mainWindow::instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    openDocuments(std::exchange(m_pendingDocuments, {}));
+    m_delivering = true;
+    const auto delivered = qScopeGuard([this] { m_delivering = false; });
+    while (m_laterStartWaiting && m_started && !m_ending && !LibraryRewriteProgress::isRunning() &&
+           !checkforpassword()) {
+        m_laterStartWaiting = false;
+        mainWindow* window = mainWindow::instance();
+        window->show();
+        window->raise();
+        window->activateWindow();
+        openDocuments(std::exchange(m_pendingDocuments, {}));
+    }
 }
 
 void App::checkEncrypt() {

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -194,6 +197,39 @@ TEST_F(TwoStarts, AStartIgnoresASocketOfAnotherUserAndRunsTheProgram) {
         first.kill();
         first.waitForFinished(patience);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Hands one path to the running program as a later start does; true once it answered.
+bool handOverThroughSocket(const QString& socket, const QString& path) {
+    QLocalSocket connection;
+    connection.connectToServer(socket);
+    if (!connection.waitForConnected(patience))
+        return false;
+    connection.write(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact) + '\n');
+    while (!connection.canReadLine()) {
+        if (!connection.waitForReadyRead(patience))
+            return false;
+    }
+    return connection.readLine() == "ok\n";
+}
+
+TEST_F(TwoStarts, TheProgramTakesAThousandMissingFilesHandedOverAndLivesOn) {
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    const QString socket = socketFile();
+    ASSERT_FALSE(socket.isEmpty());
+    int handed = 0;
+    for (int i = 0; i < 1000 && first.state() == QProcess::Running; ++i)
+        handed += handOverThroughSocket(socket, home.filePath(QStringLiteral("missing-%1.txt").arg(i))) ? 1 : 0;
+    EXPECT_EQ(handed, 1000);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    // It still answers: the message about the first file is open, the others wait for it.
+    EXPECT_TRUE(handOverThroughSocket(socket, home.filePath(QStringLiteral("one-more.txt"))));
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 } // namespace
