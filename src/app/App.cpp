@@ -156,8 +156,8 @@ void App::Event_Open() {
         return;
 
     // The program goes on with a library it cannot read; its reads then come back empty. A library that
-    // could not be made has been reported already, once.
-    if (database->error() && !creationFailed)
+    // could not be made has been reported already, once; a damaged one is reported with the choice to quit.
+    if (database->error() && !creationFailed && !database->damaged())
         UserMessage::show(QStringLiteral("Error while connecting to database: ") + database->errorMessage());
 
     RegExColorizer = loadColorizer(QStringLiteral("regex.colorizer"));
