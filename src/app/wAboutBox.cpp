@@ -1,9 +1,9 @@
 #include "app/wAboutBox.h"
 
-#include "app/LinkLabel.h"
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
 #include "app/wCredits.h"
+#include "ui/LinkLabel.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -55,7 +55,7 @@ wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setObjectName(QStringLiteral("wAboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(QStringLiteral("About Verbatix"));
     setFixedSize(600, 271);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);

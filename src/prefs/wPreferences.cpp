@@ -1,15 +1,15 @@
 #include "prefs/wPreferences.h"
 
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "app/UserMessage.h"
 #include "expansion/LeadingNumber.h"
-#include "mainwindow/ColorSelector.h"
 #include "prefs/PreferenceTexts.h"
 #include "prefs/UpDownArrows.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/ColorSelector.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/UserMessage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <utility>
 
@@ -198,7 +199,16 @@ wPreferences::wPreferences()
 void wPreferences::cbFont_Open() {
     cbFont->addItem(QStringLiteral("System"));
     cbFont->insertSeparator(1);
-    cbFont->addItems(QFontDatabase::families());
+    // A family made by several foundries comes as "Name [foundry]" once for each; the name alone picks
+    // one of them, so each family is a row once.
+    static const QRegularExpression foundry(QStringLiteral(R"(\s*\[[^\]]*\]$)"));
+    QStringList families;
+    for (QString family : QFontDatabase::families()) {
+        family.remove(foundry);
+        if (!families.contains(family))
+            families << family;
+    }
+    cbFont->addItems(families);
     cbFont->setEditText(QStringLiteral("System"));
 }
 

@@ -1,24 +1,24 @@
 #include "shell/wShell.h"
 
 #include "app/App.h"
-#include "app/DockTile.h"
-#include "app/IdleLockTimer.h"
-#include "app/LanguageColorizer.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "app/Pictures.h"
-#include "app/ShellToolbar.h"
-#include "app/UserMessage.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/wExpandTextEditor.h"
-#include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
 #include "shell/ShellOutputView.h"
 #include "shell/ShellRunManagement.h"
 #include "shell/ShellRunPlayer.h"
+#include "shell/ShellToolbar.h"
 #include "shell/wShellRunEditor.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/DockTile.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/LanguageColorizer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/MyBevelButton.h"
+#include "ui/Pictures.h"
+#include "ui/UserMessage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -124,7 +125,8 @@ wShell::wShell(QWidget* parent)
     buildControls(central);
     central->installEventFilter(this);
     setMaximumSize(32000, 32000);
-    resize(builtWidth, builtHeight + MainShellToolbar->sizeHint().height());
+    // The built content area under the menu bar and the toolbar.
+    resize(builtWidth, builtHeight + menuBar()->sizeHint().height() + MainShellToolbar->sizeHint().height());
 
     m_player = new ShellRunPlayer(*m_driver, store(), prompter(), this);
     connect(m_player, &ShellRunPlayer::stepped, this, &wShell::resetIdleTimer);

@@ -1,11 +1,13 @@
-#include "app/LinkLabel.h"
+#include "app/ProgramIdentity.h"
 #include "app/QuoteCycle.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
 #include "support/QtPrinters.h"
+#include "ui/LinkLabel.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -129,6 +131,27 @@ TEST_F(AboutBox, CreditsLinkUnderlinesOnHoverAndOpensTheCreditsWindow) {
     EXPECT_EQ(urls.opened, QList<QUrl>({QUrl(wCredits::webAddress()), QUrl(wCredits::webAddress())}));
     EXPECT_TRUE(box && box->isVisible()) << "the about box stays open behind the credits";
     EXPECT_EQ(wCredits::shortWebAddress(), QUrl(wCredits::webAddress()).host() + QLatin1Char('/'));
+}
+
+// Window lists and task bars show the titles: each window names itself, and the program is named once.
+TEST_F(AboutBox, TheWindowsAreNamedOnce) {
+    ProgramIdentity::apply();
+    EXPECT_EQ(QGuiApplication::applicationName(), QStringLiteral("Verbatix"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(VERBATIX_IDENTIFIER));
+    // Qt adds a display name that was set to every title it hands the window system; without one set,
+    // the display name is only the application name, whatever that is.
+    QGuiApplication::setApplicationName(QStringLiteral("Renamed"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Renamed"));
+    ProgramIdentity::apply();
+
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About Verbatix"));
+    whenModal([](QWidget* modal) {
+        auto* credits = qobject_cast<wCredits*>(modal);
+        ASSERT_NE(credits, nullptr);
+        EXPECT_EQ(credits->windowTitle(), QStringLiteral("Credits"));
+        credits->done(QDialog::Accepted);
+    });
+    QTest::mouseClick(box->Label1, Qt::LeftButton, {}, QPoint(3, 3));
 }
 
 TEST_F(AboutBox, ReopeningStartsAFreshBox) {

@@ -1,8 +1,8 @@
 // Files handed over by later starts, through the real socket, to the running program.
 #include "app/SingleInstance.h"
-#include "app/UserMessage.h"
 #include "support/AppFixture.h"
 #include "support/TempFolder.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -27,12 +27,15 @@ struct PlaceholderDialog : AppFixture {
         openApp();
     }
 
-    // Clicks a value cell, which opens its editor, and types into it.
+    // Clicks a value cell, which opens its editor, and types into it; the cell being edited is typed into.
     static void typeValue(wPlaceholdersEditor* dialog, int row, const QString& text) {
         QTableWidgetItem* cell = dialog->lEntries->item(row, 1);
         ASSERT_NE(cell, nullptr);
         const QPoint centre = dialog->lEntries->visualItemRect(cell).center();
-        QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {}, centre);
+        const bool editing =
+            dialog->lEntries->currentItem() == cell && qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editing)
+            QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {}, centre);
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(editor, nullptr) << "no cell editor after a click on row " << row;
         QTest::keyClicks(editor, text);
@@ -104,6 +107,28 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
         for (QWidget* window : QApplication::topLevelWidgets())
             EXPECT_EQ(qobject_cast<wPlaceholdersEditor*>(window), nullptr) << "the dialog is closed after use";
     }
+}
+
+TEST_F(PlaceholderDialog, TypingGoesIntoTheFirstValueAtOnce) {
+    whenModal<wPlaceholdersEditor>(
+        [](wPlaceholdersEditor* dialog) {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr) << "the first value cell is being edited";
+            EXPECT_TRUE(dialog->lEntries->isAncestorOf(editor));
+            EXPECT_EQ(dialog->lEntries->currentRow(), 0);
+            EXPECT_EQ(dialog->lEntries->currentColumn(), 1);
+            QTest::keyClicks(editor, QStringLiteral("Ann"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        pressOk);
+    PlaceholderDialogPrompter prompter;
+    const PlaceholderAnswer answer = prompter.ask(
+        QStringLiteral("$1 and $2"), {{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}});
+    EXPECT_EQ(answer.values,
+              Values({{QStringLiteral("$1"), QStringLiteral("Ann")}, {QStringLiteral("$2"), QString()}}));
+    EXPECT_FALSE(answer.copyToClipboard);
 }
 
 TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAndTime) {

@@ -1,8 +1,5 @@
 // The filter bar, FInd Next, the tag column and the tag editor as the main window uses them, on real libraries.
 #include "SnippetWindowFixture.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "mainwindow/ArrowButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
@@ -10,18 +7,21 @@
 #include "tags/SnippetFixture.h"
 #include "tags/wDateSelection.h"
 #include "tags/wTagEditor.h"
+#include "ui/ArrowButton.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -469,11 +469,11 @@ TEST_F(SearchAndTags, ThePeriodDialogSetsTheDateRangeOfTheSearch) {
 // The tag editor renames "recipes" to "cooking" and deletes "dinner".
 void renameAndDelete(QWidget* window) {
     auto* editor = static_cast<wTagEditor*>(window);
-    for (int row = 0; row < editor->lTagEntries->count(); ++row) {
-        QListWidgetItem* item = editor->lTagEntries->item(row);
-        if (item->text() == QLatin1String("recipes"))
-            item->setText(QStringLiteral("cooking"));
-        item->setSelected(item->text() == QLatin1String("dinner"));
+    for (int row = 0; row < editor->lTagEntries->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = editor->lTagEntries->topLevelItem(row);
+        if (item->text(0) == QLatin1String("recipes"))
+            item->setText(0, QStringLiteral("cooking"));
+        item->setSelected(item->text(0) == QLatin1String("dinner"));
     }
     QTest::mouseClick(editor->bDelete, Qt::LeftButton);
     QTest::mouseClick(editor->bOk, Qt::LeftButton);

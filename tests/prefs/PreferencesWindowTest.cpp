@@ -1,18 +1,19 @@
-#include "app/IdleLockTimer.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "mainwindow/ColorSelector.h"
 #include "mainwindow/mainWindow.h"
 #include "prefs/UpDownArrows.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "ui/ColorSelector.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -165,6 +168,55 @@ TEST_F(PreferencesWindow, IsBuiltWithItsControlsListsAndTabOrder) {
     }
     EXPECT_EQ(w->cColorSelector->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(w->UpDownArrows1->upButton()->focusPolicy(), Qt::NoFocus);
+}
+
+namespace {
+// An installed font again, as another foundry would make it: the maker's code in its OS/2 table changed.
+QByteArray fontFromFoundry(const QString& file, const char (&vendor)[5]) {
+    QFile font(file);
+    if (!font.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = font.readAll();
+    const int tables = qFromBigEndian<quint16>(bytes.constData() + 4);
+    for (int i = 0; i < tables; ++i) {
+        const char* entry = bytes.constData() + 12 + 16 * i;
+        if (QByteArray(entry, 4) == "OS/2")
+            bytes.replace(qFromBigEndian<quint32>(entry + 8) + 58, 4, QByteArray(vendor, 4));
+    }
+    return bytes;
+}
+} // namespace
+
+TEST_F(PreferencesWindow, TheFontListNamesEachFamilyOnce) {
+    const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    if (!QFile::exists(file))
+        GTEST_SKIP() << "no DejaVu Sans Mono to copy";
+    QList<int> added;
+    for (const auto& vendor : {"urw ", "UKWN"}) {
+        char code[5] = {};
+        std::copy_n(vendor, 4, code);
+        added << QFontDatabase::addApplicationFontFromData(fontFromFoundry(file, code));
+    }
+    const QStringList families = QFontDatabase::families();
+    ASSERT_TRUE(families.contains(QStringLiteral("DejaVu Sans Mono [urw ]"))) << families.join(u'|').toStdString();
+
+    wPreferences* w = open();
+    QStringList fonts;
+    for (int row = 0; row < w->cbFont->count(); ++row)
+        fonts << w->cbFont->itemText(row);
+    EXPECT_EQ(fonts.count(QStringLiteral("DejaVu Sans Mono")), 1) << fonts.join(u'|').toStdString();
+    for (const QString& font : fonts)
+        EXPECT_FALSE(font.contains(u'[')) << font.toStdString();
+    EXPECT_EQ(fonts.count(QStringLiteral("DejaVu Sans")), 1);
+    // Chosen, the family alone is stored.
+    w->cbFont->setCurrentIndex(int(fonts.indexOf(QStringLiteral("DejaVu Sans Mono"))));
+    QTest::mouseClick(w->btnOK, Qt::LeftButton);
+    settle();
+    const QString stored = app->database->getPreferenceFor(QStringLiteral("font"));
+    EXPECT_EQ(stored.compare(QStringLiteral("DejaVu Sans Mono"), Qt::CaseInsensitive), 0) << stored.toStdString();
+
+    for (const int id : added)
+        QFontDatabase::removeApplicationFont(id);
 }
 
 TEST_F(PreferencesWindow, StoredPreferencesAreShownAndOkWritesThemBackAsShown) {
