@@ -172,8 +172,8 @@ void SingleInstance::acceptConnections() {
             continue;
         }
         m_connections.insert(socket);
+        // Also ends one whose answer is never taken.
         auto* timeout = new QTimer(socket);
-        timeout->setObjectName(QStringLiteral("requestTimeout"));
         timeout->setSingleShot(true);
         connect(timeout, &QTimer::timeout, this, [this, socket] { dropConnection(socket); });
         timeout->start(m_requestTimeout);
@@ -199,8 +199,6 @@ void SingleInstance::readRequest(QLocalSocket* socket) {
             dropConnection(socket);
         return;
     }
-    if (auto* timeout = socket->findChild<QTimer*>(QStringLiteral("requestTimeout")))
-        timeout->stop();
     const QJsonArray paths = QJsonDocument::fromJson(request.left(end)).array();
     m_requests.remove(socket);
     QStringList documents;
