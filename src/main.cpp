@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/ProgramIdentity.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
 #include "platform/CoreDumps.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
 
     App app;
     QObject::connect(&instance, &SingleInstance::documentsReceived, &app, &App::receiveDocuments);
+    // Ended by the desktop, the service manager or the terminal: as Quit, pending edits saved first.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &App::requestQuit);
     QTimer::singleShot(0, &app, [&app, documents] { app.start(documents); });
     return QApplication::exec();
 }

@@ -1,9 +1,9 @@
 #include "expansion/wPlaceholdersEditor.h"
 
-#include "app/App.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/PictureCanvas.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramServices.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -229,13 +229,13 @@ void wPlaceholdersEditor::closeEvent(QCloseEvent* event) {
 }
 
 void wPlaceholdersEditor::lEntries_CellTextChange() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }
 
 void wPlaceholdersEditor::lEntries_Change() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }
 
 void wPlaceholdersEditor::Resizing() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }

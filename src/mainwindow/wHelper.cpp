@@ -1,9 +1,10 @@
 #include "mainwindow/wHelper.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/SnippetTextEdit.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgramServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +19,7 @@ wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Untitled"));
     MainMenuBar::instance()->attachTo(this);
 
-    tSnippet = new QPlainTextEdit(this);
+    tSnippet = new SnippetTextEdit(this);
     tSnippet->setObjectName(QStringLiteral("tSnippet"));
     tSnippet->setReadOnly(true);
     tSnippet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -65,7 +66,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
         open->activateWindow();
         return open;
     }
-    SnippetsDatabase* store = App::instance() ? App::instance()->database.get() : nullptr;
+    SnippetsDatabase* store = ProgramServices::library();
     if (!store)
         return nullptr;
     const SnippetContent content = store->retrieveSnippetForID(id);
@@ -74,7 +75,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
     helper->id = id;
     helper->addWindowMenuEntry();
     helper->show();
-    helper->tSnippet->setPlainText(content.text);
+    static_cast<SnippetTextEdit*>(helper->tSnippet)->loadText(content.text);
     return helper;
 }
 

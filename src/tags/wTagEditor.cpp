@@ -1,6 +1,5 @@
 #include "tags/wTagEditor.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagChanges.h"
 #include "ui/PreviewWindowSupport.h"

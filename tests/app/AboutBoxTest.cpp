@@ -2,6 +2,7 @@
 #include "app/QuoteCycle.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
+#include "support/ModalDriver.h"
 #include "support/QtPrinters.h"
 #include "ui/LinkLabel.h"
 
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -50,14 +50,6 @@ struct AboutBox : ::testing::Test {
 
     QPointer<wAboutBox> box;
 };
-
-// Runs the check once the modal window is up, then lets the test close it.
-void whenModal(std::function<void(QWidget*)> check) {
-    QTimer::singleShot(0, [check = std::move(check)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        check(modal);
-    });
-}
 
 TEST_F(AboutBox, ShowsTheProductAndAQuotationAtOnce) {
     EXPECT_EQ(box->size(), QSize(600, 271));
@@ -111,7 +103,8 @@ TEST_F(AboutBox, CreditsLinkUnderlinesOnHoverAndOpensTheCreditsWindow) {
 
     UrlCatcher urls;
     bool sawCredits = false;
-    whenModal([&](QWidget* modal) {
+    ModalDriver modals;
+    modals.then([&](QWidget* modal) {
         auto* credits = qobject_cast<wCredits*>(modal);
         sawCredits = credits != nullptr;
         if (!credits)
@@ -145,13 +138,15 @@ TEST_F(AboutBox, TheWindowsAreNamedOnce) {
     ProgramIdentity::apply();
 
     EXPECT_EQ(box->windowTitle(), QStringLiteral("About Verbatix"));
-    whenModal([](QWidget* modal) {
-        auto* credits = qobject_cast<wCredits*>(modal);
-        ASSERT_NE(credits, nullptr);
-        EXPECT_EQ(credits->windowTitle(), QStringLiteral("Credits"));
-        credits->done(QDialog::Accepted);
+    ModalDriver modals;
+    QString creditsTitle;
+    modals.then([&](QWidget* modal) {
+        creditsTitle = modal->windowTitle();
+        if (auto* credits = qobject_cast<wCredits*>(modal))
+            credits->done(QDialog::Accepted);
     });
     QTest::mouseClick(box->Label1, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(creditsTitle, QStringLiteral("Credits"));
 }
 
 TEST_F(AboutBox, ReopeningStartsAFreshBox) {

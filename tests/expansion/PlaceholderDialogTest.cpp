@@ -70,7 +70,8 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
     for (const auto& exit : exits) {
         SCOPED_TRACE(exit.name);
         QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
-        whenModal<wPlaceholdersEditor>(
+        ModalDriver modals;
+        modals.then(whenModal<wPlaceholdersEditor>(
             [&](wPlaceholdersEditor* dialog) {
                 EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Expansion Text"));
                 EXPECT_EQ(dialog->lsample->toPlainText(), sample);
@@ -92,7 +93,7 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
                 typeValue(dialog, 2, QStringLiteral("the $2 plan"));
                 exit.leave(dialog);
             },
-            pressOk);
+            pressOk));
 
         PlaceholderDialogPrompter prompter;
         const PlaceholderAnswer answer = prompter.ask(
@@ -110,7 +111,8 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
 }
 
 TEST_F(PlaceholderDialog, TypingGoesIntoTheFirstValueAtOnce) {
-    whenModal<wPlaceholdersEditor>(
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
         [](wPlaceholdersEditor* dialog) {
             auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
             ASSERT_NE(editor, nullptr) << "the first value cell is being edited";
@@ -122,7 +124,7 @@ TEST_F(PlaceholderDialog, TypingGoesIntoTheFirstValueAtOnce) {
             QCoreApplication::processEvents();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         },
-        pressOk);
+        pressOk));
     PlaceholderDialogPrompter prompter;
     const PlaceholderAnswer answer = prompter.ask(
         QStringLiteral("$1 and $2"), {{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}});
@@ -142,7 +144,8 @@ TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAnd
     QStringList asked;
     QString shown;
     bool counted = false;
-    whenModal<wPlaceholdersEditor>(
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
         [&](wPlaceholdersEditor* dialog) {
             counted = PlaceholderPrompter::anyOpen();
             shown = dialog->lsample->toPlainText();
@@ -151,7 +154,7 @@ TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAnd
             typeValue(dialog, 0, QStringLiteral("Ann"));
             pressOk(dialog);
         },
-        pressOk);
+        pressOk));
     PlaceholderDialogPrompter prompter;
     TextExpanderHelper expander(app->database.get(), &prompter, [now] { return now; });
     const QString expanded = expander.expandWithString(QStringLiteral("sig"));

@@ -9,6 +9,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/PreviewWindowSupport.h"
 #include "ui/ResourceFolder.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -105,8 +106,7 @@ TEST_F(PreviewWindows, PreviewRestoresItsFrameAndStoresMoves) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     EXPECT_EQ(preference("htmlviewer"), QStringLiteral("100,200,800,600"));
     const auto storesCurrentFrame = [&] {
-        return QTest::qWaitFor([&] { return preference("htmlviewer") == PreviewWindowSupport::frameText(preview); },
-                               5000);
+        return QTest::qWaitFor([&] { return preference("htmlviewer") == WindowPlacement::frameText(preview); }, 5000);
     };
     preview->move(preview->pos() + QPoint(60, 40));
     EXPECT_TRUE(storesCurrentFrame()) << preference("htmlviewer").toStdString();
@@ -192,8 +192,8 @@ TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresResizesOnly) {
     QTest::qWait(100);
     EXPECT_EQ(preference("markdowncheatsheet"), stored);
     sheet->resize(700, 500);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return preference("markdowncheatsheet") == PreviewWindowSupport::frameText(sheet); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return preference("markdowncheatsheet") == WindowPlacement::frameText(sheet); }, 5000))
         << preference("markdowncheatsheet").toStdString();
     EXPECT_NE(preference("markdowncheatsheet"), stored);
     closeAndWait(sheet);

@@ -3,6 +3,7 @@
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "support/ModalDriver.h"
 #include "ui/ColorSelector.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/MainMenuBar.h"
@@ -21,7 +22,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
 #include <algorithm>
@@ -490,12 +490,11 @@ TEST_F(PreferencesWindow, TheLockFieldGivesTheIdleTimerItsPeriodCountedFromOk) {
 TEST_F(PreferencesWindow, TheColourWellPicksThroughTheColourPicker) {
     wPreferences* w = open({{"textColor", "&c102030"}});
     // Answers the picker once it is up: the colour it was given, then this choice (or a cancel).
-    const auto answerPicker = [](std::optional<QColor> choice, QColor* preset, QString* title) {
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [=] {
-            auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            if (!picker)
-                return;
+    ModalDriver modals;
+    const auto answerPicker = [&modals](std::optional<QColor> choice, QColor* preset, QString* title) {
+        modals.then([=](QWidget* modal) {
+            auto* picker = qobject_cast<QColorDialog*>(modal);
+            ASSERT_NE(picker, nullptr);
             *preset = picker->currentColor();
             *title = picker->windowTitle();
             if (choice) {
@@ -504,9 +503,7 @@ TEST_F(PreferencesWindow, TheColourWellPicksThroughTheColourPicker) {
             } else {
                 picker->reject();
             }
-            poll->deleteLater();
         });
-        poll->start(10);
     };
     QColor preset;
     QString title;

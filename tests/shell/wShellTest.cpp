@@ -496,7 +496,8 @@ TEST_F(ShellWindow, EditExpandWithPlaceholdersPutsTheFilledTextInTheFieldOrOnThe
         window->tShellCommand->moveCursor(QTextCursor::End);
         QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
         messages.messages.clear();
-        expansion_window_test::whenModal<wPlaceholdersEditor>(
+        ModalDriver modals;
+        modals.then(expansion_window_test::whenModal<wPlaceholdersEditor>(
             [&](wPlaceholdersEditor* dialog) {
                 // The first value is being edited from the start.
                 auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -505,7 +506,7 @@ TEST_F(ShellWindow, EditExpandWithPlaceholdersPutsTheFilledTextInTheFieldOrOnThe
                 QTest::keyClicks(editor, QStringLiteral("Ann"));
                 QTest::mouseClick(c.toClipboard ? dialog->btCopyToCliboard : dialog->bOk, Qt::LeftButton);
             },
-            [](wPlaceholdersEditor* dialog) { dialog->close(); });
+            [](wPlaceholdersEditor* dialog) { dialog->close(); }));
         window->doExpandText(id);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("echo hello Ann"));
         if (c.toClipboard) {

@@ -3,6 +3,7 @@
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
 #include "support/FailingWrites.h"
+#include "support/ModalDriver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -277,15 +277,16 @@ TEST_F(TagEditor, ReturnInTheEntryAddsTheTagAndOnAnEmptyEntryPressesOk) {
 }
 
 TEST_F(TagEditor, RunsModallyAndAnswersHowItEnded) {
-    QTimer::singleShot(0, [] {
-        auto* editor = qobject_cast<wTagEditor*>(QApplication::activeModalWidget());
+    ModalDriver modals;
+    modals.then([](QWidget* modal) {
+        auto* editor = qobject_cast<wTagEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         QTest::keyClick(editor, Qt::Key_Escape);
     });
     EXPECT_EQ(wTagEditor::run(nullptr), wTagEditor::Cancelled);
 
-    QTimer::singleShot(0, [] {
-        auto* editor = qobject_cast<wTagEditor*>(QApplication::activeModalWidget());
+    modals.then([](QWidget* modal) {
+        auto* editor = qobject_cast<wTagEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->bOk->click();
     });
