@@ -3,6 +3,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
+#include "platform/CoreDumps.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QApplication>
@@ -11,6 +12,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // First of all: a crash must never write the key or decrypted snippets to disk.
+    if (!CoreDumps::disable())
+        std::fputs("Verbatix could not turn core dumps off.\n", stderr);
     // The web preview shares its GL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine and its GL context start with the first preview shown.

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <optional>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +60,21 @@ bool makeFolder(const QString& folder) {
     return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// What the path is when it is not a regular file (links followed), in words; empty for a regular file or
+// nothing at all.
+QString notARegularFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
 void removeLibraryFiles(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(file + QLatin1String(suffix));
@@ -68,6 +84,12 @@ void removeLibraryFiles(const QString& file) {
 
 SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
     setDatabaseFile(libraryFile);
+    // SQLite would read a device or wait on a pipe as if it were the library, and make its journals beside it.
+    if (const QString kind = notARegularFile(libraryFile); !kind.isEmpty()) {
+        setError(SQLITE_CANTOPEN,
+                 QStringLiteral("%1 is %2, not a library file").arg(QDir::toNativeSeparators(libraryFile), kind));
+        return;
+    }
     // What a run killed during an encrypt or decrypt left (a plain copy, maybe), and journals that a
     // read-only open left unwritable, go before they can do harm.
     DatabaseFiles::removeLeftovers(libraryFile, QStringLiteral("rewrite"));
@@ -79,14 +101,21 @@ SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
         ensureIndexes();
 }
 
-void SnippetsDatabase::connected() {
+bool SnippetsDatabase::connected() {
     // An empty file still takes its page size, which the first write would fix.
     if (!hasTables())
-        return;
+        return true;
+    // Another program's database is left exactly as it is: no log mode, no index, no table of ours.
+    if (!hasOurTables()) {
+        setError(SQLITE_CANTOPEN,
+                 QStringLiteral("%1 is not a Verbatix library").arg(QDir::toNativeSeparators(databaseFile())));
+        return false;
+    }
     // A backup or rewrite killed midway leaves the file out of WAL mode.
     setMultiUser(true);
     boundPageCache();
     ensureIndexes();
+    return true;
 }
 
 void SnippetsDatabase::boundPageCache() {
@@ -96,6 +125,12 @@ void SnippetsDatabase::boundPageCache() {
 
 bool SnippetsDatabase::hasTables() {
     return selectValue(QStringLiteral("select count(*) from sqlite_master where type='table'")) != QLatin1String("0");
+}
+
+bool SnippetsDatabase::hasOurTables() {
+    // The tables no library of ours was ever made without.
+    return selectValue(QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name) in "
+                                      "('snippets', 'tags', 'tagsforsnippet', 'preferences')")) == QLatin1String("4");
 }
 
 SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fileName) {

@@ -15,7 +15,8 @@
 // Row ids travel as decimal text. Methods report failure by their answer; nothing here shows a window.
 class SnippetsDatabase : public SQLiteDatabase, public TextAutocompleteSource, public TextExpanderDataSource {
 public:
-    // Opens an existing library file.
+    // Opens an existing library file. Anything but a regular file, and another program's database, is refused
+    // (the error state says so) and left as it is.
     explicit SnippetsDatabase(const QString& libraryFile);
     // Creates a new library <data folder>/<folderName>/<fileName>, its folder and its schema.
     SnippetsDatabase(const QString& folderName, const QString& fileName);
@@ -119,12 +120,13 @@ public:
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
 protected:
-    void connected() override;
+    bool connected() override;
 
 private:
     bool createSchema();
     void boundPageCache();
     bool hasTables();
+    bool hasOurTables();
 
     QString m_creationError;
     std::function<QDateTime()> m_clock;

@@ -240,9 +240,18 @@ TEST(LibraryFile, OpeningADatabaseWithTablesNeverAltersIt) {
         ASSERT_TRUE(other.createDatabaseFile());
         ASSERT_TRUE(other.sqlExecute(QStringLiteral("create table notes(body text)")));
     }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray theirs = file.readAll();
+    file.close();
+    // Not ours: refused, with no log mode, index or table added.
     SnippetsDatabase db(path);
-    ASSERT_TRUE(db.isConnected());
-    EXPECT_EQ(db.selectValue(QStringLiteral("select group_concat(name) from sqlite_master")), QStringLiteral("notes"));
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_EQ(db.errorMessage(), QDir::toNativeSeparators(path) + QStringLiteral(" is not a Verbatix library"));
+    db.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("other.sql")});
 }
 
 // A library from a copy of the program that made no indexes gets them at the next open; no table changes.
