@@ -1,6 +1,8 @@
 #include "app/App.h"
 #include "app/SingleInstance.h"
+#include "app/UserMessage.h"
 #include "markdown/PreviewWebView.h"
+#include "platform/SQLiteEngine.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QApplication>
@@ -19,6 +21,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(VERBATIX_VERSION_MAJOR).arg(VERBATIX_VERSION_MINOR).arg(VERBATIX_VERSION_BUG));
     QApplication::setDesktopFileName(QStringLiteral(VERBATIX_IDENTIFIER));
+
+    // Library files are only ever read by the engine whose formats the program was built and tested with.
+    if (const QString mismatch = SQLiteEngine::mismatch(); !mismatch.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(mismatch));
+        UserMessage::show(mismatch + QStringLiteral("\n\nVerbatix will quit now."));
+        return 1;
+    }
 
     // Files named on the command line are documents handed to the program.
     QStringList documents;
