@@ -60,6 +60,12 @@ TEST_F(EarlierEngineLibrary, OpensWithTheKeyAloneAndEveryFileWrittenFromItKeepsI
     const QByteArray original = fixtureBytes();
     ASSERT_FALSE(original.isEmpty());
     putLibraryFile(original);
+    {
+        // Fails here rather than at a password prompt the program would show.
+        SnippetsDatabase store(libraryFile());
+        store.setEncryptionKey(fixtureKey);
+        ASSERT_TRUE(store.connect()) << store.errorMessage().toStdString();
+    }
     keychain->stored = fixtureKey;
     openApp();
     ASSERT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
