@@ -1,9 +1,9 @@
 #include "app/App.h"
 #include "app/SingleInstance.h"
-#include "app/UserMessage.h"
 #include "markdown/PreviewWebView.h"
 #include "platform/SQLiteEngine.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/wShell.h"
 #include "support/AppFixture.h"
 #include "tags/TagsEntriesListBox.h"
 #include "texttools/wFindReplace.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

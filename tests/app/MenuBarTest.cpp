@@ -1,8 +1,8 @@
 #include "app/App.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "app/wAboutBox.h"
 #include "support/AppFixture.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
