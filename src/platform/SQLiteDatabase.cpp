@@ -43,7 +43,11 @@ bool SQLiteDatabase::open(int flags) {
         setError(SQLITE_CANTOPEN, QStringLiteral("No database file was given"));
         return false;
     }
-    SQLiteEngine::prepare();
+    // Without the engine's settings a key would read and write another format than the library's.
+    if (!SQLiteEngine::prepare()) {
+        setError(SQLITE_ERROR, QStringLiteral("The database engine could not be set up"));
+        return false;
+    }
     const QByteArray path = QFile::encodeName(m_file);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {

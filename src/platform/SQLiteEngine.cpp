@@ -34,19 +34,22 @@ struct MemoryConnection {
 
 } // namespace
 
-void SQLiteEngine::prepare() {
+bool SQLiteEngine::prepare() {
+    static bool prepared = false;
     static std::once_flag once;
     std::call_once(once, [] {
         MemoryConnection memory;
-        if (!memory.db)
+        if (!memory.db ||
+            sqlite3_exec(memory.db, "PRAGMA cipher_default_compatibility = 3", nullptr, nullptr, nullptr) != SQLITE_OK)
             return;
-        memory.value("PRAGMA cipher_default_compatibility = 3");
+        prepared = true;
         // The engine sets its default logging (to stderr) when the first key arrives and keeps a level set after
         // that, so the level is set behind a key.
         static const char key[] = "verbatix";
         sqlite3_key(memory.db, key, int(sizeof key - 1));
-        memory.value("PRAGMA cipher_log_level = NONE");
+        sqlite3_exec(memory.db, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
     });
+    return prepared;
 }
 
 QString SQLiteEngine::builtVersion() {

@@ -8,8 +8,8 @@ public:
     // Runs once per process before the first key (every connection calls it): each file keyed from then on,
     // an ATTACH or backup target included, is read and written in SQLCipher 3 format, so libraries of earlier
     // versions open with the key alone and ours open in SQLCipher 3 with the key alone. The engine's own
-    // logging stays off: a wrong key is the caller's to report.
-    static void prepare();
+    // logging stays off: a wrong key is the caller's to report. False when the settings could not be made.
+    static bool prepare();
 
     // The engine's PRAGMA cipher_version when the program was built, and the running engine's answer.
     static QString builtVersion();
