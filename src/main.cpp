@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/ProgramIdentity.h"
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
 #include "platform/SQLiteEngine.h"
@@ -16,11 +17,7 @@ int main(int argc, char** argv) {
     // Before the web engine starts, or the preview's page scheme is not known to it.
     PreviewWebView::registerScheme();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Verbatix"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Verbatix"));
-    QApplication::setApplicationVersion(
-        QStringLiteral("%1.%2.%3").arg(VERBATIX_VERSION_MAJOR).arg(VERBATIX_VERSION_MINOR).arg(VERBATIX_VERSION_BUG));
-    QApplication::setDesktopFileName(QStringLiteral(VERBATIX_IDENTIFIER));
+    ProgramIdentity::apply();
 
     // Library files are only ever read by the engine whose formats the program was built and tested with.
     if (const QString mismatch = SQLiteEngine::mismatch(); !mismatch.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
 #include "mainwindow/mainWindow.h"
+#include "markdown/HTMLParser.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
@@ -70,6 +72,7 @@ void setItemEnabled(const char* name, bool enabled) {
 App::App() {
     Q_ASSERT(!s_instance);
     s_instance = this;
+    setInstance(this);
     quitApplication = [] {
         QCoreApplication::quit();
     };
@@ -95,29 +98,74 @@ App::~App() {
     if (database)
         database->close();
     s_instance = nullptr;
+    setInstance(nullptr);
 }
 
 App* App::instance() {
     return s_instance;
 }
 
-SnippetsDatabase* App::library() {
-    return s_instance ? s_instance->database.get() : nullptr;
+SnippetsDatabase* App::currentLibrary() const {
+    return database.get();
 }
 
-QString App::preference(const QString& key) {
-    SnippetsDatabase* database = library();
-    return database ? database->getPreferenceFor(key) : QString();
+IdleLockTimer* App::idleLockTimer() const {
+    return blokerTimer.get();
 }
 
-void App::setPreference(const QString& key, const QString& value) {
-    if (SnippetsDatabase* database = library())
-        database->setPreferenceFor(key, value);
+Keychain* App::libraryKeychain() const {
+    return keychain.get();
 }
 
-void App::restartIdleTimer() {
-    if (s_instance && s_instance->blokerTimer)
-        s_instance->blokerTimer->reset();
+const LanguageColorizer* App::regExColorizer() const {
+    return RegExColorizer.get();
+}
+
+const LanguageColorizer* App::verbatixColorizer() const {
+    return VerbatixColorizer.get();
+}
+
+std::atomic<bool>& App::textCommandRunning() {
+    return processingText;
+}
+
+bool App::isLocked() const {
+    return checkforpassword();
+}
+
+bool App::isClosingForLock() const {
+    return closingForLock;
+}
+
+void App::quitProgram() {
+    quitApplication();
+}
+
+QWidget* App::mainWindowIfOpen() const {
+    return mainWindow::instanceIfOpen();
+}
+
+void App::newSnippetFromFile(const QString& file) {
+    mainWindow::instance()->newSnippetFromFile(file);
+}
+
+void App::newSnippetFromShell() {
+    mainWindow::instance()->newSnippetFromShell();
+}
+
+bool App::newChangedSnippet(const QString& text) {
+    mainWindow* main = mainWindow::instance();
+    if (!main->addNewSnippet())
+        return false;
+    main->tSnippet->setPlainText(text);
+    // Set by program, the text would otherwise count as loaded and be lost at the next selection.
+    main->SetContentsChanged();
+    return true;
+}
+
+void App::expansionsChanged() {
+    if (mainWindow* main = mainWindow::instanceIfOpen())
+        main->refreshExpandMenu();
 }
 
 QString App::libraryFolderName() {
@@ -145,6 +193,7 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
+    database->setPageMaker([](const QString& text) { return HTMLParser(text).Parse(false); });
     watchLibraryForDamage();
     const bool creationFailed = !database->creationError().isEmpty();
     if (creationFailed)
@@ -341,6 +390,7 @@ void App::awaitUnlock() {
             return;
         if (database->encryptionKey().matchesEntry(prompt->tPassword->text()))
             break;
+        UserMessage::show(QStringLiteral("Password Error\n\nThe password is not right. Please try again."));
     }
     m_lockPrompt.reset();
     if (m_keptMainWindow) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ProgramServices.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -16,8 +18,9 @@ class QWidget;
 class wPasswordEntry;
 
 // The root of the running program: it owns the library store, the idle-lock timer and the two
-// word-colouring definitions for the whole run. Everything reaches it through App::instance().
-class App : public QObject {
+// word-colouring definitions for the whole run. Windows reach it as ProgramServices; only the program's
+// start and the tests reach it through App::instance().
+class App : public QObject, public ProgramServices {
     Q_OBJECT
 public:
     App();
@@ -25,12 +28,6 @@ public:
 
     // The one application object; null before it is made and after it is gone.
     static App* instance();
-    // The open library of the running program, and one of its preferences (empty without a library).
-    static SnippetsDatabase* library();
-    static QString preference(const QString& key);
-    static void setPreference(const QString& key, const QString& value);
-    // Activity keeps the idle lock away: the timer starts its period again (nothing without a timer).
-    static void restartIdleTimer();
 
     // The library folder's name in the user's data folder, and the library file's name.
     static QString libraryFolderName();
@@ -71,7 +68,7 @@ public:
     // above, once the program has started and is unlocked.
     void receiveDocuments(const QStringList& files);
     // Hands over documents that arrived while starting, locked or rewriting the library.
-    void deliverPendingDocuments();
+    void deliverPendingDocuments() override;
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
@@ -103,6 +100,22 @@ public:
 
     // How soon a lock that had to wait for a dialog or a text command is tried again.
     static constexpr int lockRetryMilliseconds = 1000;
+
+    // What windows reach through ProgramServices.
+    SnippetsDatabase* currentLibrary() const override;
+    IdleLockTimer* idleLockTimer() const override;
+    Keychain* libraryKeychain() const override;
+    const LanguageColorizer* regExColorizer() const override;
+    const LanguageColorizer* verbatixColorizer() const override;
+    std::atomic<bool>& textCommandRunning() override;
+    bool isLocked() const override;
+    bool isClosingForLock() const override;
+    void quitProgram() override;
+    QWidget* mainWindowIfOpen() const override;
+    void newSnippetFromFile(const QString& file) override;
+    void newSnippetFromShell() override;
+    bool newChangedSnippet(const QString& text) override;
+    void expansionsChanged() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

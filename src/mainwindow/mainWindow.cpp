@@ -1,6 +1,5 @@
 #include "mainwindow/mainWindow.h"
 
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "expansion/TextFieldAutocomplete.h"
@@ -21,7 +20,8 @@
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
-#include "ui/WindowGeometry.h"
+#include "ui/ProgramServices.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,7 +148,7 @@ mainWindow::~mainWindow() = default;
 
 void mainWindow::buildFilterBar(QWidget* parent) {
     rFilter = new SearchFilterBar(parent);
-    rFilter->setDatabase(App::library());
+    rFilter->setDatabase(ProgramServices::library());
     tSearch = rFilter->tSearch();
     closeButtonClean = rFilter->closeButtonClean();
     pmFilterMode = rFilter->pmFilterMode();
@@ -165,7 +165,7 @@ void mainWindow::buildFilterBar(QWidget* parent) {
 
 void mainWindow::buildTagColumn(QWidget* parent) {
     tagColumn = new TagColumn(parent);
-    tagColumn->setDatabase(App::library());
+    tagColumn->setDatabase(ProgramServices::library());
     // The editor pages begin where the column ends, one point into the snippet list's border.
     tagColumn->setFixedWidth(166);
     lTagEntries = tagColumn->lTagEntries();
@@ -317,10 +317,10 @@ void mainWindow::AddMenuHandlers() {
 }
 
 void mainWindow::Event_Open() {
-    if (SnippetsDatabase* database = App::library())
+    if (SnippetsDatabase* database = ProgramServices::library())
         database->registerPreferences();
 
-    const QString frame = App::preference(QStringLiteral("mainWindow"));
+    const QString frame = ProgramServices::preference(QStringLiteral("mainWindow"));
     if (!frame.isEmpty())
         applyFrame(frame);
     else
@@ -337,7 +337,7 @@ void mainWindow::Event_Open() {
 }
 
 void mainWindow::applyFrame(const QString& stored) {
-    WindowGeometry::restore(this, stored, geometry());
+    WindowPlacement::restore(this, stored, geometry());
 }
 
 void mainWindow::updatePreference() {
@@ -351,9 +351,7 @@ void mainWindow::updatePreference() {
 }
 
 void mainWindow::updateFramePreference() {
-    const QRect frame = geometry();
-    App::setPreference(QStringLiteral("mainWindow"),
-                       WindowGeometry{frame.y(), frame.x(), frame.width(), frame.height()}.toText());
+    ProgramServices::setPreference(QStringLiteral("mainWindow"), WindowPlacement::frameText(this));
 }
 
 void mainWindow::moveEvent(QMoveEvent* event) {
@@ -395,11 +393,11 @@ void mainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    App* app = App::instance();
+    ProgramServices* program = ProgramServices::instance();
     // Closed by the user, the program ends (there is nothing to reopen it from); the idle lock
     // reopens it later instead.
-    if (app && !app->closingForLock)
-        app->quitApplication();
+    if (program && !program->isClosingForLock())
+        program->quitProgram();
 }
 
 bool mainWindow::Event_Close() {
@@ -495,5 +493,5 @@ bool mainWindow::_viewTags_Action() {
 }
 
 void mainWindow::resetIdleTimer() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }

@@ -1,5 +1,4 @@
 // The snippet commands of the main window: the File menu, Send Email and the toolbar.
-#include "app/App.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
@@ -11,6 +10,7 @@
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/DocumentFileTypes.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -69,7 +69,7 @@ bool mainWindow::addNewSnippet() {
     if (!checkForChanges())
         return false;
     psEdit->setCurrentState(true);
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     const SnippetListEntry entry = database ? database->newSnippet() : SnippetListEntry();
     const bool added = !entry.first.isEmpty();
     if (added) {
@@ -98,7 +98,7 @@ void mainWindow::deleteSnippet() {
                                       QStringLiteral("Delete"), QStringLiteral("Cancel"));
     if (!self || !confirmed)
         return;
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!database || !database->removeEntryWithID(currentSnippetID)) {
         UserMessage::show(QStringLiteral("Delete Error\n\nThe snippet could not be deleted."), this);
         return;
@@ -283,7 +283,7 @@ bool mainWindow::_fileduplicate_Action() {
     resetIdleTimer();
     if (lEntries->ListIndex() < 0 || !checkForChanges())
         return true;
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!database || !database->duplicateSnippetWithID(currentSnippetID)) {
         UserMessage::show(QStringLiteral("Duplicate Error\n\nThe snippet could not be duplicated."), this);
         return true;
@@ -316,7 +316,7 @@ bool mainWindow::exportToChosenFile(const QString& suggestedName, const QString&
                                     const std::function<bool(SnippetsDatabase&, const QString&)>& write) {
     QPointer<mainWindow> self(this);
     const QString file = chooseFileToSave(suggestedName, defaultSuffix);
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     // The save panel runs its own event loop, in which the window may have been closed.
     if (!self || file.isEmpty() || !database)
         return true;

@@ -1,7 +1,5 @@
 // The editor page of the main window: its style, change tracking, saving and settling, and the two pages.
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
-#include "expansion/TextExpanderDataSource.h"
 #include "expansion/TextExpanderHelper.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
@@ -11,11 +9,13 @@
 #include "markdown/PreviewWebView.h"
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
+#include "store/TextExpanderDataSource.h"
 #include "tags/TagColumn.h"
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/EditorPreferences.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QApplication>
@@ -36,11 +36,11 @@ QString editorOwnFontFamily() {
 class LibraryExpansions : public TextExpanderDataSource {
 public:
     std::optional<TextPair> textExpandForID(const QString& rowID) override {
-        SnippetsDatabase* database = App::library();
+        SnippetsDatabase* database = ProgramServices::library();
         return database ? database->textExpandForID(rowID) : std::nullopt;
     }
     std::optional<TextPair> textExpandForString(const QString& abbreviation) override {
-        SnippetsDatabase* database = App::library();
+        SnippetsDatabase* database = ProgramServices::library();
         return database ? database->textExpandForString(abbreviation) : std::nullopt;
     }
 };
@@ -60,7 +60,7 @@ TextExpanderDataSource* mainWindow::libraryExpansions() {
 
 void mainWindow::tSnippet_Open() {
     // The editor's style comes from the preferences row, which a library made a moment ago does not have yet.
-    if (SnippetsDatabase* database = App::library())
+    if (SnippetsDatabase* database = ProgramServices::library())
         database->registerPreferences();
     m_prompter = std::make_unique<PlaceholderDialogPrompter>();
     expanderHelper = std::make_unique<TextExpanderHelper>(libraryExpansions(), m_prompter.get());
@@ -80,12 +80,12 @@ void mainWindow::resetStyle() {
 }
 
 void mainWindow::tSnippet_ResetStyle() {
-    const QString font = App::preference(QStringLiteral("Font"));
+    const QString font = ProgramServices::preference(QStringLiteral("Font"));
     if (!EditorPreferences::keepsEditorFont(font))
         m_fontFamily = font;
-    const auto color = EditorPreferences::color(App::preference(QStringLiteral("textColor")));
+    const auto color = EditorPreferences::color(ProgramServices::preference(QStringLiteral("textColor")));
     m_textColor = color ? QColor(color->red, color->green, color->blue) : QColor(Qt::black);
-    m_textSize = EditorPreferences::textSize(App::preference(QStringLiteral("fontsize")));
+    m_textSize = EditorPreferences::textSize(ProgramServices::preference(QStringLiteral("fontsize")));
     applyEditorFont();
 }
 
@@ -180,7 +180,7 @@ bool mainWindow::updateSnippet() {
     // A title still being typed is part of the snippet; its shortcut may ask for placeholder values.
     QPointer<mainWindow> self(this);
     lEntries->commitTitleEdit();
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!self || !database)
         return false;
     return database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle, QString::number(m_textSize),
@@ -211,7 +211,7 @@ bool mainWindow::checkForChanges() {
 bool mainWindow::settleEdits(bool tellSaveError) {
     if (ContentsChanged()) {
         bool update = true;
-        if (EditorPreferences::asksBeforeSaving(App::preference(QStringLiteral("savechanges")))) {
+        if (EditorPreferences::asksBeforeSaving(ProgramServices::preference(QStringLiteral("savechanges")))) {
             update = showDialog(QStringLiteral("Do you want to save the last modified snippet?"),
                                 QStringLiteral("If you don't save, your changes will be lost."),
                                 QStringLiteral("Update"), QStringLiteral("Discard"));
@@ -223,7 +223,7 @@ bool mainWindow::settleEdits(bool tellSaveError) {
                     showSaveError();
                 return false;
             }
-        } else if (SnippetsDatabase* database = App::library()) {
+        } else if (SnippetsDatabase* database = ProgramServices::library()) {
             SnippetListModel* entries = lEntries->entries();
             const int row = entries->idAt(lastSelectedRow) == currentSnippetID ? lastSelectedRow
                                                                                : entries->rowForID(currentSnippetID);

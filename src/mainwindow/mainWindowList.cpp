@@ -1,5 +1,4 @@
 // The snippet list of the main window: filling, selection and loading, titles, keys, clicks, drops and drags.
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -11,6 +10,7 @@
 #include "tags/TagColumn.h"
 #include "texttools/wFindReplace.h"
 #include "ui/EditorPreferences.h"
+#include "ui/ProgramServices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,7 +44,7 @@ void mainWindow::loadAllEntries() {
     // The whole list replaces whatever a search still running would have shown.
     rFilter->cancelSearch();
     rowAfterSearch.reset();
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
 }
 
@@ -102,7 +102,7 @@ void mainWindow::loadSnippet(int row) {
     currentSnippetID = entries->idAt(row);
     lastSelectedRow = row;
     currentTitle = entries->titleAt(row);
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     const SnippetContent content = database ? database->retrieveSnippetForID(currentSnippetID) : SnippetContent();
 
     lEntries->DoingChanges = true;
@@ -192,7 +192,7 @@ void mainWindow::lEntries_DropObject(const QStringList& files, const QString& te
 }
 
 QString mainWindow::lEntries_DragRow(int row) {
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     return database ? database->retrieveSnippetForID(lEntries->entries()->idAt(row)).text : QString();
 }
 

@@ -1,23 +1,21 @@
 #include "mainwindow/wHelper.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgramServices.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 
 wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("wHelper"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Untitled"));
-    setMinimumSize(378, 400);
-    setMaximumSize(32000, 32000);
-    resize(378, 400);
     MainMenuBar::instance()->attachTo(this);
 
     tSnippet = new QPlainTextEdit(this);
@@ -38,6 +36,10 @@ wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     tSnippet->setPalette(palette);
     setCentralWidget(tSnippet);
+    // The sizes are the text's: the menu bar comes on top of them.
+    tSnippet->setMinimumSize(378, 400);
+    setMaximumSize(32000, 32000);
+    resize(378, 400 + menuBar()->sizeHint().height());
 
     MenuCommands::instance()->addMenuHandler(this, QStringLiteral("filecloseWindow"),
                                              [this] { return _filecloseWindow_Action(); });
@@ -63,7 +65,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
         open->activateWindow();
         return open;
     }
-    SnippetsDatabase* store = App::instance() ? App::instance()->database.get() : nullptr;
+    SnippetsDatabase* store = ProgramServices::library();
     if (!store)
         return nullptr;
     const SnippetContent content = store->retrieveSnippetForID(id);

@@ -1,6 +1,5 @@
 #include "texttools/TextCommands.h"
 
-#include "app/App.h"
 #include "markdown/HTMLParser.h"
 #include "texttools/EditorCommands.h"
 #include "texttools/TextWorkers.h"
@@ -10,6 +9,7 @@
 #include "texttools/wPrefixSuffixSettings.h"
 #include "texttools/wTextReplace.h"
 #include "ui/IdleLockTimer.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QApplication>
@@ -64,8 +64,8 @@ void rewriteKeepingSelection(QPlainTextEdit* editor, QString (*rewrite)(const QS
 
 std::atomic<bool>& TextCommands::processingText() {
     static std::atomic<bool> withoutApp{false};
-    App* app = App::instance();
-    return app ? app->processingText : withoutApp;
+    ProgramServices* program = ProgramServices::instance();
+    return program ? program->textCommandRunning() : withoutApp;
 }
 
 QString TextCommands::editorText(const QPlainTextEdit* editor) {
@@ -234,9 +234,9 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     };
     sheet->show();
     // The program must not lock itself while a command runs.
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
     QTimer keepAwake;
-    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &App::restartIdleTimer);
+    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &ProgramServices::restartIdleTimer);
     keepAwake.start(1000);
     if (runner.isRunning())
         wait.exec();

@@ -16,7 +16,5 @@ void setPreferenceStore(SnippetsDatabase* store);
 // a screen if it lies off every one); without one, the current frame is stored at once.
 void restoreFrame(QWidget* window, const QString& key);
 void storeFrame(const QWidget* window, const QString& key);
-// The window's frame as it is stored.
-QString frameText(const QWidget* window);
 
 } // namespace PreviewWindowSupport

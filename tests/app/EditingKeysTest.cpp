@@ -2,6 +2,7 @@
 #include "mainwindow/mainWindow.h"
 #include "shell/wShell.h"
 #include "support/AppFixture.h"
+#include "support/ModalDriver.h"
 #include "tags/TagsEntriesListBox.h"
 #include "texttools/wFindReplace.h"
 #include "ui/MainMenuBar.h"
@@ -20,8 +21,8 @@
 #include <QShortcut>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -90,18 +91,19 @@ protected:
         AppFixture::SetUp();
         startApp();
         // Whatever a key might open is dismissed, so no modal loop holds the test.
-        QObject::connect(&m_dismiss, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        m_dismiss = std::make_unique<ModalDriver>();
+        m_dismiss->ignoredNames.clear();
+        m_dismiss->otherwise = [](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
-            else if (QWidget* modal = QApplication::activeModalWidget())
+            else
                 modal->close();
-        });
-        m_dismiss.start(20);
+        };
         for (QAction* item : MainMenuBar::instance()->items())
             QObject::connect(item, &QAction::triggered, &m_recorder, [this, item] { commands << item->objectName(); });
     }
     void TearDown() override {
-        m_dismiss.stop();
+        m_dismiss.reset();
         AppFixture::TearDown();
     }
 
@@ -149,7 +151,7 @@ protected:
 
 private:
     QObject m_recorder;
-    QTimer m_dismiss;
+    std::unique_ptr<ModalDriver> m_dismiss;
 };
 
 TEST_F(EditingKeys, GoToTheFocusedFieldOfTheMainWindowNotToACommand) {

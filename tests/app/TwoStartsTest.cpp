@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -90,3 +92,20 @@ TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
 }
 
 } // namespace
+
+// A dock ties the program's windows to its launcher by the class the windows carry: on X11, Qt names them
+// after the program file.
+TEST(DesktopFile, StartsTheProgramAndNamesTheClassOfItsWindows) {
+    QFile file(QStringLiteral(VERBATIX_DESKTOP_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QString> entries;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            entries.insert(line.left(equals), line.mid(equals + 1));
+    }
+    const QString program = QFileInfo(QStringLiteral(VERBATIX_PROGRAM)).fileName();
+    EXPECT_EQ(entries.value(QStringLiteral("Exec")), program + QStringLiteral(" %F"));
+    EXPECT_EQ(entries.value(QStringLiteral("StartupWMClass")), program);
+    EXPECT_EQ(entries.value(QStringLiteral("Icon")), QStringLiteral(VERBATIX_IDENTIFIER));
+}
