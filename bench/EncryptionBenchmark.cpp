@@ -135,7 +135,9 @@ int main(int argc, char** argv) {
     const QString shellCopy = work.filePath(QStringLiteral("shell-export.sql"));
     report("sqlcipher shell export into a keyed file", milliseconds([&] {
                run(QStringLiteral("sqlcipher"), {plain},
-                   QStringLiteral("ATTACH DATABASE '%1' AS enc KEY '%2';\nSELECT sqlcipher_export('enc');\n"
+                   // The format the program writes; a 3.x shell ignores the pragma.
+                   QStringLiteral("PRAGMA cipher_default_compatibility = 3;\n"
+                                  "ATTACH DATABASE '%1' AS enc KEY '%2';\nSELECT sqlcipher_export('enc');\n"
                                   "DETACH DATABASE enc;\n")
                        .arg(shellCopy, benchKey)
                        .toUtf8());

@@ -186,6 +186,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_store: %s\n", qPrintable(db.errorMessage()));
         return 1;
     }
+    std::printf("engine: SQLCipher %s, SQLite %s\n",
+                qPrintable(db.selectValue(QStringLiteral("PRAGMA cipher_version"))),
+                qPrintable(db.selectValue(QStringLiteral("select sqlite_version()"))));
     const QString snippets = db.selectValue(QStringLiteral("select count(*) from snippets"));
     std::printf("library %s: %s snippets, %s tags, %s links, %.0f MB\n", qPrintable(library), qPrintable(snippets),
                 qPrintable(db.selectValue(QStringLiteral("select count(*) from tags"))),

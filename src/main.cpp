@@ -4,7 +4,9 @@
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
 #include "platform/CoreDumps.h"
+#include "platform/SQLiteEngine.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,6 +25,13 @@ int main(int argc, char** argv) {
     PreviewWebView::registerScheme();
     QApplication application(argc, argv);
     ProgramIdentity::apply();
+
+    // Library files are only ever read by the engine whose formats the program was built and tested with.
+    if (const QString mismatch = SQLiteEngine::mismatch(); !mismatch.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(mismatch));
+        UserMessage::show(mismatch + QStringLiteral("\n\nVerbatix will quit now."));
+        return 1;
+    }
 
     // Files named on the command line are documents handed to the program.
     QStringList documents;

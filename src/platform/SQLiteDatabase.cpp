@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseFiles.h"
 #include "platform/RecordSet.h"
+#include "platform/SQLiteEngine.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SqliteHandles.h"
 
@@ -44,6 +45,11 @@ bool SQLiteDatabase::open(int flags) {
         setError(SQLITE_CANTOPEN, QStringLiteral("No database file was given"));
         return false;
     }
+    // Without the engine's settings a key would read and write another format than the library's.
+    if (!SQLiteEngine::prepare()) {
+        setError(SQLITE_ERROR, QStringLiteral("The database engine could not be set up"));
+        return false;
+    }
     const QByteArray path = QFile::encodeName(m_file);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -52,6 +58,10 @@ bool SQLiteDatabase::open(int flags) {
     }
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, 5000);
+    // No statement of ours edits the schema table or turns the journal off, and no schema of ours calls a
+    // function or a virtual table: a file or statement that tries is refused.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     if (!m_key.isEmpty() && !noteResult(sqlite3_key(m_db, m_key.data(), m_key.size()))) {
         close();
         return false;
@@ -75,6 +85,15 @@ bool SQLiteDatabase::open(int flags) {
         }
         return false;
     }
+    probe.reset();
+    // A writable library in write-ahead-log mode whose shared-memory file cannot be opened for writing is read
+    // through a read-only mapping, and then every save fails: it is refused here, naming the file and why.
+    if (sqlite3_db_readonly(m_db, "main") == 0 && multiUser() && !DatabaseFiles::unopenableReason(m_file).isEmpty()) {
+        failOpen(SQLITE_CANTOPEN, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+        return false;
+    }
+    // Sorts and temporary indexes stay in memory: on disk they would hold decrypted text.
+    sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return true;
 }
 

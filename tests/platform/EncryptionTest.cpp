@@ -61,8 +61,8 @@ TEST(Encryption, EncryptAndDecryptRewriteTheFileKeepingEveryRow) {
     const QString count = QStringLiteral("select count(*) from snippets");
     const auto unkeyed = LibraryFixture::sqlcipherShell(lib.path, QString(), count);
     EXPECT_NE(unkeyed.output, QStringLiteral("40"));
-    EXPECT_TRUE(unkeyed.errors.contains(QStringLiteral("encrypted or is not a database")))
-        << unkeyed.errors.toStdString();
+    // "file is encrypted or is not a database" (SQLCipher 3) or "file is not a database" (4).
+    EXPECT_TRUE(unkeyed.errors.contains(QStringLiteral("is not a database"))) << unkeyed.errors.toStdString();
     EXPECT_EQ(LibraryFixture::sqlcipherShell(lib.path, key, count).output, QStringLiteral("40"));
 
     {

@@ -97,7 +97,12 @@ ShellResult sqlcipherShell(const QString& path, const QString& key, const QStrin
     if (!key.isEmpty()) {
         QString quoted = key;
         quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-        arguments << QStringLiteral("-cmd") << QStringLiteral("PRAGMA key = '%1'").arg(quoted);
+        // Our files are in SQLCipher 3 format: a 4.x shell needs to be told, a 3.x shell ignores the pragma.
+        // A 4.x shell answers "ok" to the key, which is no output of the statements.
+        for (const QString& command :
+             {QStringLiteral(".output /dev/null"), QStringLiteral("PRAGMA key = '%1'").arg(quoted),
+              QStringLiteral("PRAGMA cipher_compatibility = 3"), QStringLiteral(".output stdout")})
+            arguments << QStringLiteral("-cmd") << command;
     }
     arguments << path << sql;
     QProcess shell;

@@ -30,7 +30,7 @@ struct ShellResult {
     QString output;
     QString errors;
 };
-// Runs the sqlcipher shell on the file, keyed first when a key is given.
+// Runs the sqlcipher shell (3.x or 4.x) on the file, keyed first when a key is given, in SQLCipher 3 format.
 ShellResult sqlcipherShell(const QString& path, const QString& key, const QString& sql);
 
 // Owner-only permission bits of a file, as an octal number (0600).

@@ -62,10 +62,16 @@ TEST(Preferences, FirstWriteOfANewKeyAddsATextColumnNamedAsWritten) {
     EXPECT_TRUE(library->setPreferenceFor(QStringLiteral("markdownCheatSheet"), QStringLiteral("1,2,3,4")));
     EXPECT_TRUE(library->setPreferenceFor(QStringLiteral("IDLE"), QStringLiteral("15")));
 
-    // cid|name|type|notnull|default|pk of the columns after the nine the table was made with.
-    EXPECT_EQ(library.rows(QStringLiteral("PRAGMA table_info(preferences)")).mid(9),
-              (QStringList{QStringLiteral("9|idle|text|0|<null>|0"),
-                           QStringLiteral("10|markdownCheatSheet|text|0|<null>|0")}));
+    // The columns after the nine the table was made with, as the program declared them (the engine's own
+    // listing spells the type its way).
+    const QString table =
+        library.rows(QStringLiteral("select sql from sqlite_master where name = 'Preferences'")).value(0);
+    EXPECT_TRUE(table.endsWith(QStringLiteral(", [idle] text, [markdownCheatSheet] text)"))) << table.toStdString();
+    EXPECT_EQ(
+        library
+            .rows(QStringLiteral("select cid, name, \"notnull\", dflt_value, pk from pragma_table_info('preferences')"))
+            .mid(9),
+        (QStringList{QStringLiteral("9|idle|0|<null>|0"), QStringLiteral("10|markdownCheatSheet|0|<null>|0")}));
     EXPECT_EQ(library->getPreferenceFor(QStringLiteral("Idle")), QStringLiteral("15"));
     EXPECT_EQ(library->getPreferenceFor(QStringLiteral("markdowncheatsheet")), QStringLiteral("1,2,3,4"));
     EXPECT_EQ(library.rows(QStringLiteral("select count(*) from preferences")), QStringList{QStringLiteral("1")});
