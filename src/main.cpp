@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
 #include "store/SnippetsDatabase.h"
@@ -9,11 +10,17 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Answered before anything starts: no display, no library.
+    const CommandLine command = CommandLine::parse(argc, argv);
+    if (command.request != CommandLine::Request::Start)
+        return command.answer();
     // The web preview shares its GL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Before the web engine starts, or the preview's page scheme is not known to it.
     PreviewWebView::registerScheme();
-    QApplication application(argc, argv);
+    // Qt sees none of the arguments: each one is a file, even one that looks like a Qt option.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
     QApplication::setApplicationName(QStringLiteral("Verbatix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Verbatix"));
     QApplication::setApplicationVersion(
@@ -22,8 +29,8 @@ int main(int argc, char** argv) {
 
     // Files named on the command line are documents handed to the program.
     QStringList documents;
-    for (const QString& argument : QApplication::arguments().mid(1))
-        documents << QFileInfo(argument).absoluteFilePath();
+    for (const QString& file : command.files)
+        documents << QFileInfo(file).absoluteFilePath();
 
     // A second program on the same library would show stale lists and could undo the first one's
     // changes: a later start hands its documents to the running program and ends.
