@@ -1,13 +1,6 @@
 #include "app/App.h"
 
 #include "app/DocumentArguments.h"
-#include "app/IdleLockTimer.h"
-#include "app/LanguageColorizer.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "app/Pictures.h"
-#include "app/ResourceFolder.h"
-#include "app/UserMessage.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
 #include "mainwindow/mainWindow.h"
@@ -24,6 +17,13 @@
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/LanguageColorizer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/Pictures.h"
+#include "ui/ResourceFolder.h"
+#include "ui/UserMessage.h"
 
 #include <QAction>
 #include <QApplication>

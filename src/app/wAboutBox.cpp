@@ -1,9 +1,9 @@
 #include "app/wAboutBox.h"
 
-#include "app/LinkLabel.h"
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
 #include "app/wCredits.h"
+#include "ui/LinkLabel.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "app/wCredits.h"
 
-#include "app/LinkLabel.h"
+#include "ui/LinkLabel.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "expansion/ExpansionTextHighlighter.h"
 
-#include "app/LanguageColorizer.h"
 #include "platform/RegEx.h"
+#include "ui/LanguageColorizer.h"
 
 #include <QColor>
 

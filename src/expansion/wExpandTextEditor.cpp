@@ -1,13 +1,13 @@
 #include "expansion/wExpandTextEditor.h"
 
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
-#include "app/UserMessage.h"
 #include "expansion/ExpansionTextHighlighter.h"
 #include "expansion/LeadingNumber.h"
-#include "mainwindow/WindowGeometry.h"
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/UserMessage.h"
+#include "ui/WindowGeometry.h"
 
 #include <QCloseEvent>
 #include <QFrame>

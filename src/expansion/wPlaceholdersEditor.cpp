@@ -1,9 +1,9 @@
 #include "expansion/wPlaceholdersEditor.h"
 
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PictureCanvas.h"
+#include "ui/PictureCanvas.h"
 
 class QStackedWidget;
 

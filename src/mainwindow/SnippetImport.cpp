@@ -1,6 +1,6 @@
 #include "mainwindow/SnippetImport.h"
 
-#include "app/DocumentFileTypes.h"
+#include "ui/DocumentFileTypes.h"
 
 #include <QDir>
 #include <QFile>

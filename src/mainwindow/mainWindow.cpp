@@ -1,19 +1,13 @@
 #include "mainwindow/mainWindow.h"
 
 #include "app/App.h"
-#include "app/DockTile.h"
-#include "app/IdleLockTimer.h"
-#include "app/MainMenuBar.h"
-#include "app/MainToolbar.h"
-#include "app/MenuCommands.h"
-#include "app/Pictures.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "expansion/TextFieldAutocomplete.h"
+#include "mainwindow/MainToolbar.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
-#include "mainwindow/WindowGeometry.h"
 #include "mainwindow/wHelper.h"
 #include "prefs/LibraryRewriteProgress.h"
 #include "prefs/wPreferences.h"
@@ -22,6 +16,12 @@
 #include "tags/TagColumn.h"
 #include "tags/TagsEntriesListBox.h"
 #include "texttools/TextCommands.h"
+#include "ui/DockTile.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/Pictures.h"
+#include "ui/WindowGeometry.h"
 
 #include <QAction>
 #include <QApplication>

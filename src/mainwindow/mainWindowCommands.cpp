@@ -1,8 +1,5 @@
 // The snippet commands of the main window: the File menu, Send Email and the toolbar.
 #include "app/App.h"
-#include "app/DockTile.h"
-#include "app/DocumentFileTypes.h"
-#include "app/UserMessage.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
@@ -12,6 +9,9 @@
 #include "shell/wShell.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/TextCommands.h"
+#include "ui/DockTile.h"
+#include "ui/DocumentFileTypes.h"
+#include "ui/UserMessage.h"
 
 #include <QAction>
 #include <QApplication>

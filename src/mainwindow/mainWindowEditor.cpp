@@ -1,12 +1,8 @@
 // The editor page of the main window: its style, change tracking, saving and settling, and the two pages.
 #include "app/App.h"
-#include "app/DockTile.h"
-#include "app/Pictures.h"
-#include "app/UserMessage.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderDataSource.h"
 #include "expansion/TextExpanderHelper.h"
-#include "mainwindow/EditorPreferences.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -17,6 +13,10 @@
 #include "store/SnippetsDatabase.h"
 #include "tags/TagColumn.h"
 #include "texttools/TextCommands.h"
+#include "ui/DockTile.h"
+#include "ui/EditorPreferences.h"
+#include "ui/Pictures.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,6 @@
 #include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
-#include "mainwindow/EditorPreferences.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
 #include "mainwindow/SnippetListModel.h"
@@ -11,6 +10,7 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "texttools/wFindReplace.h"
+#include "ui/EditorPreferences.h"
 
 #include <QApplication>
 #include <QClipboard>

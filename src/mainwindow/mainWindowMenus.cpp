@@ -1,8 +1,5 @@
 // Menu enabling of the main window, its View and Window commands, and Edit > Expand.
 #include "app/App.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "app/UserMessage.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "expansion/wExpandTextEditor.h"
@@ -16,6 +13,9 @@
 #include "store/SnippetsDatabase.h"
 #include "texttools/EditorCommands.h"
 #include "texttools/TextCommands.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/UserMessage.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,5 @@
 // The main window's searching: the filter bar's results, Find, Find Selected Text, View All, FInd Next, the tag
 // column's Edit commands and the tag editor.
-#include "app/MenuCommands.h"
 #include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -11,6 +10,7 @@
 #include "tags/wTagEditor.h"
 #include "texttools/TextCommands.h"
 #include "texttools/wFindReplace.h"
+#include "ui/MenuCommands.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "mainwindow/wHelper.h"
 
 #include "app/App.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>

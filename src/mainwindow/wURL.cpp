@@ -1,9 +1,9 @@
 #include "mainwindow/wURL.h"
 
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
-#include "app/UserMessage.h"
 #include "mainwindow/WebPageText.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
+#include "ui/UserMessage.h"
 
 #include <QLabel>
 #include <QLineEdit>

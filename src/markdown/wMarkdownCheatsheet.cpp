@@ -1,8 +1,8 @@
 #include "markdown/wMarkdownCheatsheet.h"
 
-#include "app/ResourceFolder.h"
 #include "markdown/PreviewWebView.h"
-#include "markdown/PreviewWindowSupport.h"
+#include "ui/PreviewWindowSupport.h"
+#include "ui/ResourceFolder.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "markdown/wWebPreview.h"
 
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "markdown/PreviewWebView.h"
-#include "markdown/PreviewWindowSupport.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/PreviewWindowSupport.h"
 
 #include <QAction>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "prefs/LibraryRewriteProgress.h"
 
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
+#include "ui/IdleLockTimer.h"
 
 #include <QApplication>
 #include <QCloseEvent>

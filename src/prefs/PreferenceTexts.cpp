@@ -1,7 +1,7 @@
 #include "prefs/PreferenceTexts.h"
 
 #include "expansion/LeadingNumber.h"
-#include "mainwindow/EditorPreferences.h"
+#include "ui/EditorPreferences.h"
 
 #include <algorithm>
 #include <optional>

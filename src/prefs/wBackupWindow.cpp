@@ -1,11 +1,11 @@
 #include "prefs/wBackupWindow.h"
 
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
-#include "app/UserMessage.h"
 #include "platform/SQLiteBackup.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
+#include "ui/UserMessage.h"
 
 #include <QCloseEvent>
 #include <QLabel>

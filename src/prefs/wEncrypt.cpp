@@ -1,11 +1,11 @@
 #include "prefs/wEncrypt.h"
 
 #include "app/App.h"
-#include "app/MenuCommands.h"
-#include "app/UserMessage.h"
 #include "prefs/LibraryEncryption.h"
 #include "prefs/LibraryRewriteProgress.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/MenuCommands.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "prefs/wPasswordEntry.h"
 
-#include "app/MainMenuBar.h"
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
+#include "ui/MainMenuBar.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>

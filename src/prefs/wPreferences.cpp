@@ -1,15 +1,15 @@
 #include "prefs/wPreferences.h"
 
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "app/UserMessage.h"
 #include "expansion/LeadingNumber.h"
-#include "mainwindow/ColorSelector.h"
 #include "prefs/PreferenceTexts.h"
 #include "prefs/UpDownArrows.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/ColorSelector.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/UserMessage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "shell/wShellRunEditor.h"
 
-#include "app/UserMessage.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QHeaderView>

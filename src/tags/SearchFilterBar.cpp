@@ -1,12 +1,12 @@
 #include "tags/SearchFilterBar.h"
 
-#include "app/Pictures.h"
 #include "expansion/TextFieldAutocomplete.h"
-#include "mainwindow/ArrowButton.h"
-#include "mainwindow/closeButton.h"
 #include "store/SnippetSearchWorker.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/wDateSelection.h"
+#include "ui/ArrowButton.h"
+#include "ui/Pictures.h"
+#include "ui/closeButton.h"
 
 #include <QComboBox>
 #include <QEvent>

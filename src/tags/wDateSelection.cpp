@@ -1,9 +1,9 @@
 #include "tags/wDateSelection.h"
 
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
 #include "tags/DateRules.h"
 #include "tags/DateSelection.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "tags/wTagEditor.h"
 
 #include "app/App.h"
-#include "app/UserMessage.h"
-#include "markdown/PreviewWindowSupport.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagChanges.h"
+#include "ui/PreviewWindowSupport.h"
+#include "ui/UserMessage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

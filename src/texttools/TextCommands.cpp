@@ -1,8 +1,6 @@
 #include "texttools/TextCommands.h"
 
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
-#include "app/UserMessage.h"
 #include "markdown/HTMLParser.h"
 #include "texttools/EditorCommands.h"
 #include "texttools/TextWorkers.h"
@@ -11,6 +9,8 @@
 #include "texttools/wPrefixSuffixProcess.h"
 #include "texttools/wPrefixSuffixSettings.h"
 #include "texttools/wTextReplace.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QClipboard>

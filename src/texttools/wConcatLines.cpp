@@ -1,6 +1,6 @@
 #include "texttools/wConcatLines.h"
 
-#include "app/UserMessage.h"
+#include "ui/UserMessage.h"
 
 #include <QLabel>
 #include <QLineEdit>

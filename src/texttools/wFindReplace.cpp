@@ -1,15 +1,15 @@
 #include "texttools/wFindReplace.h"
 
 #include "app/App.h"
-#include "app/LanguageColorizer.h"
-#include "app/UserMessage.h"
-#include "mainwindow/pSearchMenu.h"
-#include "markdown/PreviewWindowSupport.h"
 #include "store/Dictionary.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/TextCommands.h"
 #include "texttools/TextWorkers.h"
 #include "texttools/wTextReplace.h"
+#include "ui/LanguageColorizer.h"
+#include "ui/PreviewWindowSupport.h"
+#include "ui/UserMessage.h"
+#include "ui/pSearchMenu.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "texttools/wNumberLinesSettings.h"
 
-#include "app/UserMessage.h"
 #include "texttools/TextNumbers.h"
+#include "ui/UserMessage.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
-#include "app/LinkLabel.h"
 #include "app/QuoteCycle.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
 #include "support/QtPrinters.h"
+#include "ui/LinkLabel.h"
 
 #include <QApplication>
 #include <QDesktopServices>

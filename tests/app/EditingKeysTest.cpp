@@ -1,5 +1,3 @@
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "expansion/wExpandTextEditor.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/mainWindow.h"
@@ -8,6 +6,8 @@
 #include "support/X11EditingKeys.h"
 #include "tags/TagsEntriesListBox.h"
 #include "texttools/wFindReplace.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "app/App.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "app/wAboutBox.h"
 #include "support/AppFixture.h"
 #include "support/X11EditingKeys.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,4 @@
 #include "app/App.h"
-#include "app/IdleLockTimer.h"
-#include "app/LanguageColorizer.h"
-#include "app/ResourceFolder.h"
 #include "mainwindow/mainWindow.h"
 #include "platform/RecordSet.h"
 #include "prefs/wPasswordEntry.h"
@@ -10,6 +7,9 @@
 #include "support/DamagedLibrary.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/LanguageColorizer.h"
+#include "ui/ResourceFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -208,7 +208,8 @@ TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
         const QString told = box->text() + box->informativeText();
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
         EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
+            << told.toStdString();
         auto* button = box->findChild<QPushButton*>(QString::fromLatin1(choice));
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);

@@ -1,7 +1,7 @@
-#include "app/MainToolbar.h"
-#include "app/Pictures.h"
-#include "app/ShellToolbar.h"
+#include "mainwindow/MainToolbar.h"
+#include "shell/ShellToolbar.h"
 #include "support/QtPrinters.h"
+#include "ui/Pictures.h"
 
 #include <QAction>
 #include <QSignalSpy>

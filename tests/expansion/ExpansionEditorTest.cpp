@@ -1,10 +1,10 @@
 // The "Text Expander Editor" against a real library: what reaches the store, and when.
 #include "ExpansionWindowTestSupport.h"
 #include "expansion/wExpandTextEditor.h"
-#include "mainwindow/WindowGeometry.h"
 #include "platform/RecordSet.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "ui/WindowGeometry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

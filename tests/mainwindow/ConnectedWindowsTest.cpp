@@ -1,11 +1,8 @@
 // The windows the main window opens, and the expander in its editor, on real libraries.
 #include "LocalHttpServer.h"
 #include "SnippetWindowFixture.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "expansion/wExpandTextEditor.h"
 #include "expansion/wPlaceholdersEditor.h"
-#include "mainwindow/ColorSelector.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/wHelper.h"
@@ -13,6 +10,9 @@
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/wFindReplace.h"
+#include "ui/ColorSelector.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "app/Pictures.h"
-#include "mainwindow/ArrowButton.h"
-#include "mainwindow/ColorSelector.h"
 #include "mainwindow/LabelTextInformation.h"
-#include "mainwindow/MyBevelButton.h"
 #include "mainwindow/PageSelectorButton.h"
-#include "mainwindow/closeButton.h"
-#include "mainwindow/pSearchMenu.h"
 #include "support/QtPrinters.h"
+#include "ui/ArrowButton.h"
+#include "ui/ColorSelector.h"
+#include "ui/MyBevelButton.h"
+#include "ui/Pictures.h"
+#include "ui/closeButton.h"
+#include "ui/pSearchMenu.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,5 +1,4 @@
 #include "SnippetWindowFixture.h"
-#include "app/MainMenuBar.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -10,6 +9,7 @@
 #include "store/SnippetsDatabase.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
+#include "ui/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>

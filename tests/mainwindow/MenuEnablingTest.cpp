@@ -1,9 +1,9 @@
 #include "SnippetWindowFixture.h"
-#include "app/MainMenuBar.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "platform/RecordSet.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>

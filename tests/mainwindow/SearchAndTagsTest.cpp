@@ -1,8 +1,5 @@
 // The filter bar, FInd Next, the tag column and the tag editor as the main window uses them, on real libraries.
 #include "SnippetWindowFixture.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "mainwindow/ArrowButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
@@ -10,6 +7,9 @@
 #include "tags/SnippetFixture.h"
 #include "tags/wDateSelection.h"
 #include "tags/wTagEditor.h"
+#include "ui/ArrowButton.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>

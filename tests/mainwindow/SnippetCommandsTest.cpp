@@ -1,5 +1,5 @@
 #include "SnippetWindowFixture.h"
-#include "app/MainToolbar.h"
+#include "mainwindow/MainToolbar.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"

@@ -1,8 +1,8 @@
 #include "mainwindow/SnippetImport.h"
 
-#include "mainwindow/EditorPreferences.h"
 #include "support/QtPrinters.h"
 #include "support/TempFolder.h"
+#include "ui/EditorPreferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "SnippetWindowFixture.h"
-#include "app/MainMenuBar.h"
 #include "expansion/wPlaceholdersEditor.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
 #include "support/TempFolder.h"
+#include "ui/MainMenuBar.h"
 
 #include <QApplication>
 #include <QClipboard>

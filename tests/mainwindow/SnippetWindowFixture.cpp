@@ -1,12 +1,12 @@
 #include "SnippetWindowFixture.h"
 
-#include "app/MainMenuBar.h"
-#include "app/MainToolbar.h"
-#include "app/MenuCommands.h"
-#include "app/Pictures.h"
+#include "mainwindow/MainToolbar.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/Pictures.h"
 
 #include <QAction>
 #include <QApplication>

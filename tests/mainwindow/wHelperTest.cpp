@@ -1,8 +1,8 @@
 #include "mainwindow/wHelper.h"
 
-#include "app/MainMenuBar.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "ui/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "mainwindow/wURL.h"
 
 #include "LocalHttpServer.h"
-#include "app/PictureCanvas.h"
 #include "mainwindow/WebPageText.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "ui/PictureCanvas.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // The preview and cheat-sheet windows against a real library that keeps their frames.
 #include "app/App.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "app/ResourceFolder.h"
 #include "markdown/PreviewWebView.h"
-#include "markdown/PreviewWindowSupport.h"
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
 #include "prefs/wPasswordEntry.h"
 #include "support/TempLibrary.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/PreviewWindowSupport.h"
+#include "ui/ResourceFolder.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,10 +1,10 @@
 #include "LockTestSupport.h"
 #include "app/App.h"
-#include "app/MenuCommands.h"
 #include "mainwindow/mainWindow.h"
 #include "platform/SQLiteBackup.h"
 #include "prefs/wBackupWindow.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/MenuCommands.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "LockTestSupport.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "mainwindow/mainWindow.h"
 #include "prefs/LibraryRewriteProgress.h"
 #include "prefs/wEncrypt.h"
 #include "store/SnippetsDatabase.h"
 #include "support/FailingWrites.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "LockTestSupport.h"
-#include "app/IdleLockTimer.h"
-#include "app/LinkLabel.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
 #include "app/wAboutBox.h"
 #include "mainwindow/mainWindow.h"
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "support/FailingWrites.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/LinkLabel.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>

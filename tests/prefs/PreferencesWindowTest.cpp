@@ -1,12 +1,12 @@
-#include "app/IdleLockTimer.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "mainwindow/ColorSelector.h"
 #include "mainwindow/mainWindow.h"
 #include "prefs/UpDownArrows.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "ui/ColorSelector.h"
+#include "ui/IdleLockTimer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>

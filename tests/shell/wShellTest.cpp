@@ -1,20 +1,20 @@
 #include "shell/wShell.h"
 
-#include "app/LanguageColorizer.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuCommands.h"
-#include "app/ShellToolbar.h"
 #include "expansion/ExpansionWindowTestSupport.h"
 #include "expansion/wPlaceholdersEditor.h"
-#include "mainwindow/MyBevelButton.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
 #include "shell/ShellOutputView.h"
 #include "shell/ShellRunFormat.h"
 #include "shell/ShellRunPlayer.h"
+#include "shell/ShellToolbar.h"
 #include "shell/wShellRunEditor.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "ui/LanguageColorizer.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/MyBevelButton.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "support/AppFixture.h"
 
-#include "app/ResourceFolder.h"
-#include "app/UserMessage.h"
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
+#include "ui/ResourceFolder.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "app/PictureCanvas.h"
-#include "app/Pictures.h"
 #include "prefs/UpDownArrows.h"
 #include "tags/DateSelection.h"
 #include "tags/wDateSelection.h"
+#include "ui/PictureCanvas.h"
+#include "ui/Pictures.h"
 
 #include <QApplication>
 #include <QComboBox>

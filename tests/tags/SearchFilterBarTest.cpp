@@ -1,13 +1,13 @@
 #include "tags/SearchFilterBar.h"
 
 #include "SnippetFixture.h"
-#include "app/Pictures.h"
 #include "expansion/TextFieldAutocomplete.h"
-#include "mainwindow/ArrowButton.h"
-#include "mainwindow/closeButton.h"
 #include "support/TempLibrary.h"
 #include "tags/DateSelection.h"
 #include "tags/wDateSelection.h"
+#include "ui/ArrowButton.h"
+#include "ui/Pictures.h"
+#include "ui/closeButton.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "texttools/TextCommands.h"
 
 #include "TextWindowFixture.h"
-#include "app/MainMenuBar.h"
 #include "texttools/TextToolError.h"
 #include "texttools/wConcatLines.h"
 #include "texttools/wNumberLinesSettings.h"
 #include "texttools/wPrefixSuffixProcess.h"
 #include "texttools/wPrefixSuffixSettings.h"
 #include "texttools/wTextReplace.h"
+#include "ui/MainMenuBar.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,12 +1,12 @@
 #include "texttools/wFindReplace.h"
 
 #include "TextWindowFixture.h"
-#include "mainwindow/pSearchMenu.h"
 #include "store/Dictionary.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/TextCommands.h"
 #include "texttools/wPrefixSuffixProcess.h"
 #include "texttools/wTextReplace.h"
+#include "ui/pSearchMenu.h"
 
 #include <QCheckBox>
 #include <QClipboard>

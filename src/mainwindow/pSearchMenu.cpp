@@ -1,3 +1,0 @@
-#include "mainwindow/pSearchMenu.h"
-
-pSearchMenu::pSearchMenu(QWidget* parent) : QComboBox(parent) {}

@@ -1,0 +1,262 @@
+#include "ui/MenuCommands.h"
+
+#include "ui/MainMenuBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWindow>
+#include <optional>
+
+namespace {
+
+MenuCommands*& instanceSlot() {
+    static MenuCommands* commands = nullptr;
+    return commands;
+}
+
+enum class EditCommand { None, Undo, Cut, Copy, Paste, Clear, SelectAll };
+
+EditCommand editCommand(const QString& key) {
+    static const QHash<QString, EditCommand> commands = {
+        {QStringLiteral("editundo"), EditCommand::Undo},   {QStringLiteral("editcut"), EditCommand::Cut},
+        {QStringLiteral("editcopy"), EditCommand::Copy},   {QStringLiteral("editpaste"), EditCommand::Paste},
+        {QStringLiteral("editclear"), EditCommand::Clear}, {QStringLiteral("editselectall"), EditCommand::SelectAll},
+    };
+    return commands.value(key, EditCommand::None);
+}
+
+template <typename Edit> void clearSelection(Edit* edit) {
+    QTextCursor cursor = edit->textCursor();
+    cursor.removeSelectedText();
+    edit->setTextCursor(cursor);
+}
+
+// A line edit's own delete also takes the character after the cursor when nothing is selected.
+void clearSelection(QLineEdit* edit) {
+    edit->del();
+}
+
+template <typename Edit> bool runOnEdit(Edit* edit, EditCommand command) {
+    switch (command) {
+    case EditCommand::Undo:
+        edit->undo();
+        return true;
+    case EditCommand::Cut:
+        edit->cut();
+        return true;
+    case EditCommand::Copy:
+        edit->copy();
+        return true;
+    case EditCommand::Paste:
+        edit->paste();
+        return true;
+    case EditCommand::Clear:
+        clearSelection(edit);
+        return true;
+    case EditCommand::SelectAll:
+        edit->selectAll();
+        return true;
+    case EditCommand::None:
+        break;
+    }
+    return false;
+}
+
+bool runOnWebView(QWebEngineView* view, EditCommand command) {
+    QWebEnginePage::WebAction action = QWebEnginePage::NoWebAction;
+    switch (command) {
+    case EditCommand::Undo:
+        action = QWebEnginePage::Undo;
+        break;
+    case EditCommand::Cut:
+        action = QWebEnginePage::Cut;
+        break;
+    case EditCommand::Copy:
+        action = QWebEnginePage::Copy;
+        break;
+    case EditCommand::Paste:
+        action = QWebEnginePage::Paste;
+        break;
+    case EditCommand::SelectAll:
+        action = QWebEnginePage::SelectAll;
+        break;
+    case EditCommand::Clear:
+    case EditCommand::None:
+        return false;
+    }
+    if (!view->page())
+        return false;
+    view->page()->triggerAction(action);
+    return true;
+}
+
+} // namespace
+
+MenuCommands* MenuCommands::instance() {
+    MenuCommands*& slot = instanceSlot();
+    if (!slot) {
+        slot = new MenuCommands;
+        qAddPostRoutine([] {
+            delete instanceSlot();
+            instanceSlot() = nullptr;
+        });
+    }
+    return slot;
+}
+
+MenuCommands::MenuCommands() {
+    MainMenuBar* bar = MainMenuBar::instance();
+    for (QAction* item : bar->items()) {
+        if (item->menu() || item->isSeparator())
+            continue;
+        connect(item, &QAction::triggered, this, [this, item] { dispatch(item->objectName()); });
+    }
+    connect(bar, &MainMenuBar::aboutToShowMenu, this, &MenuCommands::refresh);
+    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::scheduleRefresh);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MenuCommands::scheduleRefresh);
+}
+
+void MenuCommands::addMenuHandler(QWidget* owner, const QString& itemName, Handler handler) {
+    if (!m_handlers.contains(owner))
+        connect(owner, &QObject::destroyed, this, [this, owner] { forget(owner); });
+    m_handlers[owner].insert(itemName.toLower(), std::move(handler));
+    scheduleRefresh();
+}
+
+void MenuCommands::addApplicationMenuHandler(QObject* owner, const QString& itemName, Handler handler) {
+    if (!m_handlers.contains(owner))
+        connect(owner, &QObject::destroyed, this, [this, owner] { forget(owner); });
+    m_applicationOwners.insert(owner, true);
+    m_handlers[owner].insert(itemName.toLower(), std::move(handler));
+    scheduleRefresh();
+}
+
+void MenuCommands::addEnablingPass(QObject* owner, EnablingPass pass, bool application) {
+    if (!m_handlers.contains(owner))
+        connect(owner, &QObject::destroyed, this, [this, owner] { forget(owner); });
+    m_handlers[owner];
+    m_passes.push_back({owner, std::move(pass), application});
+    scheduleRefresh();
+}
+
+void MenuCommands::forget(QObject* owner) {
+    m_handlers.remove(owner);
+    m_applicationOwners.remove(owner);
+    std::erase_if(m_passes, [owner](const Pass& pass) { return pass.owner == owner; });
+}
+
+bool MenuCommands::dispatch(const QString& itemName) {
+    const QString key = itemName.toLower();
+    QWidget* window = QApplication::activeWindow();
+    QWidget* focus = QApplication::focusWidget();
+
+    // Copies, because a handler may close its window and so drop its own entry.
+    const auto run = [this, &key](QObject* owner) -> std::optional<bool> {
+        const auto handlers = m_handlers.find(owner);
+        if (handlers == m_handlers.end())
+            return std::nullopt;
+        const auto handler = handlers->find(key);
+        if (handler == handlers->end())
+            return std::nullopt;
+        const Handler copy = *handler;
+        return copy();
+    };
+
+    for (QWidget* control = focus; control && control != window; control = control->parentWidget()) {
+        if (run(control).value_or(false))
+            return true;
+    }
+    if (routeStandardEditing(focus, key, true))
+        return true;
+    if (window && run(window).value_or(false))
+        return true;
+    const QList<QObject*> applicationOwners = m_applicationOwners.keys();
+    for (QObject* owner : applicationOwners) {
+        if (run(owner).value_or(false))
+            return true;
+    }
+    return false;
+}
+
+bool MenuCommands::isReachable(const QString& itemName) const {
+    const QString key = itemName.toLower();
+    const auto has = [this, &key](QObject* owner) {
+        const auto handlers = m_handlers.constFind(owner);
+        return handlers != m_handlers.constEnd() && handlers->contains(key);
+    };
+    QWidget* window = QApplication::activeWindow();
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* control = focus; control && control != window; control = control->parentWidget()) {
+        if (has(control))
+            return true;
+    }
+    if (routeStandardEditing(focus, key, false))
+        return true;
+    if (window && has(window))
+        return true;
+    for (auto it = m_applicationOwners.constBegin(); it != m_applicationOwners.constEnd(); ++it) {
+        if (has(it.key()))
+            return true;
+    }
+    return false;
+}
+
+bool MenuCommands::routeStandardEditing(QWidget* focus, const QString& key, bool perform) const {
+    const EditCommand command = editCommand(key);
+    if (command == EditCommand::None || !focus)
+        return false;
+    for (QWidget* w = focus; w; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<QWebEngineView*>(w))
+            return perform ? runOnWebView(view, command) : command != EditCommand::Clear;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
+        focus = combo->lineEdit();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return perform ? runOnEdit(line, command) : true;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return perform ? runOnEdit(plain, command) : true;
+    if (auto* rich = qobject_cast<QTextEdit*>(focus))
+        return perform ? runOnEdit(rich, command) : true;
+    return false;
+}
+
+void MenuCommands::refresh() {
+    m_refreshPending = false;
+    MainMenuBar* bar = MainMenuBar::instance();
+    for (QAction* item : bar->items()) {
+        if (item->isSeparator())
+            continue;
+        // Menus, and the toolkit's Quit, are available unless a pass says otherwise.
+        const bool enabled = item->menu() || item->menuRole() == QAction::QuitRole || isReachable(item->objectName());
+        if (item->isEnabled() != enabled)
+            item->setEnabled(enabled);
+    }
+    QWidget* window = QApplication::activeWindow();
+    const std::vector<Pass> passes = m_passes;
+    for (const Pass& pass : passes) {
+        if (pass.application)
+            pass.pass();
+    }
+    for (const Pass& pass : passes) {
+        if (!pass.application && pass.owner == window)
+            pass.pass();
+    }
+}
+
+void MenuCommands::scheduleRefresh() {
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshPending)
+            refresh();
+    });
+}

@@ -1,0 +1,3 @@
+#include "ui/pSearchMenu.h"
+
+pSearchMenu::pSearchMenu(QWidget* parent) : QComboBox(parent) {}
