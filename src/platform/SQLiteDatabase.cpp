@@ -1,6 +1,7 @@
 #include "platform/SQLiteDatabase.h"
 
 #include "platform/DatabaseFiles.h"
+#include "platform/QueryInterrupt.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SqliteHandles.h"
@@ -50,6 +51,11 @@ bool SQLiteDatabase::open(int flags) {
     }
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, 5000);
+    // Searches fold letter case in every script, on this connection as on the search connection.
+    if (!QueryInterrupt::installLike(m_db)) {
+        failOpen(SQLITE_ERROR, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
     if (!m_key.isEmpty() && !noteResult(sqlite3_key(m_db, m_key.data(), m_key.size()))) {
         close();
         return false;
