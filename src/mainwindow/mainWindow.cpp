@@ -198,7 +198,9 @@ void mainWindow::buildEditorColumn(QWidget* parent) {
     tSnippet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette editorPalette = tSnippet->palette();
     editorPalette.setColor(QPalette::Base, Qt::white);
-    editorPalette.setColor(QPalette::Text, Qt::black);
+    // Disabled (no snippet selected), the text keeps the desktop's disabled colour.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        editorPalette.setColor(group, QPalette::Text, Qt::black);
     // The selection stays visible while the editor does not have the focus.
     editorPalette.setColor(QPalette::Inactive, QPalette::Highlight,
                            editorPalette.color(QPalette::Active, QPalette::Highlight));
