@@ -323,10 +323,9 @@ void mainWindow::Event_Open() {
         database->registerPreferences();
 
     const QString frame = App::preference(QStringLiteral("mainWindow"));
+    // Without a stored frame, the frame is stored once the window is shown where it was placed.
     if (!frame.isEmpty())
         applyFrame(frame);
-    else
-        updateFramePreference();
 
     rFilter->applyFilterPreference();
     setItemCaption("ViewShowFilter", rFilter->filterShown() ? "Hide Filter" : "Show Filter");
@@ -348,7 +347,7 @@ void mainWindow::updatePreference() {
         m_frameWriter.start();
         return;
     }
-    if (opened)
+    if (opened && placed)
         updateFramePreference();
 }
 
@@ -356,6 +355,13 @@ void mainWindow::updateFramePreference() {
     const QRect frame = geometry();
     App::setPreference(QStringLiteral("mainWindow"),
                        WindowGeometry{frame.y(), frame.x(), frame.width(), frame.height()}.toText());
+}
+
+void mainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    placed = true;
+    // Before the window is mapped: its frame is stored once the platform has placed it.
+    QTimer::singleShot(0, this, &mainWindow::updatePreference);
 }
 
 void mainWindow::moveEvent(QMoveEvent* event) {
