@@ -399,6 +399,9 @@ QMap<QString, bool> itemsAsShown(QWidget* prompt) {
             continue;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
         EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); })) << top->text().toStdString();
+        // With VERBATIX_SCREENSHOT set, each open menu is saved there as a PNG.
+        if (const QString folder = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !folder.isEmpty())
+            menu->grab().save(folder + QStringLiteral("/lock-menu-") + menu->objectName() + QStringLiteral(".png"));
         for (QAction* item : menu->actions()) {
             if (!item->isSeparator() && item->isVisible())
                 shown.insert(item->objectName(), item->isEnabled());
