@@ -1,5 +1,7 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/ProgramIdentity.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
 #include "store/SnippetsDatabase.h"
@@ -21,11 +23,7 @@ int main(int argc, char** argv) {
     // Qt sees none of the arguments: each one is a file, even one that looks like a Qt option.
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
-    QApplication::setApplicationName(QStringLiteral("Verbatix"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Verbatix"));
-    QApplication::setApplicationVersion(
-        QStringLiteral("%1.%2.%3").arg(VERBATIX_VERSION_MAJOR).arg(VERBATIX_VERSION_MINOR).arg(VERBATIX_VERSION_BUG));
-    QApplication::setDesktopFileName(QStringLiteral(VERBATIX_IDENTIFIER));
+    ProgramIdentity::apply();
 
     // Files named on the command line are documents handed to the program.
     QStringList documents;
@@ -44,6 +42,9 @@ int main(int argc, char** argv) {
 
     App app;
     QObject::connect(&instance, &SingleInstance::documentsReceived, &app, &App::receiveDocuments);
+    // Ended by the desktop, the service manager or the terminal: as Quit, pending edits saved first.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &App::requestQuit);
     QTimer::singleShot(0, &app, [&app, documents] { app.start(documents); });
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 // filter bar shown with a search typed into it, the main window grabbed as the user sees it.
 // Run through scripts/screenshot, which gives it a private home folder and an X display.
 #include "app/App.h"
+#include "app/ProgramIdentity.h"
 #include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/mainWindow.h"
 #include "markdown/PreviewWebView.h"
@@ -54,9 +55,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     PreviewWebView::registerScheme();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Verbatix"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Verbatix"));
-    QApplication::setDesktopFileName(QStringLiteral(VERBATIX_IDENTIFIER));
+    ProgramIdentity::apply();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);

@@ -4,6 +4,7 @@
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
 #include "mainwindow/mainWindow.h"
+#include "markdown/HTMLParser.h"
 #include "markdown/PreviewWebView.h"
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
@@ -17,12 +18,14 @@
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/LanguageColorizer.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
 #include "ui/ResourceFolder.h"
+#include "ui/ResultInsertion.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -39,14 +42,26 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+#include <cstdlib>
 #include <utility>
 
 namespace {
 App* s_instance = nullptr;
+
+// Runs only when the program is ended by exit() while the application object lives: the toolkit does that when
+// the display connection breaks. The edit on screen is stored as the program's last act; nothing is asked.
+void storeEditOnAbruptExit() {
+    // Half of a command's result is never stored.
+    if (!s_instance || !s_instance->database || ResultInsertion::inProgress())
+        return;
+    if (mainWindow* window = mainWindow::instanceIfOpen(); window && window->ContentsChanged())
+        window->storeEditWithoutWindows();
+}
 
 QString saveDialogFile(const QString& proposedName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -70,6 +85,9 @@ void setItemEnabled(const char* name, bool enabled) {
 App::App() {
     Q_ASSERT(!s_instance);
     s_instance = this;
+    setInstance(this);
+    static const bool exitHookInstalled = std::atexit(storeEditOnAbruptExit) == 0;
+    Q_UNUSED(exitHookInstalled);
     quitApplication = [] {
         QCoreApplication::quit();
     };
@@ -95,29 +113,74 @@ App::~App() {
     if (database)
         database->close();
     s_instance = nullptr;
+    setInstance(nullptr);
 }
 
 App* App::instance() {
     return s_instance;
 }
 
-SnippetsDatabase* App::library() {
-    return s_instance ? s_instance->database.get() : nullptr;
+SnippetsDatabase* App::currentLibrary() const {
+    return database.get();
 }
 
-QString App::preference(const QString& key) {
-    SnippetsDatabase* database = library();
-    return database ? database->getPreferenceFor(key) : QString();
+IdleLockTimer* App::idleLockTimer() const {
+    return blokerTimer.get();
 }
 
-void App::setPreference(const QString& key, const QString& value) {
-    if (SnippetsDatabase* database = library())
-        database->setPreferenceFor(key, value);
+Keychain* App::libraryKeychain() const {
+    return keychain.get();
 }
 
-void App::restartIdleTimer() {
-    if (s_instance && s_instance->blokerTimer)
-        s_instance->blokerTimer->reset();
+const LanguageColorizer* App::regExColorizer() const {
+    return RegExColorizer.get();
+}
+
+const LanguageColorizer* App::verbatixColorizer() const {
+    return VerbatixColorizer.get();
+}
+
+std::atomic<bool>& App::textCommandRunning() {
+    return processingText;
+}
+
+bool App::isLocked() const {
+    return checkforpassword();
+}
+
+bool App::isClosingForLock() const {
+    return closingForLock;
+}
+
+void App::quitProgram() {
+    quitApplication();
+}
+
+QWidget* App::mainWindowIfOpen() const {
+    return mainWindow::instanceIfOpen();
+}
+
+void App::newSnippetFromFile(const QString& file) {
+    mainWindow::instance()->newSnippetFromFile(file);
+}
+
+void App::newSnippetFromShell() {
+    mainWindow::instance()->newSnippetFromShell();
+}
+
+bool App::newChangedSnippet(const QString& text) {
+    mainWindow* main = mainWindow::instance();
+    if (!main->addNewSnippet())
+        return false;
+    main->tSnippet->setPlainText(text);
+    // Set by program, the text would otherwise count as loaded and be lost at the next selection.
+    main->SetContentsChanged();
+    return true;
+}
+
+void App::expansionsChanged() {
+    if (mainWindow* main = mainWindow::instanceIfOpen())
+        main->refreshExpandMenu();
 }
 
 QString App::libraryFolderName() {
@@ -145,6 +208,7 @@ void App::Event_Open() {
         database = std::make_unique<SnippetsDatabase>(file);
     else
         database = std::make_unique<SnippetsDatabase>(folder, libraryFileName());
+    database->setPageMaker([](const QString& text) { return HTMLParser(text).Parse(false); });
     watchLibraryForDamage();
     const bool creationFailed = !database->creationError().isEmpty();
     if (creationFailed)
@@ -210,20 +274,28 @@ void App::Event_Close() {
     database.reset();
 }
 
-void App::Event_OpenDocument(const QString& file) {
+void App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
     if (checkforpassword())
         return;
-    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath());
+    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath(), readAsLatin1);
 }
 
 void App::openDocuments(const QStringList& files) {
     if (checkforpassword())
         return;
+    // A command's result going into the editor is put in whole before a new snippet settles that editor.
+    if (ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this, files] { openDocuments(files); });
+        return;
+    }
     const DocumentArguments sorted = DocumentArguments::sort(files);
+    QStringList readAsLatin1;
     for (const QString& document : sorted.documents)
-        Event_OpenDocument(document);
+        Event_OpenDocument(document, &readAsLatin1);
     if (!sorted.skipped.isEmpty())
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
+    if (!readAsLatin1.isEmpty())
+        UserMessage::show(mainWindow::latin1Message(readAsLatin1), mainWindow::instanceIfOpen());
 }
 
 void App::receiveDocuments(const QStringList& files) {
@@ -341,6 +413,7 @@ void App::awaitUnlock() {
             return;
         if (database->encryptionKey().matchesEntry(prompt->tPassword->text()))
             break;
+        UserMessage::show(QStringLiteral("Password Error\n\nThe password is not right. Please try again."));
     }
     m_lockPrompt.reset();
     if (m_keptMainWindow) {
@@ -422,6 +495,11 @@ void App::dobackup() {
         return;
     const QString target = chooseBackupFile(proposedBackupName(QDateTime::currentDateTime()));
     if (target.isEmpty())
+        return;
+    // The backup holds what is on screen; a save the library refuses has been told and stops it.
+    if (mainWindow* open = mainWindow::instanceIfOpen(); open && !open->checkForChanges())
+        return;
+    if (!database)
         return;
     mainWindow* window = mainWindow::instance();
     auto* sheet = new wBackupWindow(window);

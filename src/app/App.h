@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ProgramServices.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -16,8 +18,9 @@ class QWidget;
 class wPasswordEntry;
 
 // The root of the running program: it owns the library store, the idle-lock timer and the two
-// word-colouring definitions for the whole run. Everything reaches it through App::instance().
-class App : public QObject {
+// word-colouring definitions for the whole run. Windows reach it as ProgramServices; only the program's
+// start and the tests reach it through App::instance().
+class App : public QObject, public ProgramServices {
     Q_OBJECT
 public:
     App();
@@ -25,12 +28,6 @@ public:
 
     // The one application object; null before it is made and after it is gone.
     static App* instance();
-    // The open library of the running program, and one of its preferences (empty without a library).
-    static SnippetsDatabase* library();
-    static QString preference(const QString& key);
-    static void setPreference(const QString& key, const QString& value);
-    // Activity keeps the idle lock away: the timer starts its period again (nothing without a timer).
-    static void restartIdleTimer();
 
     // The library folder's name in the user's data folder, and the library file's name.
     static QString libraryFolderName();
@@ -62,8 +59,9 @@ public:
     void Event_Open();
     // Quit: commit and close the library.
     void Event_Close();
-    // A document handed to the program becomes a new snippet, unless the program is locked.
-    void Event_OpenDocument(const QString& file);
+    // A document handed to the program becomes a new snippet, unless the program is locked. A file read as
+    // Latin-1 is added to readAsLatin1 when given, else told at once.
+    void Event_OpenDocument(const QString& file, QStringList* readAsLatin1 = nullptr);
     // Files named on the command line: each document is opened; the others are named, with the reason,
     // in one message.
     void openDocuments(const QStringList& files);
@@ -71,9 +69,13 @@ public:
     // above, once the program has started and is unlocked.
     void receiveDocuments(const QStringList& files);
     // Hands over documents that arrived while starting, locked or rewriting the library.
-    void deliverPendingDocuments();
+    void deliverPendingDocuments() override;
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
+
+    // Quit, from a menu or a signal: the main window settles its edit and closes; a running prompt lets go of its
+    // loop.
+    void requestQuit();
 
     // When opening failed because the library is encrypted, supplies its key and connects again.
     void checkEncrypt();
@@ -104,6 +106,22 @@ public:
     // How soon a lock that had to wait for a dialog or a text command is tried again.
     static constexpr int lockRetryMilliseconds = 1000;
 
+    // What windows reach through ProgramServices.
+    SnippetsDatabase* currentLibrary() const override;
+    IdleLockTimer* idleLockTimer() const override;
+    Keychain* libraryKeychain() const override;
+    const LanguageColorizer* regExColorizer() const override;
+    const LanguageColorizer* verbatixColorizer() const override;
+    std::atomic<bool>& textCommandRunning() override;
+    bool isLocked() const override;
+    bool isClosingForLock() const override;
+    void quitProgram() override;
+    QWidget* mainWindowIfOpen() const override;
+    void newSnippetFromFile(const QString& file) override;
+    void newSnippetFromShell() override;
+    bool newChangedSnippet(const QString& text) override;
+    void expansionsChanged() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -119,8 +137,6 @@ private:
     // Closes the About box and its credits, which hold nothing; true when the credits' own modal loop
     // still has to end before the lock may go on.
     bool closeInformationWindows();
-    // Quitting from a menu: a running prompt must let go of its loop.
-    void requestQuit();
     // A library whose data cannot be read is reported (once, when first met) rather than shown as
     // empty; the user quits or goes on without writing to it.
     void watchLibraryForDamage();

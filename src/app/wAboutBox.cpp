@@ -55,7 +55,7 @@ wAboutBox::wAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setObjectName(QStringLiteral("wAboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(QStringLiteral("About Verbatix"));
     setFixedSize(600, 271);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);

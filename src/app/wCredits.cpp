@@ -38,7 +38,7 @@ wCredits::wCredits(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     setObjectName(QStringLiteral("wCredits"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    setWindowTitle(QStringLiteral("Untitled"));
+    setWindowTitle(QStringLiteral("Credits"));
     setFixedSize(358, 131);
 
     Label1 = new QLabel(QStringLiteral("This app uses wkhtmltopdf command line tool. You can get more information "

@@ -1,6 +1,6 @@
 #include "expansion/TextCompletion.h"
 
-#include "expansion/TextAutocompleteSource.h"
+#include "store/TextAutocompleteSource.h"
 
 CompletionStep completeKey(const FieldText& field, const QString& key, const CompletionSettings& settings,
                            TextAutocompleteSource* source) {

@@ -2,8 +2,8 @@
 
 #include "expansion/LeadingNumber.h"
 #include "expansion/PlaceholderPrompter.h"
-#include "expansion/TextExpanderDataSource.h"
 #include "platform/RegEx.h"
+#include "store/TextExpanderDataSource.h"
 
 #include <QLocale>
 #include <QMap>

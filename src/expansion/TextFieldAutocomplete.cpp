@@ -48,10 +48,6 @@ void TextFieldAutocomplete::addSpecialCharacters(const QStringList& characters) 
     sharedSpecialCharacters() = characters;
 }
 
-bool TextFieldAutocomplete::specialCharacter(const QString& key) {
-    return sharedSpecialCharacters().contains(key, Qt::CaseInsensitive);
-}
-
 bool TextFieldAutocomplete::event(QEvent* event) {
     // Tab must be seen before the widget turns it into a focus change.
     if (event->type() == QEvent::KeyPress) {

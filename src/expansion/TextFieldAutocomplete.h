@@ -29,7 +29,6 @@ public:
 
     // Keys every field types as a plain field would, never completing or reporting them.
     static void addSpecialCharacters(const QStringList& characters);
-    static bool specialCharacter(const QString& key);
 
     // The owner's answer for a key the field did not complete (Return is "\r", Tab "\t", Backspace "\b",
     // the arrow keys the characters 28 to 31); true means the key is dealt with.

@@ -1,13 +1,12 @@
 #include "expansion/wExpandTextEditor.h"
 
-#include "app/App.h"
 #include "expansion/ExpansionTextHighlighter.h"
 #include "expansion/LeadingNumber.h"
-#include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
 #include "ui/IdleLockTimer.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
-#include "ui/WindowGeometry.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -106,9 +105,9 @@ wExpandTextEditor::wExpandTextEditor(QWidget* parent)
     tExpandedText->setTabChangesFocus(true);
     tExpandedText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     tExpandedText->setEnabled(false);
-    App* app = App::instance();
+    ProgramServices* program = ProgramServices::instance();
     m_highlighter =
-        new ExpansionTextHighlighter(tExpandedText->document(), app ? app->VerbatixColorizer.get() : nullptr);
+        new ExpansionTextHighlighter(tExpandedText->document(), program ? program->verbatixColorizer() : nullptr);
 
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     placeControls(size());
@@ -134,8 +133,7 @@ wExpandTextEditor::wExpandTextEditor(QWidget* parent)
 wExpandTextEditor::~wExpandTextEditor() = default;
 
 SnippetsDatabase* wExpandTextEditor::database() const {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
+    return ProgramServices::library();
 }
 
 void wExpandTextEditor::Event_Open() {
@@ -163,7 +161,7 @@ void wExpandTextEditor::applyFrame(const QString& stored) {
     // never be closed, so the shared rule brings it back onto a screen.
     setMinimumSize(builtWidth, builtHeight);
     setMaximumSize(32000, 32000);
-    WindowGeometry::restore(this, stored, QRect(pos(), QSize(builtWidth, builtHeight)));
+    WindowPlacement::restore(this, stored, QRect(pos(), QSize(builtWidth, builtHeight)));
     setFixedSize(size());
 }
 
@@ -172,13 +170,7 @@ void wExpandTextEditor::updatePreference() {
     if (!opened || !isVisible())
         return;
     if (SnippetsDatabase* store = database())
-        store->setPreferenceFor(preferenceKey, frameText());
-}
-
-QString wExpandTextEditor::frameText() const {
-    // The same frame that applyFrame sets: the window's inside, without the window manager's border.
-    const QRect frame = geometry();
-    return WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
+        store->setPreferenceFor(preferenceKey, WindowPlacement::frameText(this));
 }
 
 QTreeWidgetItem* wExpandTextEditor::selectedRow() const {
@@ -262,7 +254,7 @@ void wExpandTextEditor::deleteRecord() {
 }
 
 void wExpandTextEditor::tName_TextChange() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
     if (QTreeWidgetItem* row = selectedRow())
         row->setText(0, tName->text());
 }
@@ -296,7 +288,7 @@ void wExpandTextEditor::bAdd_Action() {
 
 void wExpandTextEditor::tExpandedText_TextChange() {
     // The highlighter colours the tokens of the changed text itself.
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }
 
 void wExpandTextEditor::reject() {}
@@ -318,7 +310,7 @@ void wExpandTextEditor::showEvent(QShowEvent* event) {
 
 void wExpandTextEditor::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
     updatePreference();
 }
 
@@ -349,7 +341,7 @@ void wExpandTextEditor::placeControls(const QSize& area) {
 void wExpandTextEditor::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     placeControls(event->size());
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
     updatePreference();
 }
 

@@ -81,7 +81,6 @@ private:
     void placeControls(const QSize& area);
     void Event_Open();
     void applyFrame(const QString& stored);
-    QString frameText() const;
     void setFieldsEnabled(bool enabled);
     QTreeWidgetItem* selectedRow() const;
     SnippetsDatabase* database() const;

@@ -1,9 +1,9 @@
 #include "expansion/wPlaceholdersEditor.h"
 
-#include "app/App.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/PictureCanvas.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramServices.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -159,6 +159,20 @@ void wPlaceholdersEditor::Activate() {
         lEntries->setItem(row, valueColumn, new QTableWidgetItem(QString()));
     }
     procesed = true;
+    // The user types the first value straight away. The cell's editor opens once the list is on screen.
+    if (lEntries->rowCount() > 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QTableWidgetItem* first = lEntries->item(0, valueColumn);
+                if (!first || !isVisible())
+                    return;
+                // Becoming the current cell opens its editor.
+                lEntries->setFocus();
+                lEntries->setCurrentItem(first);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void wPlaceholdersEditor::updatevalues() {
@@ -215,13 +229,13 @@ void wPlaceholdersEditor::closeEvent(QCloseEvent* event) {
 }
 
 void wPlaceholdersEditor::lEntries_CellTextChange() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }
 
 void wPlaceholdersEditor::lEntries_Change() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }
 
 void wPlaceholdersEditor::Resizing() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }

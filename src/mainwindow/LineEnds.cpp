@@ -13,6 +13,10 @@ Style firstStyle(const QString& text) {
     return Style::LineFeed;
 }
 
+bool hasLineEnd(const QString& text) {
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 QString written(const QString& editorText, Style style) {
     switch (style) {
     case Style::LineFeed:

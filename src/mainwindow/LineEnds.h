@@ -9,6 +9,7 @@ enum class Style { LineFeed, CarriageReturnLineFeed, CarriageReturn };
 
 // The style of the text's first line end; a text without one takes line feeds.
 Style firstStyle(const QString& text);
+bool hasLineEnd(const QString& text);
 
 // The editor's text, whose line ends are all "\n", written with the style's line ends.
 QString written(const QString& editorText, Style style);

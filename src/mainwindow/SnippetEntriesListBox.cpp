@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QStyledItemDelegate>
 #include <QUrl>
+#include <limits>
 
 class SnippetTitleDelegate : public QStyledItemDelegate {
 public:
@@ -22,12 +23,15 @@ public:
         editor->setObjectName(QStringLiteral("titleEditor"));
         editor->setFrame(false);
         editor->setFont(option.font);
+        // A title is as long as the user made it; the field's default limit would cut it.
+        editor->setMaxLength(std::numeric_limits<int>::max());
         const int row = index.row();
         SnippetEntriesListBox* list = m_list;
         QObject::connect(editor, &QLineEdit::textEdited, list,
                          [list, row](const QString& text) { emit list->CellTextChange(row, text); });
         list->m_titleEditor = editor;
         list->m_editingRow = row;
+        list->m_titleBeforeEdit = list->m_entries->titleAt(row);
         return editor;
     }
 
@@ -126,16 +130,23 @@ bool SnippetEntriesListBox::edit(const QModelIndex& index, EditTrigger trigger, 
 }
 
 void SnippetEntriesListBox::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    const int row = m_editingRow;
+    const int row = editor == m_titleEditor ? m_editingRow : -1;
+    const QString before = m_titleBeforeEdit;
     if (editor == m_titleEditor) {
         m_titleEditor = nullptr;
         m_editingRow = -1;
+        m_titleBeforeEdit.clear();
     }
+    const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache;
     // Tab ends the edit here; moving on to edit the next title would also move the selection.
-    if (hint != QAbstractItemDelegate::RevertModelCache)
+    if (!cancelled)
         hint = QAbstractItemDelegate::NoHint;
     QListView::closeEditor(editor, hint);
-    if (row >= 0)
+    if (row < 0 || row >= m_entries->rowCount())
+        return;
+    if (cancelled)
+        emit CellEditCancelled(row);
+    else if (m_entries->titleAt(row) != before)
         emit CellLostFocus(row);
 }
 

@@ -41,7 +41,9 @@ signals:
     void Change();
     void DoubleClick();
     void CellTextChange(int row, const QString& text);
+    // A title edit ended with a changed title; or was cancelled (Escape), leaving the title as it was.
     void CellLostFocus(int row);
+    void CellEditCancelled(int row);
     // Local files of the drop, and its text when it has no files; raised once the drop has finished.
     void DropObject(const QStringList& files, const QString& text);
     // "Open in Separate Window" from the row's context menu.
@@ -67,4 +69,5 @@ private:
     SnippetListModel* m_entries;
     QPointer<QWidget> m_titleEditor;
     int m_editingRow = -1;
+    QString m_titleBeforeEdit;
 };

@@ -1,6 +1,5 @@
 #include "mainwindow/mainWindow.h"
 
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "expansion/TextFieldAutocomplete.h"
@@ -15,13 +14,16 @@
 #include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "tags/TagsEntriesListBox.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
-#include "ui/WindowGeometry.h"
+#include "ui/ProgramServices.h"
+#include "ui/ResultInsertion.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,7 +150,7 @@ mainWindow::~mainWindow() = default;
 
 void mainWindow::buildFilterBar(QWidget* parent) {
     rFilter = new SearchFilterBar(parent);
-    rFilter->setDatabase(App::library());
+    rFilter->setDatabase(ProgramServices::library());
     tSearch = rFilter->tSearch();
     closeButtonClean = rFilter->closeButtonClean();
     pmFilterMode = rFilter->pmFilterMode();
@@ -165,7 +167,7 @@ void mainWindow::buildFilterBar(QWidget* parent) {
 
 void mainWindow::buildTagColumn(QWidget* parent) {
     tagColumn = new TagColumn(parent);
-    tagColumn->setDatabase(App::library());
+    tagColumn->setDatabase(ProgramServices::library());
     // The editor pages begin where the column ends, one point into the snippet list's border.
     tagColumn->setFixedWidth(166);
     lTagEntries = tagColumn->lTagEntries();
@@ -191,7 +193,7 @@ void mainWindow::buildEditorColumn(QWidget* parent) {
     editPage->setObjectName(QStringLiteral("editPage"));
     auto* editLayout = new QVBoxLayout(editPage);
     editLayout->setContentsMargins(11, 8, 2, 9);
-    tSnippet = new QPlainTextEdit(editPage);
+    tSnippet = new SnippetTextEdit(editPage);
     tSnippet->setObjectName(QStringLiteral("tSnippet"));
     tSnippet->setFrameShape(QFrame::NoFrame);
     tSnippet->setTabChangesFocus(false);
@@ -319,10 +321,10 @@ void mainWindow::AddMenuHandlers() {
 }
 
 void mainWindow::Event_Open() {
-    if (SnippetsDatabase* database = App::library())
+    if (SnippetsDatabase* database = ProgramServices::library())
         database->registerPreferences();
 
-    const QString frame = App::preference(QStringLiteral("mainWindow"));
+    const QString frame = ProgramServices::preference(QStringLiteral("mainWindow"));
     // Without a stored frame, the frame is stored once the window is shown where it was placed.
     if (!frame.isEmpty())
         applyFrame(frame);
@@ -338,7 +340,7 @@ void mainWindow::Event_Open() {
 }
 
 void mainWindow::applyFrame(const QString& stored) {
-    WindowGeometry::restore(this, stored, geometry());
+    WindowPlacement::restore(this, stored, geometry());
 }
 
 void mainWindow::updatePreference() {
@@ -352,9 +354,7 @@ void mainWindow::updatePreference() {
 }
 
 void mainWindow::updateFramePreference() {
-    const QRect frame = geometry();
-    App::setPreference(QStringLiteral("mainWindow"),
-                       WindowGeometry{frame.y(), frame.x(), frame.width(), frame.height()}.toText());
+    ProgramServices::setPreference(QStringLiteral("mainWindow"), WindowPlacement::frameText(this));
 }
 
 void mainWindow::showEvent(QShowEvent* event) {
@@ -403,14 +403,19 @@ void mainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    App* app = App::instance();
+    ProgramServices* program = ProgramServices::instance();
     // Closed by the user, the program ends (there is nothing to reopen it from); the idle lock
     // reopens it later instead.
-    if (app && !app->closingForLock)
-        app->quitApplication();
+    if (program && !program->isClosingForLock())
+        program->quitProgram();
 }
 
 bool mainWindow::Event_Close() {
+    // A command's result going into the editor is settled whole: the close comes back once it is in.
+    if (ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this] { close(); });
+        return false;
+    }
     QPointer<mainWindow> self(this);
     if (!settleEdits(false)) {
         if (!self || keepsEditingRefusedSave())
@@ -503,5 +508,5 @@ bool mainWindow::_viewTags_Action() {
 }
 
 void mainWindow::resetIdleTimer() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }

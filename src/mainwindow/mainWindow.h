@@ -116,6 +116,9 @@ public:
     // Stores the snippet in the editor, an open title edit included; the changed mark stays as it is. False when
     // the library did not take it.
     bool updateSnippet();
+    // Stores the snippet in the editor touching no window (an open title edit counts with what was typed so far):
+    // for a program that is ending without its display.
+    bool storeEditWithoutWindows();
     // File > Save: stores the snippet and clears the changed mark, or keeps the mark and says the save failed.
     bool save();
     // Settles unsaved changes before the snippet in the editor is replaced or used: saves them (asking first
@@ -129,8 +132,11 @@ public:
     // Asks, then deletes the snippet in the editor and selects the row that takes its place.
     void deleteSnippet();
     // A file becomes a new, saved snippet with the file's text. Nothing happens without a file or for anything
-    // but a regular file; a file above 50 MB is refused with a message.
-    void newSnippetFromFile(const QString& file);
+    // but a regular file; a file above 50 MB is refused with a message. A file that is not UTF-8 is read as
+    // Latin-1 and told: added to readAsLatin1 when given (to be told with others), or at once.
+    void newSnippetFromFile(const QString& file, QStringList* readAsLatin1 = nullptr);
+    // Names the files that were read as Latin-1, for the user.
+    static QString latin1Message(const QStringList& files);
     void newSnippetFromShell();
     void newSnippetFromURL();
     // A question with two buttons; true only for the action button.
@@ -226,6 +232,8 @@ private:
     bool settleEdits(bool tellSaveError);
     // Replaces the editor's text; the snippet's line ends take the style of the text's first one.
     void showSnippetText(const QString& text);
+    // Text about to go into the editor: a text without line ends takes the style of its first one.
+    void takeLineEndsFrom(const QString& text);
 
     // Snippet commands.
     void VerbatixToolBar_Action(QAction* item);
@@ -289,6 +297,11 @@ private:
     bool m_contentsChanged = false;
     int m_textSize = 0;
     LineEnds::Style m_lineEnds = LineEnds::Style::LineFeed;
+    // False while the text has had no line end: the first one to arrive decides the style.
+    bool m_lineEndsKnown = false;
+    // The text last put into the editor, and the editor's reading of it then.
+    QString m_loadedText;
+    QString m_loadedEditorText;
     QString m_fontFamily;
     QColor m_textColor = Qt::black;
 };

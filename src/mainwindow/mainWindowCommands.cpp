@@ -1,5 +1,5 @@
 // The snippet commands of the main window: the File menu, Send Email and the toolbar.
-#include "app/App.h"
+#include "mainwindow/FileText.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
@@ -11,6 +11,7 @@
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/DocumentFileTypes.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ bool mainWindow::addNewSnippet() {
     if (!checkForChanges())
         return false;
     psEdit->setCurrentState(true);
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     const SnippetListEntry entry = database ? database->newSnippet() : SnippetListEntry();
     const bool added = !entry.first.isEmpty();
     if (added) {
@@ -98,14 +99,14 @@ void mainWindow::deleteSnippet() {
                                       QStringLiteral("Delete"), QStringLiteral("Cancel"));
     if (!self || !confirmed)
         return;
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!database || !database->removeEntryWithID(currentSnippetID)) {
         UserMessage::show(QStringLiteral("Delete Error\n\nThe snippet could not be deleted."), this);
         return;
     }
     resetStyle();
     lEntries->DoingChanges = true;
-    tSnippet->clear();
+    showSnippetText({});
     lEntries->DoingChanges = false;
     setContentsChanged(false);
     DockTile::reset();
@@ -119,7 +120,7 @@ void mainWindow::deleteSnippet() {
     }
 }
 
-void mainWindow::newSnippetFromFile(const QString& file) {
+void mainWindow::newSnippetFromFile(const QString& file, QStringList* readAsLatin1) {
     if (file.isEmpty())
         return;
     const SnippetImport::FileCheck check = SnippetImport::checkFile(file);
@@ -149,11 +150,31 @@ void mainWindow::newSnippetFromFile(const QString& file) {
     });
     if (!addNewSnippet() || !self)
         return;
-    showSnippetText(QString::fromUtf8(bytes));
+    const FileText::Decoded decoded = FileText::decode(bytes);
+    showSnippetText(decoded.text);
     if (!updateSnippet()) {
         SetContentsChanged();
         showSaveError();
     }
+    if (!self || !decoded.readAsLatin1)
+        return;
+    if (readAsLatin1)
+        readAsLatin1->append(file);
+    else
+        UserMessage::show(latin1Message({file}), this);
+}
+
+QString mainWindow::latin1Message(const QStringList& files) {
+    QStringList names;
+    for (const QString& file : files)
+        names << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(file));
+    return (files.size() == 1
+                ? QStringLiteral("A file was read as Latin-1\n\nIt is not UTF-8 text, so each of its bytes "
+                                 "became one character:\n\n")
+                : QStringLiteral("%1 files were read as Latin-1\n\nThey are not UTF-8 text, so each of "
+                                 "their bytes became one character:\n\n")
+                      .arg(files.size())) +
+           names.join(QLatin1Char('\n'));
 }
 
 void mainWindow::newSnippetFromShell() {
@@ -283,7 +304,7 @@ bool mainWindow::_fileduplicate_Action() {
     resetIdleTimer();
     if (lEntries->ListIndex() < 0 || !checkForChanges())
         return true;
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!database || !database->duplicateSnippetWithID(currentSnippetID)) {
         UserMessage::show(QStringLiteral("Duplicate Error\n\nThe snippet could not be duplicated."), this);
         return true;
@@ -316,7 +337,7 @@ bool mainWindow::exportToChosenFile(const QString& suggestedName, const QString&
                                     const std::function<bool(SnippetsDatabase&, const QString&)>& write) {
     QPointer<mainWindow> self(this);
     const QString file = chooseFileToSave(suggestedName, defaultSuffix);
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     // The save panel runs its own event loop, in which the window may have been closed.
     if (!self || file.isEmpty() || !database)
         return true;

@@ -1,7 +1,5 @@
 // The editor page of the main window: its style, change tracking, saving and settling, and the two pages.
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
-#include "expansion/TextExpanderDataSource.h"
 #include "expansion/TextExpanderHelper.h"
 #include "mainwindow/PageSelectorButton.h"
 #include "mainwindow/PreviewPane.h"
@@ -11,11 +9,14 @@
 #include "markdown/PreviewWebView.h"
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
+#include "store/TextExpanderDataSource.h"
 #include "tags/TagColumn.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/EditorPreferences.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QApplication>
@@ -36,11 +37,11 @@ QString editorOwnFontFamily() {
 class LibraryExpansions : public TextExpanderDataSource {
 public:
     std::optional<TextPair> textExpandForID(const QString& rowID) override {
-        SnippetsDatabase* database = App::library();
+        SnippetsDatabase* database = ProgramServices::library();
         return database ? database->textExpandForID(rowID) : std::nullopt;
     }
     std::optional<TextPair> textExpandForString(const QString& abbreviation) override {
-        SnippetsDatabase* database = App::library();
+        SnippetsDatabase* database = ProgramServices::library();
         return database ? database->textExpandForString(abbreviation) : std::nullopt;
     }
 };
@@ -60,12 +61,14 @@ TextExpanderDataSource* mainWindow::libraryExpansions() {
 
 void mainWindow::tSnippet_Open() {
     // The editor's style comes from the preferences row, which a library made a moment ago does not have yet.
-    if (SnippetsDatabase* database = App::library())
+    if (SnippetsDatabase* database = ProgramServices::library())
         database->registerPreferences();
     m_prompter = std::make_unique<PlaceholderDialogPrompter>();
     expanderHelper = std::make_unique<TextExpanderHelper>(libraryExpansions(), m_prompter.get());
     tSnippet->installEventFilter(this);
     connect(tSnippet, &QPlainTextEdit::textChanged, this, &mainWindow::tSnippet_TextChange);
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
+        connect(editor, &SnippetTextEdit::textArriving, this, &mainWindow::takeLineEndsFrom);
     // Only whether the editor has a selection matters to the menus, not every move of the caret.
     connect(tSnippet, &QPlainTextEdit::copyAvailable, this, &mainWindow::refreshMenus);
     connect(ppEditors, &QStackedWidget::currentChanged, this, &mainWindow::ppEditors_Change);
@@ -80,12 +83,12 @@ void mainWindow::resetStyle() {
 }
 
 void mainWindow::tSnippet_ResetStyle() {
-    const QString font = App::preference(QStringLiteral("Font"));
+    const QString font = ProgramServices::preference(QStringLiteral("Font"));
     if (!EditorPreferences::keepsEditorFont(font))
         m_fontFamily = font;
-    const auto color = EditorPreferences::color(App::preference(QStringLiteral("textColor")));
+    const auto color = EditorPreferences::color(ProgramServices::preference(QStringLiteral("textColor")));
     m_textColor = color ? QColor(color->red, color->green, color->blue) : QColor(Qt::black);
-    m_textSize = EditorPreferences::textSize(App::preference(QStringLiteral("fontsize")));
+    m_textSize = EditorPreferences::textSize(ProgramServices::preference(QStringLiteral("fontsize")));
     applyEditorFont();
 }
 
@@ -115,6 +118,7 @@ bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
         return false;
     QGuiApplication::clipboard()->setText(replacement->text);
     QTextCursor edit(tSnippet->document());
+    takeLineEndsFrom(replacement->text);
     edit.beginEditBlock();
     edit.setPosition(int(replacement->start));
     edit.setPosition(int(replacement->start + replacement->length), QTextCursor::KeepAnchor);
@@ -145,7 +149,17 @@ void mainWindow::applyEditorFont() {
     }
 }
 
+void mainWindow::takeLineEndsFrom(const QString& text) {
+    if (m_lineEndsKnown || !LineEnds::hasLineEnd(text))
+        return;
+    m_lineEnds = LineEnds::firstStyle(text);
+    m_lineEndsKnown = true;
+}
+
 void mainWindow::tSnippet_TextChange() {
+    // A line end typed into a text that had none: the text keeps line feeds from now on.
+    if (!m_lineEndsKnown && tSnippet->blockCount() > 1)
+        m_lineEndsKnown = true;
     if (lEntries->DoingChanges || importingFile)
         return;
     renderPreviews(false, true);
@@ -168,23 +182,41 @@ void mainWindow::SetContentsChanged() {
 }
 
 QString mainWindow::snippetText() const {
-    return LineEnds::written(TextCommands::editorText(tSnippet), m_lineEnds);
+    const QString shown = TextCommands::editorText(tSnippet);
+    // The editor shows every line end alike; a text the user has not changed is stored as it came.
+    if (shown == m_loadedEditorText)
+        return m_loadedText;
+    return LineEnds::written(shown, m_lineEnds);
 }
 
 void mainWindow::showSnippetText(const QString& text) {
     m_lineEnds = LineEnds::firstStyle(text);
-    tSnippet->setPlainText(text);
+    m_lineEndsKnown = LineEnds::hasLineEnd(text);
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
+        editor->loadText(text);
+    else
+        tSnippet->setPlainText(text);
+    m_loadedText = text;
+    m_loadedEditorText = TextCommands::editorText(tSnippet);
+    if (m_loadedEditorText == text)
+        m_loadedEditorText = text; // one copy of a long text, not two
 }
 
 bool mainWindow::updateSnippet() {
     // A title still being typed is part of the snippet; its shortcut may ask for placeholder values.
     QPointer<mainWindow> self(this);
     lEntries->commitTitleEdit();
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!self || !database)
         return false;
     return database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle, QString::number(m_textSize),
                                       tagColumn->tags());
+}
+
+bool mainWindow::storeEditWithoutWindows() {
+    SnippetsDatabase* database = ProgramServices::library();
+    return database && database->saveSnippetForID(currentSnippetID, snippetText(), currentTitle,
+                                                  QString::number(m_textSize), tagColumn->tags());
 }
 
 void mainWindow::showSaveError() {
@@ -211,7 +243,7 @@ bool mainWindow::checkForChanges() {
 bool mainWindow::settleEdits(bool tellSaveError) {
     if (ContentsChanged()) {
         bool update = true;
-        if (EditorPreferences::asksBeforeSaving(App::preference(QStringLiteral("savechanges")))) {
+        if (EditorPreferences::asksBeforeSaving(ProgramServices::preference(QStringLiteral("savechanges")))) {
             update = showDialog(QStringLiteral("Do you want to save the last modified snippet?"),
                                 QStringLiteral("If you don't save, your changes will be lost."),
                                 QStringLiteral("Update"), QStringLiteral("Discard"));
@@ -223,7 +255,7 @@ bool mainWindow::settleEdits(bool tellSaveError) {
                     showSaveError();
                 return false;
             }
-        } else if (SnippetsDatabase* database = App::library()) {
+        } else if (SnippetsDatabase* database = ProgramServices::library()) {
             SnippetListModel* entries = lEntries->entries();
             const int row = entries->idAt(lastSelectedRow) == currentSnippetID ? lastSelectedRow
                                                                                : entries->rowForID(currentSnippetID);

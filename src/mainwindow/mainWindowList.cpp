@@ -1,5 +1,4 @@
 // The snippet list of the main window: filling, selection and loading, titles, keys, clicks, drops and drags.
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -11,6 +10,8 @@
 #include "tags/TagColumn.h"
 #include "texttools/wFindReplace.h"
 #include "ui/EditorPreferences.h"
+#include "ui/ProgramServices.h"
+#include "ui/UserMessage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,11 @@ void mainWindow::lEntries_Open() {
     connect(lEntries, &SnippetEntriesListBox::DoubleClick, this, &mainWindow::lEntries_DoubleClick);
     connect(lEntries, &SnippetEntriesListBox::CellTextChange, this, &mainWindow::lEntries_CellTextChange);
     connect(lEntries, &SnippetEntriesListBox::CellLostFocus, this, &mainWindow::lEntries_CellLostFocus);
+    connect(lEntries, &SnippetEntriesListBox::CellEditCancelled, this, [this](int row) {
+        // What was typed before Escape followed each key; the title goes back to the list's.
+        if (lEntries->entries()->idAt(row) == currentSnippetID)
+            currentTitle = lEntries->entries()->titleAt(row);
+    });
     connect(lEntries, &SnippetEntriesListBox::DropObject, this, &mainWindow::lEntries_DropObject);
     connect(lEntries, &SnippetEntriesListBox::OpenRowWindow, this, &mainWindow::openSnippetWindow);
     lEntries->KeyDown = [this](QKeyEvent* event) {
@@ -44,7 +50,7 @@ void mainWindow::loadAllEntries() {
     // The whole list replaces whatever a search still running would have shown.
     rFilter->cancelSearch();
     rowAfterSearch.reset();
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
 }
 
@@ -102,7 +108,7 @@ void mainWindow::loadSnippet(int row) {
     currentSnippetID = entries->idAt(row);
     lastSelectedRow = row;
     currentTitle = entries->titleAt(row);
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     const SnippetContent content = database ? database->retrieveSnippetForID(currentSnippetID) : SnippetContent();
 
     lEntries->DoingChanges = true;
@@ -178,11 +184,14 @@ void mainWindow::lEntries_CellLostFocus(int row) {
 void mainWindow::lEntries_DropObject(const QStringList& files, const QString& text) {
     if (!files.isEmpty()) {
         QPointer<mainWindow> self(this);
+        QStringList readAsLatin1;
         for (const QString& file : SnippetImport::droppedFiles(files)) {
-            newSnippetFromFile(file);
+            newSnippetFromFile(file, &readAsLatin1);
             if (!self)
                 return;
         }
+        if (!readAsLatin1.isEmpty())
+            UserMessage::show(latin1Message(readAsLatin1), this);
         return;
     }
     if (!addNewSnippet())
@@ -192,7 +201,7 @@ void mainWindow::lEntries_DropObject(const QStringList& files, const QString& te
 }
 
 QString mainWindow::lEntries_DragRow(int row) {
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     return database ? database->retrieveSnippetForID(lEntries->entries()->idAt(row)).text : QString();
 }
 

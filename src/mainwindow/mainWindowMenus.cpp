@@ -1,5 +1,4 @@
 // Menu enabling of the main window, its View and Window commands, and Edit > Expand.
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
 #include "expansion/wExpandTextEditor.h"
@@ -15,6 +14,7 @@
 #include "texttools/TextCommands.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -98,7 +98,7 @@ void mainWindow::refreshExpandMenu() {
         if ((*it)->parent() == menu)
             delete *it;
     }
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!database)
         return;
     for (const auto& [title, id] : database->getAllExpandedRecords()) {
@@ -135,6 +135,7 @@ void mainWindow::DoExpandText(const QString& id) {
     if (tSnippet->document()->revision() != revision || TextCommands::editorText(tSnippet) != area.text)
         return;
     QTextCursor edit(tSnippet->document());
+    takeLineEndsFrom(replacement->text);
     edit.beginEditBlock();
     edit.setPosition(int(replacement->start));
     edit.insertText(replacement->text);

@@ -1,26 +1,25 @@
 #include "mainwindow/wHelper.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/SnippetTextEdit.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgramServices.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 
 wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("wHelper"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Untitled"));
-    setMinimumSize(378, 400);
-    setMaximumSize(32000, 32000);
-    resize(378, 400);
     MainMenuBar::instance()->attachTo(this);
 
-    tSnippet = new QPlainTextEdit(this);
+    tSnippet = new SnippetTextEdit(this);
     tSnippet->setObjectName(QStringLiteral("tSnippet"));
     tSnippet->setReadOnly(true);
     tSnippet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -38,6 +37,10 @@ wHelper::wHelper(QWidget* parent) : QMainWindow(parent) {
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     tSnippet->setPalette(palette);
     setCentralWidget(tSnippet);
+    // The sizes are the text's: the menu bar comes on top of them.
+    tSnippet->setMinimumSize(378, 400);
+    setMaximumSize(32000, 32000);
+    resize(378, 400 + menuBar()->sizeHint().height());
 
     MenuCommands::instance()->addMenuHandler(this, QStringLiteral("filecloseWindow"),
                                              [this] { return _filecloseWindow_Action(); });
@@ -63,7 +66,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
         open->activateWindow();
         return open;
     }
-    SnippetsDatabase* store = App::instance() ? App::instance()->database.get() : nullptr;
+    SnippetsDatabase* store = ProgramServices::library();
     if (!store)
         return nullptr;
     const SnippetContent content = store->retrieveSnippetForID(id);
@@ -72,7 +75,7 @@ wHelper* wHelper::openSnippet(const QString& id, const QString& title) {
     helper->id = id;
     helper->addWindowMenuEntry();
     helper->show();
-    helper->tSnippet->setPlainText(content.text);
+    static_cast<SnippetTextEdit*>(helper->tSnippet)->loadText(content.text);
     return helper;
 }
 

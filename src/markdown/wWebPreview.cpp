@@ -6,6 +6,7 @@
 #include "ui/PreviewWindowSupport.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace {
@@ -28,12 +29,13 @@ wWebPreview* wWebPreview::existingInstance() {
 wWebPreview::wWebPreview() : m_htmlRender(new PreviewWebView(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Web Preview"));
-    setMinimumSize(600, 400);
-    setMaximumSize(32000, 32000);
-    resize(600, 400);
-    m_htmlRender->setObjectName(QStringLiteral("htmlRender"));
-    setCentralWidget(m_htmlRender);
     MainMenuBar::instance()->attachTo(this);
+    m_htmlRender->setObjectName(QStringLiteral("htmlRender"));
+    // The sizes are the page's: the menu bar comes on top of them.
+    m_htmlRender->setMinimumSize(600, 400);
+    setCentralWidget(m_htmlRender);
+    setMaximumSize(32000, 32000);
+    resize(600, 400 + menuBar()->sizeHint().height());
     AddMenuHandlers();
 }
 

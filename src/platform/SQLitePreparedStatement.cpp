@@ -24,12 +24,6 @@ void SQLitePreparedStatement::bindNull(int index) {
     m_database->noteResult(sqlite3_bind_null(m_statement.get(), index + 1));
 }
 
-void SQLitePreparedStatement::bindBlob(int index, const QByteArray& value) {
-    rewind();
-    m_database->noteResult(
-        sqlite3_bind_blob(m_statement.get(), index + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT));
-}
-
 bool SQLitePreparedStatement::sqlExecute() {
     rewind();
     m_database->clearError();

@@ -15,7 +15,6 @@ public:
 
     void bind(int index, const QString& value);
     void bindNull(int index);
-    void bindBlob(int index, const QByteArray& value);
     // Runs the statement to its end; false (with the connection's error state set) on failure.
     bool sqlExecute();
     // The cursor on the first row, or nullptr when the statement fails.

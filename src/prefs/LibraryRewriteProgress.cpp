@@ -1,7 +1,7 @@
 #include "prefs/LibraryRewriteProgress.h"
 
-#include "app/App.h"
 #include "ui/IdleLockTimer.h"
+#include "ui/ProgramServices.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -53,8 +53,8 @@ bool LibraryRewriteProgress::run(QWidget* parent, const QString& label, const st
     QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
     // The program must not lock itself while the library changes under it.
     QTimer keepAwake;
-    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &App::restartIdleTimer);
-    App::restartIdleTimer();
+    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &ProgramServices::restartIdleTimer);
+    ProgramServices::restartIdleTimer();
     keepAwake.start(1000);
     running = true;
     worker->start();
@@ -65,8 +65,8 @@ bool LibraryRewriteProgress::run(QWidget* parent, const QString& label, const st
     sheet.m_finished = true;
     sheet.hide();
     QApplication::restoreOverrideCursor();
-    if (App* app = App::instance())
-        app->deliverPendingDocuments();
+    if (ProgramServices* program = ProgramServices::instance())
+        program->deliverPendingDocuments();
     return changed;
 }
 

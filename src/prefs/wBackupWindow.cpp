@@ -1,10 +1,10 @@
 #include "prefs/wBackupWindow.h"
 
-#include "app/App.h"
 #include "platform/SQLiteBackup.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/PictureCanvas.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QCloseEvent>
@@ -58,7 +58,7 @@ wBackupWindow::~wBackupWindow() = default;
 
 void wBackupWindow::progress(double percent, bool& cancel) {
     // A copy that advances is activity: the idle lock waits for it.
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
     pProgress->setValue(static_cast<int>(percent));
     cancel = cancelState;
     if (cancelState)

@@ -1,10 +1,10 @@
 #include "prefs/wEncrypt.h"
 
-#include "app/App.h"
 #include "prefs/LibraryEncryption.h"
 #include "prefs/LibraryRewriteProgress.h"
 #include "store/SnippetsDatabase.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QApplication>
@@ -78,14 +78,14 @@ wEncrypt::~wEncrypt() {
 }
 
 void wEncrypt::PushButton1_Action() {
-    App* app = App::instance();
-    if (!app || !app->database || !app->keychain)
+    ProgramServices* program = ProgramServices::instance();
+    if (!program || !program->currentLibrary() || !program->libraryKeychain())
         return;
-    const EncryptionResult result =
-        encryptLibrary(*app->database, *app->keychain, tPassword->text(), tPasswordConfirm->text(),
-                       cbSaveKeychain->isChecked(), [this](const std::function<bool()>& rewrite) {
-                           return LibraryRewriteProgress::run(this, QStringLiteral("Encrypting the library…"), rewrite);
-                       });
+    const EncryptionResult result = encryptLibrary(
+        *program->currentLibrary(), *program->libraryKeychain(), tPassword->text(), tPasswordConfirm->text(),
+        cbSaveKeychain->isChecked(), [this](const std::function<bool()>& rewrite) {
+            return LibraryRewriteProgress::run(this, QStringLiteral("Encrypting the library…"), rewrite);
+        });
     for (const QString& message : result.messages)
         UserMessage::show(message, this);
     if (!result.encrypted)

@@ -1,6 +1,5 @@
 #include "prefs/wPreferences.h"
 
-#include "app/App.h"
 #include "expansion/LeadingNumber.h"
 #include "prefs/PreferenceTexts.h"
 #include "prefs/UpDownArrows.h"
@@ -9,6 +8,7 @@
 #include "ui/IdleLockTimer.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 
 #include <QCheckBox>
@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <utility>
 
@@ -84,10 +85,10 @@ wPreferences* wPreferences::instanceIfOpen() {
 }
 
 bool wPreferences::_filepreferences_Action() {
-    App* app = App::instance();
-    if (app && app->checkforpassword())
+    ProgramServices* program = ProgramServices::instance();
+    if (program && program->isLocked())
         return false;
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
     wPreferences* window = instance();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
@@ -198,7 +199,16 @@ wPreferences::wPreferences()
 void wPreferences::cbFont_Open() {
     cbFont->addItem(QStringLiteral("System"));
     cbFont->insertSeparator(1);
-    cbFont->addItems(QFontDatabase::families());
+    // A family made by several foundries comes as "Name [foundry]" once for each; the name alone picks
+    // one of them, so each family is a row once.
+    static const QRegularExpression foundry(QStringLiteral(R"(\s*\[[^\]]*\]$)"));
+    QStringList families;
+    for (QString family : QFontDatabase::families()) {
+        family.remove(foundry);
+        if (!families.contains(family))
+            families << family;
+    }
+    cbFont->addItems(families);
     cbFont->setEditText(QStringLiteral("System"));
 }
 
@@ -250,13 +260,14 @@ void wPreferences::AddMenuHandlers() {
 }
 
 void wPreferences::Event_Open() {
-    cbFont->setEditText(PreferenceTexts::titleCase(App::preference(QStringLiteral("font"))));
-    cbSize->setEditText(App::preference(QStringLiteral("fontsize")));
-    const PreferenceTexts::Rgb color = PreferenceTexts::colorFromText(App::preference(QStringLiteral("textColor")));
+    cbFont->setEditText(PreferenceTexts::titleCase(ProgramServices::preference(QStringLiteral("font"))));
+    cbSize->setEditText(ProgramServices::preference(QStringLiteral("fontsize")));
+    const PreferenceTexts::Rgb color =
+        PreferenceTexts::colorFromText(ProgramServices::preference(QStringLiteral("textColor")));
     cColorSelector->setCurrentColor(QColor(color.red, color.green, color.blue));
     cbChangesByDefault->setChecked(
-        PreferenceTexts::savesChangesByDefault(App::preference(QStringLiteral("savechanges"))));
-    const QString idle = App::preference(QStringLiteral("idle"));
+        PreferenceTexts::savesChangesByDefault(ProgramServices::preference(QStringLiteral("savechanges"))));
+    const QString idle = ProgramServices::preference(QStringLiteral("idle"));
     if (!idle.isEmpty())
         tfLockMinutes->setText(idle);
 }
@@ -280,29 +291,29 @@ void wPreferences::saveDefaults() {
         const QString name = cbFont->itemText(row);
         // The separator row has no text; an empty field names no font.
         if (!name.isEmpty() && name.compare(font, Qt::CaseInsensitive) == 0) {
-            App::setPreference(QStringLiteral("font"), PreferenceTexts::titleCase(font));
+            ProgramServices::setPreference(QStringLiteral("font"), PreferenceTexts::titleCase(font));
             break;
         }
     }
     const QString size = cbSize->currentText();
-    App::setPreference(QStringLiteral("fontsize"), size);
+    ProgramServices::setPreference(QStringLiteral("fontsize"), size);
     const QColor color = cColorSelector->currentColor();
-    App::setPreference(QStringLiteral("textcolor"),
-                       PreferenceTexts::colorText({color.red(), color.green(), color.blue()}));
-    App::setPreference(QStringLiteral("savechanges"),
-                       cbChangesByDefault->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+    ProgramServices::setPreference(QStringLiteral("textcolor"),
+                                   PreferenceTexts::colorText({color.red(), color.green(), color.blue()}));
+    ProgramServices::setPreference(QStringLiteral("savechanges"),
+                                   cbChangesByDefault->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
     const QString minutes = tfLockMinutes->text();
-    App::setPreference(QStringLiteral("idle"), minutes);
+    ProgramServices::setPreference(QStringLiteral("idle"), minutes);
 
     if (const EditorStyleApplier apply = editorStyleApplier())
         apply(font, leadingInt(size), color);
 
-    App* app = App::instance();
-    if (app && app->blokerTimer) {
+    ProgramServices* program = ProgramServices::instance();
+    if (IdleLockTimer* timer = program ? program->idleLockTimer() : nullptr) {
         // Counted afresh from this moment; this also arms a timer that a manual lock left stopped.
-        app->blokerTimer->setEnabled(false);
-        app->blokerTimer->setPeriod(IdleLockTimer::periodForPreference(minutes));
-        app->blokerTimer->setEnabled(true);
+        timer->setEnabled(false);
+        timer->setPeriod(IdleLockTimer::periodForPreference(minutes));
+        timer->setEnabled(true);
     }
 }
 

@@ -102,6 +102,9 @@ void ShellOutputView::appendOutput(const QString& text) {
         setUndoRedoEnabled(false);
         m_changing = false;
         setDropped(true);
+    } else if (!m_dropped && leavesOutEarlierOutput()) {
+        // The shown part goes only when the rest is shown, but keptOutput() already leaves it out.
+        setDropped(true);
     }
     if (!m_showTimer.isActive())
         m_showTimer.start();
@@ -184,6 +187,16 @@ QString ShellOutputView::joinedText(int from, int to) const {
         text += QStringView(block.text()).mid(start, end - start);
     }
     return text;
+}
+
+bool ShellOutputView::leavesOutEarlierOutput() const {
+    const QTextDocument* doc = document();
+    // The shown text has at most as many characters and line ends as the document has, so most calls
+    // need not join it.
+    if (doc->characterCount() - 1 + m_pending.size() <= characterLimit &&
+        doc->blockCount() - 1 + m_pending.count(u'\n') < lineLimit)
+        return false;
+    return keptStart(joinedText(0, doc->characterCount() - 1) + m_pending) > 0;
 }
 
 QString ShellOutputView::keptOutput() const {

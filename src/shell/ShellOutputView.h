@@ -40,6 +40,8 @@ private:
     void showPendingSlice();
     void trimToLimits();
     void setDropped(bool dropped);
+    // Whether keptOutput() would leave out some of what is shown and waiting.
+    bool leavesOutEarlierOutput() const;
     void placeNotice();
     QString joinedText(int from, int to) const;
 

@@ -1,9 +1,7 @@
 #include "shell/wShell.h"
 
-#include "app/App.h"
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/wExpandTextEditor.h"
-#include "mainwindow/mainWindow.h"
 #include "shell/ShellDriver.h"
 #include "shell/ShellOutputView.h"
 #include "shell/ShellRunManagement.h"
@@ -11,6 +9,7 @@
 #include "shell/ShellToolbar.h"
 #include "shell/wShellRunEditor.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/LanguageColorizer.h"
@@ -18,6 +17,8 @@
 #include "ui/MenuCommands.h"
 #include "ui/MyBevelButton.h"
 #include "ui/Pictures.h"
+#include "ui/ProgramServices.h"
+#include "ui/ResultInsertion.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -73,7 +75,8 @@ public:
 protected:
     void highlightBlock(const QString& text) override {
         static const QRegularExpression word(QStringLiteral("\\{[a-z]*\\}"));
-        const LanguageColorizer* colorizer = App::instance() ? App::instance()->VerbatixColorizer.get() : nullptr;
+        ProgramServices* program = ProgramServices::instance();
+        const LanguageColorizer* colorizer = program ? program->verbatixColorizer() : nullptr;
         for (auto it = word.globalMatch(text, 0, QRegularExpression::NormalMatch,
                                         QRegularExpression::DontCheckSubjectStringMatchOption);
              it.hasNext();) {
@@ -124,7 +127,8 @@ wShell::wShell(QWidget* parent)
     buildControls(central);
     central->installEventFilter(this);
     setMaximumSize(32000, 32000);
-    resize(builtWidth, builtHeight + MainShellToolbar->sizeHint().height());
+    // The built content area under the menu bar and the toolbar.
+    resize(builtWidth, builtHeight + menuBar()->sizeHint().height() + MainShellToolbar->sizeHint().height());
 
     m_player = new ShellRunPlayer(*m_driver, store(), prompter(), this);
     connect(m_player, &ShellRunPlayer::stepped, this, &wShell::resetIdleTimer);
@@ -163,8 +167,7 @@ int wShell::shellSession() {
 }
 
 SnippetsDatabase* wShell::store() {
-    App* app = App::instance();
-    return app ? app->database.get() : nullptr;
+    return ProgramServices::library();
 }
 
 PlaceholderPrompter* wShell::prompter() {
@@ -174,7 +177,7 @@ PlaceholderPrompter* wShell::prompter() {
 }
 
 void wShell::resetIdleTimer() {
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
 }
 
 void wShell::buildControls(QWidget* central) {
@@ -307,19 +310,21 @@ void wShell::bindMenuHandlers() {
     commands->addMenuHandler(this, QStringLiteral("FileNewSnippetfromFile…"), [this] {
         const QString file = QFileDialog::getOpenFileName(this);
         // The snippet goes to the main window, brought back when it was closed.
-        if (!file.isEmpty())
-            mainWindow::instance()->newSnippetFromFile(file);
+        ProgramServices* program = ProgramServices::instance();
+        if (program && !file.isEmpty())
+            program->newSnippetFromFile(file);
         return true;
     });
     commands->addMenuHandler(this, QStringLiteral("FileNewSnippetfromShell…"), [] {
-        mainWindow::instance()->newSnippetFromShell();
+        if (ProgramServices* program = ProgramServices::instance())
+            program->newSnippetFromShell();
         return true;
     });
     commands->addMenuHandler(this, QStringLiteral("ViewTextExpansionEditor"), [] {
         wExpandTextEditor::instance()->exec();
         // Edit > Expand lists the expansions as they are now.
-        if (mainWindow* main = mainWindow::instanceIfOpen())
-            main->refreshExpandMenu();
+        if (ProgramServices* program = ProgramServices::instance())
+            program->expansionsChanged();
         return true;
     });
     commands->addEnablingPass(this, [] {
@@ -485,17 +490,19 @@ void wShell::mOutput_Action(QAction* item) {
 void wShell::createSnippet(bool toClipboard) {
     if (m_closing)
         return;
+    // The main window's editor may be taking a command's result: the new snippet waits until it is in.
+    if (!toClipboard && ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this] { createSnippet(false); });
+        return;
+    }
     const QString text = tResult->keptOutput();
     if (toClipboard) {
         QGuiApplication::clipboard()->setText(text);
     } else {
-        mainWindow* main = mainWindow::instance();
         // No snippet (a failed save, already reported): the window and its output stay.
-        if (!main->addNewSnippet())
+        ProgramServices* program = ProgramServices::instance();
+        if (!program || !program->newChangedSnippet(text))
             return;
-        main->tSnippet->setPlainText(text);
-        // Set by program, the text would otherwise count as loaded and be lost at the next selection.
-        main->SetContentsChanged();
     }
     closeLater();
 }

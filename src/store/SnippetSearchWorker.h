@@ -2,7 +2,6 @@
 
 #include "platform/SecretKey.h"
 #include "store/StoreTypes.h"
-#include "tags/SearchRequest.h"
 
 #include <QDate>
 #include <QList>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "expansion/TextAutocompleteSource.h"
-#include "expansion/TextExpanderDataSource.h"
 #include "platform/SQLiteDatabase.h"
 #include "store/Dictionary.h"
 #include "store/StoreTypes.h"
+#include "store/TextAutocompleteSource.h"
+#include "store/TextExpanderDataSource.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,6 +36,10 @@ public:
 
     // "Now" for the relative date ranges of the search; tests pin it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // How a snippet's text becomes the HTML page that the HTML, PDF, RTF and Word exports write (the Markdown
+    // converter, given by the program); without one those exports fail and leave the target untouched.
+    using PageMaker = std::function<QString(const QString& text)>;
+    void setPageMaker(PageMaker maker) { m_pageMaker = std::move(maker); }
 
     // Preferences row.
     void registerPreferences();
@@ -120,4 +124,5 @@ private:
 
     QString m_creationError;
     std::function<QDateTime()> m_clock;
+    PageMaker m_pageMaker;
 };

@@ -1,4 +1,3 @@
-#include "markdown/HTMLParser.h"
 #include "platform/ExportToolRunner.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
@@ -70,14 +69,17 @@ std::optional<QByteArray> snippetText(SnippetsDatabase& database, const QString&
     return row->bytesValue(0);
 }
 
-QByteArray pageFor(const QByteArray& text) {
-    return HTMLParser(QString::fromUtf8(text)).Parse(false).toUtf8();
+// The page in UTF-8; none without a page maker.
+std::optional<QByteArray> pageFor(const SnippetsDatabase::PageMaker& maker, const QByteArray& text) {
+    if (!maker)
+        return std::nullopt;
+    return maker(QString::fromUtf8(text)).toUtf8();
 }
 
 enum class PandocFormat { RTF, Word };
 
-bool exportThroughPandoc(SnippetsDatabase& database, const QString& targetFile, const QString& rowID,
-                         PandocFormat format) {
+bool exportThroughPandoc(SnippetsDatabase& database, const SnippetsDatabase::PageMaker& maker,
+                         const QString& targetFile, const QString& rowID, PandocFormat format) {
     const bool word = format == PandocFormat::Word;
     const auto text = snippetText(database, rowID);
     if (!text)
@@ -88,7 +90,8 @@ bool exportThroughPandoc(SnippetsDatabase& database, const QString& targetFile, 
     const QString extension = word ? QStringLiteral(".docx") : QStringLiteral(".rtf");
     const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString converted = folder.filePath(QStringLiteral("converted") + extension);
-    if (!ExportFile::write(page, pageFor(*text)))
+    const auto html = pageFor(maker, *text);
+    if (!html || !ExportFile::write(page, *html))
         return false;
 
     const auto pandoc = [&](const QStringList& arguments) {
@@ -141,7 +144,8 @@ bool SnippetsDatabase::exportSnippetToHTMLWithID(const QString& targetFile, cons
     const auto text = snippetText(*this, rowID);
     if (!text)
         return false;
-    return ExportFile::write(targetFile, pageFor(*text));
+    const auto html = pageFor(m_pageMaker, *text);
+    return html && ExportFile::write(targetFile, *html);
 }
 
 bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const QString& rowID) {
@@ -153,7 +157,8 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
         return false;
     const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString converted = folder.filePath(QStringLiteral("converted.pdf"));
-    if (!ExportFile::write(page, pageFor(*text)))
+    const auto html = pageFor(m_pageMaker, *text);
+    if (!html || !ExportFile::write(page, *html))
         return false;
     const auto run = ExportToolRunner::run(QStringLiteral("wkhtmltopdf"),
                                            {QStringLiteral("--quiet"), QStringLiteral("--disable-javascript"),
@@ -165,9 +170,9 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
 }
 
 bool SnippetsDatabase::exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID) {
-    return exportThroughPandoc(*this, targetFile, rowID, PandocFormat::RTF);
+    return exportThroughPandoc(*this, m_pageMaker, targetFile, rowID, PandocFormat::RTF);
 }
 
 bool SnippetsDatabase::exportSnippetToWordWithID(const QString& targetFile, const QString& rowID) {
-    return exportThroughPandoc(*this, targetFile, rowID, PandocFormat::Word);
+    return exportThroughPandoc(*this, m_pageMaker, targetFile, rowID, PandocFormat::Word);
 }

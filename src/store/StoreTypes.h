@@ -20,3 +20,13 @@ struct SnippetContent {
     QString text;
     QStringList tags;
 };
+
+// What one search asks the store for: the arguments of searchSnippetsForText.
+struct SearchRequest {
+    QString text;
+    QString scope;
+    QString dateRange;
+    QString sortField;
+    bool descending = false;
+    bool operator==(const SearchRequest&) const = default;
+};

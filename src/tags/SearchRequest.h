@@ -7,16 +7,6 @@
 
 class SnippetsDatabase;
 
-// What one search asks the store for: the arguments of searchSnippetsForText.
-struct SearchRequest {
-    QString text;
-    QString scope;
-    QString dateRange;
-    QString sortField;
-    bool descending = false;
-    bool operator==(const SearchRequest&) const = default;
-};
-
 // The search and filter bar's controls as they stand.
 struct FilterControls {
     QString searchText;   // as typed

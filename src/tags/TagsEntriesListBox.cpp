@@ -57,11 +57,6 @@ void TagsEntriesListBox::addRow(const QString& text) {
     addTopLevelItem(new TagItem(text));
 }
 
-QString TagsEntriesListBox::rowText(int row) const {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->text(0) : QString();
-}
-
 int TagsEntriesListBox::listIndex() const {
     QTreeWidgetItem* item = currentItem();
     return item && item->isSelected() ? indexOfTopLevelItem(item) : -1;

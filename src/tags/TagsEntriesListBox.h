@@ -17,7 +17,6 @@ public:
     void setRows(const QStringList& texts);
     void addRow(const QString& text);
     int rowCount() const { return topLevelItemCount(); }
-    QString rowText(int row) const;
     // Index of the current row, -1 when there is none.
     int listIndex() const;
 

@@ -1,20 +1,20 @@
 #include "tags/wTagEditor.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/TagChanges.h"
 #include "ui/PreviewWindowSupport.h"
 #include "ui/UserMessage.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,12 +27,14 @@ SnippetsDatabase* library() {
 
 // Rows sort by their text with letter case ignored; texts that differ only in case keep one fixed order, so
 // they do not swap places each time the list is sorted.
-class TagRow : public QListWidgetItem {
+class TagRow : public QTreeWidgetItem {
 public:
-    explicit TagRow(const QString& text) : QListWidgetItem(text) { setFlags(flags() | Qt::ItemIsEditable); }
-    bool operator<(const QListWidgetItem& other) const override {
-        const int order = QString::compare(text(), other.text(), Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : text() < other.text();
+    explicit TagRow(const QString& text) : QTreeWidgetItem(QStringList{text}) {
+        setFlags(flags() | Qt::ItemIsEditable);
+    }
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int order = QString::compare(text(0), other.text(0), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : text(0) < other.text(0);
     }
 };
 } // namespace
@@ -82,14 +84,22 @@ wTagEditor::wTagEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     Label1 = new QLabel(QStringLiteral("Add, modify or delete the tags to be used."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
+    // Its built height, so the list starts where it was drawn.
+    Label1->setFixedHeight(20);
 
-    lTagEntries = new QListWidget(this);
+    lTagEntries = new QTreeWidget(this);
     lTagEntries->setObjectName(QStringLiteral("lTagEntries"));
+    lTagEntries->setColumnCount(1);
+    lTagEntries->setHeaderLabels({QStringLiteral("Tags")});
+    lTagEntries->header()->setSectionsClickable(false);
+    lTagEntries->header()->setSectionsMovable(false);
+    lTagEntries->setRootIsDecorated(false);
+    lTagEntries->setItemsExpandable(false);
     lTagEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lTagEntries->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::SelectedClicked);
     lTagEntries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lTagEntries->setUniformItemSizes(true);
+    lTagEntries->setUniformRowHeights(true);
     m_delegate = new NameDelegate(lTagEntries);
     lTagEntries->setItemDelegate(m_delegate);
     lTagEntries->installEventFilter(this);
@@ -115,11 +125,13 @@ wTagEditor::wTagEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     bCancel->setObjectName(QStringLiteral("bCancel"));
     bCancel->setAutoDefault(false);
     bCancel->setMinimumWidth(80);
+    bCancel->setFixedHeight(20);
 
     bOk = new QPushButton(QStringLiteral("OK"), this);
     bOk->setObjectName(QStringLiteral("bOk"));
     bOk->setDefault(true);
     bOk->setMinimumWidth(80);
+    bOk->setFixedHeight(20);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -145,7 +157,7 @@ wTagEditor::wTagEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     setTabOrder(bDelete, bAdd);
     setTabOrder(bAdd, tTag);
 
-    connect(lTagEntries, &QListWidget::itemSelectionChanged, this, &wTagEditor::lTagEntries_Change);
+    connect(lTagEntries, &QTreeWidget::itemSelectionChanged, this, &wTagEditor::lTagEntries_Change);
     connect(bOk, &QPushButton::clicked, this, &wTagEditor::updateTags);
     connect(bCancel, &QPushButton::clicked, this, &wTagEditor::reject);
     connect(bDelete, &QToolButton::clicked, this, &wTagEditor::deleteSelectedRows);
@@ -182,8 +194,8 @@ void wTagEditor::Event_Open() {
     originalTagsGroup = store ? store->retrieveAllTags() : QList<TagEntry>();
     for (const TagEntry& tag : std::as_const(originalTagsGroup)) {
         auto* row = new TagRow(tag.first);
-        row->setData(rowIdRole, tag.second);
-        lTagEntries->addItem(row);
+        row->setData(0, rowIdRole, tag.second);
+        lTagEntries->addTopLevelItem(row);
     }
     sortRows();
 }
@@ -224,10 +236,10 @@ void wTagEditor::done(int result) {
 
 QList<TagEntry> wTagEditor::rows() const {
     QList<TagEntry> entries;
-    entries.reserve(lTagEntries->count());
-    for (int i = 0; i < lTagEntries->count(); ++i) {
-        const QListWidgetItem* row = lTagEntries->item(i);
-        entries.append({row->text(), row->data(rowIdRole).toString()});
+    entries.reserve(lTagEntries->topLevelItemCount());
+    for (int i = 0; i < lTagEntries->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = lTagEntries->topLevelItem(i);
+        entries.append({row->text(0), row->data(0, rowIdRole).toString()});
     }
     return entries;
 }
@@ -235,19 +247,19 @@ QList<TagEntry> wTagEditor::rows() const {
 void wTagEditor::addTag(const QString& text) {
     if (tTag->text().isEmpty() || text.trimmed().isEmpty())
         return;
-    for (int i = lTagEntries->count() - 1; i >= 0; --i) {
-        if (QString::compare(lTagEntries->item(i)->text(), text, Qt::CaseInsensitive) == 0)
+    for (int i = lTagEntries->topLevelItemCount() - 1; i >= 0; --i) {
+        if (QString::compare(lTagEntries->topLevelItem(i)->text(0), text, Qt::CaseInsensitive) == 0)
             return;
     }
-    lTagEntries->addItem(new TagRow(text));
+    lTagEntries->addTopLevelItem(new TagRow(text));
     tTag->clear();
     sortRows();
 }
 
 void wTagEditor::deleteSelectedRows() {
-    for (int i = lTagEntries->count() - 1; i >= 0; --i) {
-        if (lTagEntries->item(i)->isSelected())
-            delete lTagEntries->takeItem(i);
+    for (int i = lTagEntries->topLevelItemCount() - 1; i >= 0; --i) {
+        if (lTagEntries->topLevelItem(i)->isSelected())
+            delete lTagEntries->takeTopLevelItem(i);
     }
 }
 
@@ -267,7 +279,7 @@ void wTagEditor::updateTags() {
 }
 
 void wTagEditor::sortRows() {
-    lTagEntries->sortItems(Qt::AscendingOrder);
+    lTagEntries->sortItems(0, Qt::AscendingOrder);
 }
 
 void wTagEditor::lTagEntries_Change() {
@@ -278,9 +290,9 @@ bool wTagEditor::lTagEntries_KeyDown(int key) {
     if (key != Qt::Key_Backspace)
         return false;
     // Only the first selected row goes, even when several are selected.
-    for (int i = 0; i < lTagEntries->count(); ++i) {
-        if (lTagEntries->item(i)->isSelected()) {
-            delete lTagEntries->takeItem(i);
+    for (int i = 0; i < lTagEntries->topLevelItemCount(); ++i) {
+        if (lTagEntries->topLevelItem(i)->isSelected()) {
+            delete lTagEntries->takeTopLevelItem(i);
             return true;
         }
     }

@@ -8,7 +8,7 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 class QToolButton;
 
@@ -33,7 +33,7 @@ public:
     // Set once the dialog has opened; the frame is stored only from then on.
     bool opened = false;
 
-    QListWidget* lTagEntries;
+    QTreeWidget* lTagEntries;
     QPushButton* bOk;
     QPushButton* bCancel;
     QToolButton* bDelete;

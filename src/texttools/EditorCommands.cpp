@@ -127,15 +127,17 @@ QString shiftRight(const QString& text) {
 std::optional<EditorChange> exchangeCharacters(const QString& text, qsizetype caret) {
     if (caret <= 0 || caret >= text.size())
         return std::nullopt;
-    // Never between the halves of one character.
-    if (text.at(caret).isLowSurrogate() && text.at(caret - 1).isHighSurrogate())
+    // What the user sees as one character (a letter and its marks, an emoji with its modifiers, a flag) moves
+    // whole, and the caret inside one exchanges nothing.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    clusters.setPosition(caret);
+    if (!clusters.isAtBoundary())
         return std::nullopt;
-    qsizetype before = caret - 1;
-    if (text.at(before).isLowSurrogate() && before > 0 && text.at(before - 1).isHighSurrogate())
-        --before;
-    qsizetype after = caret + 1;
-    if (text.at(caret).isHighSurrogate() && after < text.size() && text.at(after).isLowSurrogate())
-        ++after;
+    const qsizetype before = clusters.toPreviousBoundary();
+    clusters.setPosition(caret);
+    const qsizetype after = clusters.toNextBoundary();
+    if (before < 0 || after < 0)
+        return std::nullopt;
     const QString next = text.mid(caret, after - caret);
     return EditorChange{before, after - before, next + text.mid(before, caret - before), before + next.size(), 0};
 }

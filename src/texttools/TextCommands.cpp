@@ -1,8 +1,8 @@
 #include "texttools/TextCommands.h"
 
-#include "app/App.h"
 #include "markdown/HTMLParser.h"
 #include "texttools/EditorCommands.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextWorkers.h"
 #include "texttools/wConcatLines.h"
 #include "texttools/wNumberLinesSettings.h"
@@ -10,6 +10,8 @@
 #include "texttools/wPrefixSuffixSettings.h"
 #include "texttools/wTextReplace.h"
 #include "ui/IdleLockTimer.h"
+#include "ui/ProgramServices.h"
+#include "ui/ResultInsertion.h"
 #include "ui/UserMessage.h"
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -27,6 +30,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 TextCommands::RunResult runOnText(QPlainTextEdit* editor, QWidget* window, const QString& commandName,
@@ -64,8 +68,8 @@ void rewriteKeepingSelection(QPlainTextEdit* editor, QString (*rewrite)(const QS
 
 std::atomic<bool>& TextCommands::processingText() {
     static std::atomic<bool> withoutApp{false};
-    App* app = App::instance();
-    return app ? app->processingText : withoutApp;
+    ProgramServices* program = ProgramServices::instance();
+    return program ? program->textCommandRunning() : withoutApp;
 }
 
 QString TextCommands::editorText(const QPlainTextEdit* editor) {
@@ -79,6 +83,7 @@ QString TextCommands::selectedText(const QPlainTextEdit* editor) {
 }
 
 void TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text) {
+    SnippetTextEdit::announceArrival(editor, text);
     const QFont font = editor->font();
     QTextCursor cursor(editor->document());
     cursor.beginEditBlock();
@@ -91,6 +96,7 @@ void TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text)
 }
 
 void TextCommands::applyChange(QPlainTextEdit* editor, const EditorChange& change) {
+    SnippetTextEdit::announceArrival(editor, change.inserted);
     QTextCursor cursor(editor->document());
     const int end = cursor.document()->characterCount() - 1;
     const auto clamp = [end](qsizetype position) {
@@ -234,9 +240,9 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     };
     sheet->show();
     // The program must not lock itself while a command runs.
-    App::restartIdleTimer();
+    ProgramServices::restartIdleTimer();
     QTimer keepAwake;
-    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &App::restartIdleTimer);
+    QObject::connect(&keepAwake, &QTimer::timeout, &keepAwake, &ProgramServices::restartIdleTimer);
     keepAwake.start(1000);
     if (runner.isRunning())
         wait.exec();
@@ -273,12 +279,17 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
     }
     if (sheet)
         sheet->ProgressBar1->setRange(0, 1000);
-    const Insertion insertion = replaceInSteps(
-        target, result.text, watch, [&cancelled] { return cancelled; },
-        [&sheet](double done) {
-            if (sheet)
-                sheet->ProgressBar1->setValue(int(done * 1000));
-        });
+    SnippetTextEdit::announceArrival(target, result.text);
+    Insertion insertion = Insertion::Interrupted;
+    {
+        const ResultInsertion::Running running;
+        insertion = replaceInSteps(
+            target, result.text, watch, [&cancelled] { return cancelled; },
+            [&sheet](double done) {
+                if (sheet)
+                    sheet->ProgressBar1->setValue(int(done * 1000));
+            });
+    }
     processingText().store(false, std::memory_order_release);
     keepAwake.stop();
     closeSheet();
@@ -434,6 +445,7 @@ void TextCommands::pasteAsPlainText(QPlainTextEdit* editor, QWidget* window) {
                           window);
         return;
     }
+    SnippetTextEdit::announceArrival(editor, text);
     editor->textCursor().insertText(text);
 }
 

@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <vector>
 
+class QObject;
 class QPlainTextEdit;
 class QWidget;
 struct EditorChange;

@@ -1,6 +1,5 @@
 #include "texttools/wFindReplace.h"
 
-#include "app/App.h"
 #include "store/Dictionary.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/TextCommands.h"
@@ -8,6 +7,7 @@
 #include "texttools/wTextReplace.h"
 #include "ui/LanguageColorizer.h"
 #include "ui/PreviewWindowSupport.h"
+#include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
 #include "ui/pSearchMenu.h"
 
@@ -36,8 +36,8 @@ public:
 
 protected:
     void highlightBlock(const QString& text) override {
-        App* app = App::instance();
-        const LanguageColorizer* colorizer = app ? app->RegExColorizer.get() : nullptr;
+        ProgramServices* program = ProgramServices::instance();
+        const LanguageColorizer* colorizer = program ? program->regExColorizer() : nullptr;
         if (!colorizer)
             return;
         QString previous = currentBlock().position() > 0 ? QStringLiteral("\n") : QString();
@@ -260,7 +260,7 @@ wFindReplace::Fields wFindReplace::fields() const {
 void wFindReplace::pSearch_reloadEntries() {
     QSignalBlocker quiet(pSearch);
     pSearch->clear();
-    if (SnippetsDatabase* database = App::library()) {
+    if (SnippetsDatabase* database = ProgramServices::library()) {
         for (const auto& [title, rowID] : database->getAllSearchs())
             pSearch->addItem(title, rowID);
     }
@@ -275,7 +275,7 @@ void wFindReplace::pSearch_reloadEntries() {
 void wFindReplace::pSearch_Change(int row) {
     if (row < 0)
         return;
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     const int command = pSearch->itemData(row, commandRole).toInt();
     if (command == AddSearch) {
         addSearch();
@@ -301,7 +301,7 @@ void wFindReplace::pSearch_Change(int row) {
 
 void wFindReplace::addSearch() {
     const QString title = wTextReplace::ask(this, QStringLiteral("Search label:"), QStringLiteral("New search"));
-    if (SnippetsDatabase* database = App::library()) {
+    if (SnippetsDatabase* database = ProgramServices::library()) {
         database->addSearch(Dictionary{{QStringLiteral("title"), title},
                                        {QStringLiteral("search"), tFind->toPlainText()},
                                        {QStringLiteral("replace"), tReplace->toPlainText()},
@@ -312,7 +312,7 @@ void wFindReplace::addSearch() {
 }
 
 void wFindReplace::saveChosenSearch() {
-    SnippetsDatabase* database = App::library();
+    SnippetsDatabase* database = ProgramServices::library();
     if (!database || pSearch->lastID.isEmpty())
         return;
     const Fields now = fields();

@@ -1,6 +1,7 @@
 #include "ui/MenuCommands.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/ResultInsertion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +155,12 @@ void MenuCommands::forget(QObject* owner) {
 }
 
 bool MenuCommands::dispatch(const QString& itemName) {
+    // Another window's command could store or replace the text a command's result is going into: it runs once
+    // the result is in or cancelled.
+    if (ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this, itemName] { dispatch(itemName); });
+        return true;
+    }
     const QString key = itemName.toLower();
     QWidget* window = QApplication::activeWindow();
     QWidget* focus = QApplication::focusWidget();

@@ -1,8 +1,8 @@
 #include "ui/PreviewWindowSupport.h"
 
-#include "app/App.h"
 #include "store/SnippetsDatabase.h"
-#include "ui/WindowGeometry.h"
+#include "ui/ProgramServices.h"
+#include "ui/WindowPlacement.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -11,15 +11,10 @@ namespace {
 SnippetsDatabase* chosenStore = nullptr;
 } // namespace
 
-QString PreviewWindowSupport::frameText(const QWidget* window) {
-    const QRect frame = window->geometry();
-    return WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
-}
-
 SnippetsDatabase* PreviewWindowSupport::preferenceStore() {
     if (chosenStore)
         return chosenStore;
-    return App::instance() ? App::instance()->database.get() : nullptr;
+    return ProgramServices::library();
 }
 
 void PreviewWindowSupport::setPreferenceStore(SnippetsDatabase* database) {
@@ -32,7 +27,7 @@ void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
         return;
     const QString value = store->getPreferenceFor(key);
     if (!value.isEmpty())
-        WindowGeometry::restore(window, value, window->geometry());
+        WindowPlacement::restore(window, value, window->geometry());
 }
 
 void PreviewWindowSupport::storeFrameOnceShown(QWidget* window, const QString& key) {
@@ -43,5 +38,5 @@ void PreviewWindowSupport::storeFrame(const QWidget* window, const QString& key)
     if (!window->isVisible())
         return;
     if (SnippetsDatabase* store = preferenceStore())
-        store->setPreferenceFor(key, frameText(window));
+        store->setPreferenceFor(key, WindowPlacement::frameText(window));
 }

@@ -21,7 +21,5 @@ void storeFrame(const QWidget* window, const QString& key);
 // For a show event: the event comes before the window is mapped, so the frame is stored once control is back
 // in the event loop, where the platform has placed it (a window manager's own placement comes as a move).
 void storeFrameOnceShown(QWidget* window, const QString& key);
-// The window's frame as it is stored.
-QString frameText(const QWidget* window);
 
 } // namespace PreviewWindowSupport

@@ -4,8 +4,6 @@
 #include <QRect>
 #include <QString>
 
-class QWidget;
-
 // A remembered window frame as stored in a preference: top, left, width and height as decimal
 // integers joined by ",".
 struct WindowGeometry {
@@ -25,9 +23,6 @@ struct WindowGeometry {
     // top left of the fallback screen.
     static QRect placement(const QString& stored, const QRect& built, const QSize& minimum, const QSize& maximum,
                            const QList<QRect>& screens, const QRect& fallbackScreen);
-
-    // Gives the window the frame placement() chooses for it on this desktop; built is its frame as made.
-    static void restore(QWidget* window, const QString& stored, const QRect& built);
 
     bool operator==(const WindowGeometry&) const = default;
 };

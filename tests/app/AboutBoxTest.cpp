@@ -1,17 +1,19 @@
+#include "app/ProgramIdentity.h"
 #include "app/QuoteCycle.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
+#include "support/ModalDriver.h"
 #include "support/QtPrinters.h"
 #include "ui/LinkLabel.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -48,14 +50,6 @@ struct AboutBox : ::testing::Test {
 
     QPointer<wAboutBox> box;
 };
-
-// Runs the check once the modal window is up, then lets the test close it.
-void whenModal(std::function<void(QWidget*)> check) {
-    QTimer::singleShot(0, [check = std::move(check)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        check(modal);
-    });
-}
 
 TEST_F(AboutBox, ShowsTheProductAndAQuotationAtOnce) {
     EXPECT_EQ(box->size(), QSize(600, 271));
@@ -109,7 +103,8 @@ TEST_F(AboutBox, CreditsLinkUnderlinesOnHoverAndOpensTheCreditsWindow) {
 
     UrlCatcher urls;
     bool sawCredits = false;
-    whenModal([&](QWidget* modal) {
+    ModalDriver modals;
+    modals.then([&](QWidget* modal) {
         auto* credits = qobject_cast<wCredits*>(modal);
         sawCredits = credits != nullptr;
         if (!credits)
@@ -129,6 +124,29 @@ TEST_F(AboutBox, CreditsLinkUnderlinesOnHoverAndOpensTheCreditsWindow) {
     EXPECT_EQ(urls.opened, QList<QUrl>({QUrl(wCredits::webAddress()), QUrl(wCredits::webAddress())}));
     EXPECT_TRUE(box && box->isVisible()) << "the about box stays open behind the credits";
     EXPECT_EQ(wCredits::shortWebAddress(), QUrl(wCredits::webAddress()).host() + QLatin1Char('/'));
+}
+
+// Window lists and task bars show the titles: each window names itself, and the program is named once.
+TEST_F(AboutBox, TheWindowsAreNamedOnce) {
+    ProgramIdentity::apply();
+    EXPECT_EQ(QGuiApplication::applicationName(), QStringLiteral("Verbatix"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(VERBATIX_IDENTIFIER));
+    // Qt adds a display name that was set to every title it hands the window system; without one set,
+    // the display name is only the application name, whatever that is.
+    QGuiApplication::setApplicationName(QStringLiteral("Renamed"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Renamed"));
+    ProgramIdentity::apply();
+
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About Verbatix"));
+    ModalDriver modals;
+    QString creditsTitle;
+    modals.then([&](QWidget* modal) {
+        creditsTitle = modal->windowTitle();
+        if (auto* credits = qobject_cast<wCredits*>(modal))
+            credits->done(QDialog::Accepted);
+    });
+    QTest::mouseClick(box->Label1, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(creditsTitle, QStringLiteral("Credits"));
 }
 
 TEST_F(AboutBox, ReopeningStartsAFreshBox) {

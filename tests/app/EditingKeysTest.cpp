@@ -3,6 +3,7 @@
 #include "mainwindow/mainWindow.h"
 #include "shell/wShell.h"
 #include "support/AppFixture.h"
+#include "support/ModalDriver.h"
 #include "support/X11EditingKeys.h"
 #include "tags/TagsEntriesListBox.h"
 #include "texttools/wFindReplace.h"
@@ -23,8 +24,8 @@
 #include <QShortcut>
 #include <QTest>
 #include <QTextEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -97,21 +98,22 @@ protected:
         AppFixture::SetUp();
         startApp();
         // Whatever a key might open is dismissed, so no modal loop holds the test.
-        QObject::connect(&m_dismiss, &QTimer::timeout, [] {
+        m_dismiss = std::make_unique<ModalDriver>();
+        m_dismiss->ignoredNames.clear();
+        m_dismiss->otherwise = [](QWidget* modal) {
             // The expander editor has no Cancel: its OK closes it.
-            if (auto* editor = qobject_cast<wExpandTextEditor*>(QApplication::activeModalWidget()))
+            if (auto* editor = qobject_cast<wExpandTextEditor*>(modal))
                 editor->bOK->click();
-            else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
-            else if (QWidget* modal = QApplication::activeModalWidget())
+            else
                 modal->close();
-        });
-        m_dismiss.start(20);
+        };
         for (QAction* item : MainMenuBar::instance()->items())
             QObject::connect(item, &QAction::triggered, &m_recorder, [this, item] { commands << item->objectName(); });
     }
     void TearDown() override {
-        m_dismiss.stop();
+        m_dismiss.reset();
         AppFixture::TearDown();
     }
 
@@ -159,7 +161,7 @@ protected:
 
 private:
     QObject m_recorder;
-    QTimer m_dismiss;
+    std::unique_ptr<ModalDriver> m_dismiss;
 };
 
 TEST_F(EditingKeys, GoToTheFocusedFieldOfTheMainWindowNotToACommand) {

@@ -59,7 +59,7 @@ TEST(SingleInstance, ALaterStartHandsItsAbsolutePathsToTheRunningProgram) {
         const Start start = laterStart(library, c.sent);
         EXPECT_FALSE(start.claimed) << "it does not run a program of its own";
         EXPECT_TRUE(start.handed);
-        ASSERT_TRUE(received.wait(10000) || received.size() == 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
         EXPECT_EQ(received.takeFirst().value(0).toStringList(), c.arrived);
     }
 
@@ -89,7 +89,7 @@ TEST(SingleInstance, ASocketLeftByAKilledRunIsRemoved) {
     const Start start = laterStart(library, {QStringLiteral("/tmp/x.txt")});
     EXPECT_FALSE(start.claimed);
     EXPECT_TRUE(start.handed);
-    EXPECT_TRUE(received.wait(10000) || received.size() == 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
 }
 
 // Several starts at once: exactly one becomes the program, every other hands over to it.

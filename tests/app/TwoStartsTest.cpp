@@ -2,13 +2,17 @@
 #include "app/App.h"
 #include "store/SnippetsDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace {
 
@@ -89,6 +93,115 @@ TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePendingEdit) {
+    const struct {
+        const char* name;
+        int number;
+    } signalsSent[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& sent : signalsSent) {
+        SCOPED_TRACE(sent.name);
+        startProgram(first, {});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+        ASSERT_EQ(first.state(), QProcess::Running);
+
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                return QFile::exists(library) &&
+                       SnippetsDatabase(library).selectValue(QStringLiteral(
+                           "select count(*) from sqlite_master where name = 'snippets'")) == QLatin1String("1");
+            },
+            patience));
+        // A file handed over becomes a snippet whose text the library refuses for now: the text stays in the
+        // editor as an edit still to be saved.
+        const QString text = QStringLiteral("pending after ") + QString::fromLatin1(sent.name);
+        {
+            SnippetsDatabase writer(library);
+            ASSERT_TRUE(writer.sqlExecute(QStringLiteral("create trigger refuse before update on snippets "
+                                                         "begin select raise(abort, 'full'); end")));
+        }
+        const QString document = home.filePath(QString::fromLatin1(sent.name) + QStringLiteral(".txt"));
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        const auto rows = [this] {
+            return SnippetsDatabase(library).selectValue(QStringLiteral("select count(*) from snippets")).toInt();
+        };
+        const int rowsBefore = rows();
+        startProgram(second, {document});
+        ASSERT_TRUE(second.waitForFinished(patience));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
+        EXPECT_EQ(storedText(text), QStringLiteral("0"));
+        {
+            SnippetsDatabase writer(library);
+            ASSERT_TRUE(writer.sqlExecute(QStringLiteral("drop trigger refuse")));
+        }
+
+        ASSERT_EQ(::kill(pid_t(first.processId()), sent.number), 0);
+        ASSERT_TRUE(first.waitForFinished(patience));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was saved";
+    }
+}
+
+TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
+    // A display of our own, which the test then takes away as a crashed or stopped X server would.
+    QProcess display;
+    const QString number = QString::number(100 + QCoreApplication::applicationPid() % 800);
+    display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    display.start(QStringLiteral("Xvfb"),
+                  {QLatin1Char(':') + number, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!display.waitForStarted(patience))
+        GTEST_SKIP() << "no Xvfb";
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + number;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket) || display.state() == QProcess::NotRunning; },
+                                patience));
+    ASSERT_EQ(display.state(), QProcess::Running);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return QFile::exists(library) &&
+                   SnippetsDatabase(library).selectValue(QStringLiteral(
+                       "select count(*) from sqlite_master where name = 'snippets'")) == QLatin1String("1");
+        },
+        patience));
+    const QString text = QStringLiteral("pending when the display went");
+    {
+        SnippetsDatabase writer(library);
+        ASSERT_TRUE(writer.sqlExecute(
+            QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+    }
+    const QString document = home.filePath(QStringLiteral("pending.txt"));
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    startProgram(second, {document});
+    ASSERT_TRUE(second.waitForFinished(patience));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return SnippetsDatabase(library).selectValue(QStringLiteral("select count(*) from snippets")) ==
+                   QLatin1String("1");
+        },
+        patience));
+    {
+        SnippetsDatabase writer(library);
+        ASSERT_TRUE(writer.sqlExecute(QStringLiteral("drop trigger refuse")));
+    }
+    EXPECT_EQ(storedText(text), QStringLiteral("0"));
+
+    display.kill();
+    ASSERT_TRUE(display.waitForFinished(patience));
+    ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
+    EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was stored";
+}
+
 using ProgramArguments = TwoStarts;
 
 TEST_F(ProgramArguments, HelpAndVersionAnswerOnStandardOutputOtherOptionsAreRefusedAndNothingIsOpened) {
@@ -152,3 +265,20 @@ TEST_F(ProgramArguments, AFileNamedLikeAnOptionIsOpenedAfterTheEndOfOptions) {
 }
 
 } // namespace
+
+// A dock ties the program's windows to its launcher by the class the windows carry: on X11, Qt names them
+// after the program file.
+TEST(DesktopFile, StartsTheProgramAndNamesTheClassOfItsWindows) {
+    QFile file(QStringLiteral(VERBATIX_DESKTOP_FILE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QString> entries;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            entries.insert(line.left(equals), line.mid(equals + 1));
+    }
+    const QString program = QFileInfo(QStringLiteral(VERBATIX_PROGRAM)).fileName();
+    EXPECT_EQ(entries.value(QStringLiteral("Exec")), program + QStringLiteral(" %F"));
+    EXPECT_EQ(entries.value(QStringLiteral("StartupWMClass")), program);
+    EXPECT_EQ(entries.value(QStringLiteral("Icon")), QStringLiteral(VERBATIX_IDENTIFIER));
+}

@@ -192,7 +192,8 @@ TEST_F(ExpansionEditor, TheShownExpansionIsSavedWhenTheSelectionMovesAndOnOk) {
     const QString second = add(QStringLiteral("Second"), QStringLiteral("s2"), QStringLiteral("two"), "0");
     QPointer<wExpandTextEditor> editor = wExpandTextEditor::instance();
 
-    whenModal<wExpandTextEditor>(
+    ModalDriver modals;
+    modals.then(whenModal<wExpandTextEditor>(
         [&](wExpandTextEditor* e) {
             retype(e->tName, QStringLiteral("Hello"));
             EXPECT_EQ(rows(e), QStringList({"Hello", "Second"})) << "the row follows the name as it is typed";
@@ -211,7 +212,7 @@ TEST_F(ExpansionEditor, TheShownExpansionIsSavedWhenTheSelectionMovesAndOnOk) {
             EXPECT_EQ(stored(second), QStringLiteral("Second|s2|two|0"));
             QTest::keyClick(e->tName, Qt::Key_Return); // the default button
         },
-        [](wExpandTextEditor* e) { e->close(); });
+        [](wExpandTextEditor* e) { e->close(); }));
     editor->exec();
 
     EXPECT_TRUE(editor.isNull()) << "closing the window destroys it";
@@ -450,12 +451,13 @@ TEST_F(ExpansionEditor, ANewExpansionFromASelectedWordIsStoredWithItsShortcut) {
     const QString added = editor->lastID;
     EXPECT_EQ(rows(editor), QStringList({"Existing", "New Expansion"}));
 
-    whenModal<wExpandTextEditor>(
+    ModalDriver modals;
+    modals.then(whenModal<wExpandTextEditor>(
         [](wExpandTextEditor* e) {
             QTest::keyClicks(e->tShortCut, QStringLiteral("wd"));
             QTest::mouseClick(e->bOK, Qt::LeftButton);
         },
-        [](wExpandTextEditor* e) { e->close(); });
+        [](wExpandTextEditor* e) { e->close(); }));
     editor->exec();
 
     const auto record = app->database->getExpandedTextRecordForID(added);

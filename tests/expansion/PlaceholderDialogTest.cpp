@@ -27,12 +27,15 @@ struct PlaceholderDialog : AppFixture {
         openApp();
     }
 
-    // Clicks a value cell, which opens its editor, and types into it.
+    // Clicks a value cell, which opens its editor, and types into it; the cell being edited is typed into.
     static void typeValue(wPlaceholdersEditor* dialog, int row, const QString& text) {
         QTableWidgetItem* cell = dialog->lEntries->item(row, 1);
         ASSERT_NE(cell, nullptr);
         const QPoint centre = dialog->lEntries->visualItemRect(cell).center();
-        QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {}, centre);
+        const bool editing =
+            dialog->lEntries->currentItem() == cell && qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editing)
+            QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {}, centre);
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(editor, nullptr) << "no cell editor after a click on row " << row;
         QTest::keyClicks(editor, text);
@@ -67,7 +70,8 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
     for (const auto& exit : exits) {
         SCOPED_TRACE(exit.name);
         QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
-        whenModal<wPlaceholdersEditor>(
+        ModalDriver modals;
+        modals.then(whenModal<wPlaceholdersEditor>(
             [&](wPlaceholdersEditor* dialog) {
                 EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Expansion Text"));
                 EXPECT_EQ(dialog->lsample->toPlainText(), sample);
@@ -89,7 +93,7 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
                 typeValue(dialog, 2, QStringLiteral("the $2 plan"));
                 exit.leave(dialog);
             },
-            pressOk);
+            pressOk));
 
         PlaceholderDialogPrompter prompter;
         const PlaceholderAnswer answer = prompter.ask(
@@ -106,6 +110,29 @@ TEST_F(PlaceholderDialog, ListsEachPlaceholderOnceAndReturnsWhatWasTyped) {
     }
 }
 
+TEST_F(PlaceholderDialog, TypingGoesIntoTheFirstValueAtOnce) {
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
+        [](wPlaceholdersEditor* dialog) {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr) << "the first value cell is being edited";
+            EXPECT_TRUE(dialog->lEntries->isAncestorOf(editor));
+            EXPECT_EQ(dialog->lEntries->currentRow(), 0);
+            EXPECT_EQ(dialog->lEntries->currentColumn(), 1);
+            QTest::keyClicks(editor, QStringLiteral("Ann"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        pressOk));
+    PlaceholderDialogPrompter prompter;
+    const PlaceholderAnswer answer = prompter.ask(
+        QStringLiteral("$1 and $2"), {{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}});
+    EXPECT_EQ(answer.values,
+              Values({{QStringLiteral("$1"), QStringLiteral("Ann")}, {QStringLiteral("$2"), QString()}}));
+    EXPECT_FALSE(answer.copyToClipboard);
+}
+
 TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAndTime) {
     const auto id = app->database->newExpansionRecord();
     ASSERT_TRUE(id);
@@ -117,7 +144,8 @@ TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAnd
     QStringList asked;
     QString shown;
     bool counted = false;
-    whenModal<wPlaceholdersEditor>(
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
         [&](wPlaceholdersEditor* dialog) {
             counted = PlaceholderPrompter::anyOpen();
             shown = dialog->lsample->toPlainText();
@@ -126,7 +154,7 @@ TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAnd
             typeValue(dialog, 0, QStringLiteral("Ann"));
             pressOk(dialog);
         },
-        pressOk);
+        pressOk));
     PlaceholderDialogPrompter prompter;
     TextExpanderHelper expander(app->database.get(), &prompter, [now] { return now; });
     const QString expanded = expander.expandWithString(QStringLiteral("sig"));

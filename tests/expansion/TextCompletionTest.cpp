@@ -1,6 +1,6 @@
 #include "expansion/TextCompletion.h"
 
-#include "expansion/TextAutocompleteSource.h"
+#include "store/TextAutocompleteSource.h"
 
 #include <QHash>
 #include <gtest/gtest.h>

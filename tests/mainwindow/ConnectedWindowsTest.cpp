@@ -8,8 +8,11 @@
 #include "mainwindow/wHelper.h"
 #include "mainwindow/wURL.h"
 #include "prefs/wPreferences.h"
+#include "shell/wShell.h"
 #include "store/SnippetsDatabase.h"
+#include "support/TempFolder.h"
 #include "texttools/wFindReplace.h"
+#include "texttools/wPrefixSuffixProcess.h"
 #include "ui/ColorSelector.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
@@ -22,10 +25,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -349,6 +354,60 @@ TEST_F(TextAndShellCommands, SizeCommandsOnASnippetWithoutAStoredSizeStepFromThe
         EXPECT_EQ(w->editorTextSize(), shown + c.step);
         EXPECT_EQ(w->tSnippet->font().pointSize(), shown + c.step);
     }
+}
+
+TEST_F(TextAndShellCommands, QuitHandOverAndOtherWindowsWaitWhileACommandsResultGoesIn) {
+    // Lines enough that the result goes in over several turns of the event loop.
+    QStringList lines;
+    for (int n = 60000; n > 0; --n)
+        lines << QStringLiteral("line %1").arg(n, 6, 10, QLatin1Char('0'));
+    open({{"Long", lines.join(QLatin1Char('\n')), "", {}}});
+    typeInEditor(QStringLiteral(" typed"));
+    ASSERT_TRUE(choose(QStringLiteral("filenewSnippetfromShell…")));
+    wShell* shell = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<wShell*>(top); found && found->isVisible())
+            shell = found;
+    }
+    ASSERT_NE(shell, nullptr);
+    TempFolder folder;
+    folder.write(QStringLiteral("handed.txt"), "handed over");
+    const int snippetsBefore = int(storedTitles().size());
+
+    // Once the first part of the result is in: a file is handed over (as a later start does), the shell window
+    // makes a snippet, and Quit is chosen from the shell window's menu.
+    bool acted = false;
+    int storedWhileGoingIn = -1;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, &during, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* sheet = qobject_cast<wPrefixSuffixProcess*>(top);
+            if (!sheet || !sheet->isVisible() || sheet->ProgressBar1->maximum() <= 0 ||
+                sheet->ProgressBar1->value() <= 0)
+                continue;
+            during.stop();
+            acted = true;
+            app->openDocuments({folder.filePath(QStringLiteral("handed.txt"))});
+            shell->bExecute->click();
+            MenuCommands::instance()->dispatch(QStringLiteral("FileQuit"));
+            storedWhileGoingIn = int(storedTitles().size());
+            return;
+        }
+    });
+    during.start();
+    ASSERT_TRUE(choose(QStringLiteral("TextSortLine")));
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(storedWhileGoingIn, snippetsBefore) << "nothing is made while the result goes in";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return quitRequests > 0; }));
+    QStringList sorted = lines;
+    sorted.last() += QStringLiteral(" typed");
+    sorted.sort();
+    EXPECT_TRUE(stored(ids[0]).text == sorted.join(QLatin1Char('\n')))
+        << "stored " << stored(ids[0]).text.size() << " characters";
+    const QStringList titles = storedTitles();
+    EXPECT_EQ(titles.size(), snippetsBefore + 2);
+    EXPECT_EQ(messages.messages, QStringList());
 }
 
 TEST_F(TextAndShellCommands, NewSnippetFromShellOpensAShellWindowWithItsOwnMenuEntry) {

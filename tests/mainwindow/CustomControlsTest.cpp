@@ -1,5 +1,6 @@
 #include "mainwindow/LabelTextInformation.h"
 #include "mainwindow/PageSelectorButton.h"
+#include "support/ModalDriver.h"
 #include "support/QtPrinters.h"
 #include "ui/ArrowButton.h"
 #include "ui/ColorSelector.h"
@@ -16,7 +17,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,9 +177,10 @@ TEST(ColorSelector, APressAsksForAColourAndReportsEvenWhenCancelled) {
         presses << QPoint(x, y);
         return true;
     };
-    const auto answerPicker = [](std::function<void(QColorDialog*)> answer) {
-        QTimer::singleShot(0, [answer = std::move(answer)] {
-            auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    ModalDriver modals;
+    const auto answerPicker = [&modals](std::function<void(QColorDialog*)> answer) {
+        modals.then([answer = std::move(answer)](QWidget* modal) {
+            auto* picker = qobject_cast<QColorDialog*>(modal);
             ASSERT_NE(picker, nullptr);
             EXPECT_EQ(picker->windowTitle(), QStringLiteral("Select New Color"));
             answer(picker);

@@ -10,15 +10,21 @@
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -282,6 +288,139 @@ TEST_F(EditorSaving, TextIsStoredExactlyAsTheUserHasItAndAViewedSnippetIsNeverRe
     }
 }
 
+TEST_F(EditorSaving, ANewSnippetTakesTheStyleOfTheFirstLineEndThatArrives) {
+    const struct {
+        const char* name;
+        const char* typedFirst;
+        const char* pasted;
+        const char* item;
+        QString stored;
+    } cases[] = {
+        {"pasted carriage returns and line feeds", "", "first\r\nsecond\r\n", "EditPaste",
+         QStringLiteral("first\r\nsecond\r\n")},
+        {"pasted lone carriage returns", "", "first\rsecond\r", "EditPaste", QStringLiteral("first\rsecond\r")},
+        {"a text command", "head ", "a\r\nb", "EditPasteasPlainText", QStringLiteral("head a\r\nb")},
+        {"a typed line end comes first", "x\ny", "\r\nz", "EditPaste", QStringLiteral("x\ny\nz")},
+    };
+    open(twoSnippets);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(choose(QStringLiteral("FileNewSnippet")));
+        typeInEditor(QString::fromLatin1(c.typedFirst));
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        w->tSnippet->setFocus();
+        // Paste as Plain Text has no menu entry of its own; its handler runs as its key would.
+        ASSERT_TRUE(MenuCommands::instance()->dispatch(QString::fromLatin1(c.item)));
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+        EXPECT_EQ(stored(w->currentSnippetID).text, c.stored);
+    }
+}
+
+TEST_F(EditorSaving, ChangesThatLeaveTheTextAsLoadedStoreItByteForByte) {
+    const QString mixed = QStringLiteral("a\r\nb\nc\rd\u2029e\ufdd0f");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"a tag added",
+         [this] {
+             QTest::mouseClick(w->tTagEntry, Qt::LeftButton);
+             QTest::keyClicks(w->tTagEntry, QStringLiteral("added"));
+             QTest::keyClick(w->tTagEntry, Qt::Key_Return);
+         }},
+        {"a rename",
+         [this] {
+             w->lEntries->setFocus();
+             QTest::keyClick(w->lEntries, Qt::Key_Return);
+             auto* editor = w->lEntries->findChild<QLineEdit*>(QStringLiteral("titleEditor"));
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClicks(editor, QStringLiteral(" renamed"));
+             QTest::keyClick(editor, Qt::Key_Return);
+         }},
+        {"a size step",
+         [this] {
+             ASSERT_TRUE(choose(QStringLiteral("EditIncrementSize")));
+         }},
+        {"typing undone",
+         [this] {
+             typeInEditor(QStringLiteral("xy\nz"));
+             for (int i = 0; i < 4; ++i)
+                 QTest::keyClick(w->tSnippet, Qt::Key_Backspace);
+         }},
+    };
+    open({{"Mixed", mixed, "", {}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(0);
+        c.change();
+        ASSERT_TRUE(w->ContentsChanged());
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+        EXPECT_EQ(stored(ids[0]).text, mixed);
+    }
+    // A real edit takes the first style; the separators the editor shows as line ends become line ends too.
+    typeInEditor(QStringLiteral("!"));
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(ids[0]).text, QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf!"));
+}
+
+TEST_F(EditorSaving, AFileBecomesASnippetWithItsDecodedTextAndLatin1IsTold) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } files[] = {
+        {"mixed.txt", QByteArray("a\r\nb\nc\rd"), QStringLiteral("a\r\nb\nc\rd")},
+        {"separators.txt", QStringLiteral("p\u2029q\ufdd0r\ufdd1s").toUtf8(), QStringLiteral("p\u2029q\ufdd0r\ufdd1s")},
+        {"latin1.txt", QByteArray("caf\xe9\r\n"), QStringLiteral("caf\u00e9\r\n")},
+        {"utf16.txt", QByteArray("\xff\xfeh\0i\0", 6), QStringLiteral("hi")},
+        {"utf8-mark.txt", QByteArray("\xef\xbb\xbfmarked"), QStringLiteral("marked")},
+        {"other.txt", QByteArray("\xff\xfe\xfd", 3).prepend("x"), QStringLiteral("x\u00ff\u00fe\u00fd")},
+    };
+    open();
+    TempFolder folder;
+    for (const auto& file : files)
+        folder.write(QString::fromLatin1(file.name), file.bytes);
+    const auto path = [&folder](const char* name) {
+        return folder.filePath(QString::fromLatin1(name));
+    };
+
+    // From the menu, one file at a time; a file read as Latin-1 is told.
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        messages.messages.clear();
+        dialogs.file(path(file.name));
+        ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+        EXPECT_EQ(stored(w->currentSnippetID).text, file.text);
+        const bool latin1 = QByteArray(file.name) == "latin1.txt" || QByteArray(file.name) == "other.txt";
+        ASSERT_EQ(messages.messages.size(), latin1 ? 1 : 0) << messages.messages.join(QLatin1Char('|')).toStdString();
+        if (latin1) {
+            EXPECT_TRUE(messages.messages.first().contains(QString::fromLatin1(file.name)));
+        }
+    }
+
+    // Handed over or named on the command line: one message names every file read as Latin-1.
+    messages.messages.clear();
+    QStringList paths;
+    for (const auto& file : files)
+        paths << path(file.name);
+    app->openDocuments(paths);
+    ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
+    const QString message = messages.messages.first();
+    EXPECT_TRUE(message.contains(QStringLiteral("latin1.txt")) && message.contains(QStringLiteral("other.txt")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("mixed.txt")));
+    const auto texts =
+        app->database->sqlSelect(QStringLiteral("select snippet from snippets order by rowid desc limit 6"));
+    ASSERT_TRUE(texts);
+    QStringList newest;
+    for (; !texts->eof(); texts->moveNext())
+        newest.prepend(texts->stringValue(0));
+    QStringList expected;
+    for (const auto& file : files)
+        expected << file.text;
+    EXPECT_EQ(newest, expected);
+}
+
 TEST_F(EditorSaving, ImportNewFromSelectionAndTextCommandsKeepEveryCharacter) {
     const QString special = QStringLiteral("nb\u00a0sp\u2028next\r\nline\r\n");
     open({{"Special", special, "", {}}});
@@ -305,6 +444,35 @@ TEST_F(EditorSaving, ImportNewFromSelectionAndTextCommandsKeepEveryCharacter) {
     ASSERT_TRUE(choose(QStringLiteral("TextUppercase")));
     ASSERT_TRUE(choose(QStringLiteral("FileSave")));
     EXPECT_EQ(stored(ids[0]).text, QStringLiteral("NB\u00a0SP\u2028NEXT\r\nLINE\r\n")) << "a text command";
+}
+
+TEST_F(EditorSaving, ALineWithoutBlanksIsShownBrokenAnywhereAndKeptAsItIs) {
+    // Long enough that looking for word breaks in it would cost the layout dearly; short enough for a quick test.
+    const QString unbroken = QStringLiteral("head\n") + QString(3000, QLatin1Char('w')) + QStringLiteral("\ntail");
+    QString prose;
+    for (int word = 0; word < 600; ++word)
+        prose += QStringLiteral("word ");
+    open({{"Prose", prose, "", {}}, {"Unbroken", unbroken, "", {}}});
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    clickRow(1);
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_GT(w->tSnippet->document()->findBlockByNumber(1).layout()->lineCount(), 1) << "wrapped, not one line";
+    clickRow(0);
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // A base64 blob pasted into prose: broken anywhere from then on, stored as pasted.
+    const QString blob = QString::fromLatin1(QByteArray(2400, '\x5a').toBase64());
+    QGuiApplication::clipboard()->setText(blob);
+    w->tSnippet->setFocus();
+    w->tSnippet->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(choose(QStringLiteral("EditPaste")));
+    EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAnywhere);
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(ids[0]).text, prose + blob);
+    clickRow(1);
+    typeInEditor(QStringLiteral("!"));
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(ids[1]).text, unbroken + QLatin1Char('!'));
 }
 
 TEST_F(EditorSaving, ThePreviewsShowTheUnsavedText) {

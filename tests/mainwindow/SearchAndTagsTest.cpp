@@ -16,13 +16,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -502,11 +502,11 @@ TEST_F(SearchAndTags, ThePeriodDialogSetsTheDateRangeOfTheSearch) {
 // The tag editor renames "recipes" to "cooking" and deletes "dinner".
 void renameAndDelete(QWidget* window) {
     auto* editor = static_cast<wTagEditor*>(window);
-    for (int row = 0; row < editor->lTagEntries->count(); ++row) {
-        QListWidgetItem* item = editor->lTagEntries->item(row);
-        if (item->text() == QLatin1String("recipes"))
-            item->setText(QStringLiteral("cooking"));
-        item->setSelected(item->text() == QLatin1String("dinner"));
+    for (int row = 0; row < editor->lTagEntries->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = editor->lTagEntries->topLevelItem(row);
+        if (item->text(0) == QLatin1String("recipes"))
+            item->setText(0, QStringLiteral("cooking"));
+        item->setSelected(item->text(0) == QLatin1String("dinner"));
     }
     QTest::mouseClick(editor->bDelete, Qt::LeftButton);
     QTest::mouseClick(editor->bOk, Qt::LeftButton);

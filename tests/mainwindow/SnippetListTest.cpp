@@ -163,6 +163,61 @@ TEST_F(SnippetList, TitlesAreEditedInPlaceAndStoredWithTheNextSave) {
     }
 }
 
+TEST_F(SnippetList, ATitleEditLeftUnchangedOrCancelledKeepsTheTitleWhateverItsLength) {
+    const QString longTitle = QString(40000, QLatin1Char('L'));
+    open({{"td", "first", "", {}}, {longTitle, "second", "", {}}});
+    const auto expansion = app->database->newExpansionRecord();
+    ASSERT_TRUE(expansion);
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Notes"), QStringLiteral("td"),
+                                                     QStringLiteral("Notes {date}"), QStringLiteral("-1"),
+                                                     expansion->second));
+    const struct {
+        const char* name;
+        const char* typed;
+        Qt::Key closingKey;
+    } cases[] = {
+        {"return without typing", "", Qt::Key_Return},
+        {"escape", "", Qt::Key_Escape},
+        {"escape after typing", "x", Qt::Key_Escape},
+    };
+    // Return on the selected row; the field that opens (closed ones may linger until deleted).
+    const auto openTitle = [this](int row) -> QLineEdit* {
+        clickRow(row);
+        w->lEntries->setFocus();
+        QTest::keyClick(w->lEntries, Qt::Key_Return);
+        for (auto* field : w->lEntries->findChildren<QLineEdit*>(QStringLiteral("titleEditor"))) {
+            if (field->isVisible())
+                return field;
+        }
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* editor = openTitle(0);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, c.closingKey);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !w->lEntries->isEditingTitle(); }));
+        EXPECT_EQ(titles().first(), QStringLiteral("td"));
+        EXPECT_EQ(w->currentTitle, QStringLiteral("td"));
+        typeInEditor(QStringLiteral("!"));
+        ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+        EXPECT_EQ(storedTitle(ids[0]), QStringLiteral("td"));
+    }
+
+    // A title longer than a line field holds by default is neither cut when shown nor when stored.
+    QLineEdit* editor = openTitle(1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().size(), longTitle.size());
+    editor->end(false);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    const QString stored = storedTitle(ids[1]);
+    EXPECT_EQ(stored.size(), longTitle.size() + 1);
+    EXPECT_TRUE(stored == longTitle + QLatin1Char('x'));
+}
+
 // Opens the first row's title with Return and replaces it by what is typed, leaving the edit open.
 void retypeFirstTitle(mainWindow* w, const QString& typed) {
     w->lEntries->setFocus();

@@ -19,15 +19,15 @@
 #include <QTest>
 
 DialogAnswers::DialogAnswers() {
-    m_poll.setInterval(5);
-    connect(&m_poll, &QTimer::timeout, this, &DialogAnswers::poll);
-    m_poll.start();
+    m_driver.ignoredNames.clear();
+    m_driver.otherwise = [this](QWidget* modal) {
+        answer(modal);
+    };
 }
 
-void DialogAnswers::poll() {
-    QWidget* modal = QApplication::activeModalWidget();
+void DialogAnswers::answer(QWidget* modal) {
     // A window being worked goes on by itself (a fetch, say) until it closes.
-    if (!modal || !modal->isVisible() || modal == m_acting)
+    if (modal == m_acting)
         return;
     const Answer answer = m_answers.empty() ? Answer{Kind::Button, QString()} : m_answers.front();
     if (answer.kind == Kind::Act && modal->objectName() == answer.value) {

@@ -4,6 +4,7 @@
 #include "mainwindow/mainWindow.h"
 #include "store/StoreTypes.h"
 #include "support/AppFixture.h"
+#include "support/ModalDriver.h"
 #include "tags/SearchFilterBar.h"
 #include "tags/TagColumn.h"
 #include "tags/TagsEntriesListBox.h"
@@ -20,7 +21,8 @@ class QMimeData;
 
 // Answers the modal dialogs the program opens, as a user would: a question gets the button with the given
 // caption, a file dialog gets the given path (or Cancel for an empty one). What each dialog showed is kept.
-class DialogAnswers : public QObject {
+// The answers are met through a ModalDriver.
+class DialogAnswers {
 public:
     DialogAnswers();
 
@@ -49,11 +51,11 @@ private:
         QString value;
         std::function<void(QWidget*)> action = {};
     };
-    void poll();
+    void answer(QWidget* modal);
 
     std::deque<Answer> m_answers;
     QPointer<QWidget> m_acting;
-    QTimer m_poll;
+    ModalDriver m_driver;
 };
 
 // One snippet written to the library before the program starts.

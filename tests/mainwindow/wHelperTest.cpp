@@ -53,9 +53,10 @@ TEST_F(SingleSnippetWindow, ShowsTheStoredTextReadOnlyAndOpensOncePerSnippet) {
     QTest::keyClicks(window->tSnippet, QStringLiteral("xyz"));
     QTest::keyClick(window->tSnippet, Qt::Key_Backspace);
     EXPECT_EQ(window->tSnippet->toPlainText(), QStringLiteral("first line\nsecond line"));
+    // The text gets the built size under the menu bar, and never less.
+    EXPECT_EQ(window->tSnippet->size(), QSize(378, 400));
     window->resize(100, 100);
-    EXPECT_GE(window->width(), 378);
-    EXPECT_GE(window->height(), 400);
+    EXPECT_EQ(window->tSnippet->size(), QSize(378, 400));
 
     // The same snippet again: the same window, its text as it was when opened, no second entry.
     ASSERT_TRUE(app->database->saveSnippetForID(id, QStringLiteral("changed"), QStringLiteral("Renamed"), {}, {}));

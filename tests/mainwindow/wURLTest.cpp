@@ -4,6 +4,7 @@
 #include "mainwindow/WebPageText.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "support/ModalDriver.h"
 #include "ui/PictureCanvas.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -86,8 +86,9 @@ TEST_F(WebAddressDialog, AModalGetMakesASavedSnippetOfThePageDecodedByItsCharset
     server.answer(QStringLiteral("/latin"),
                   LocalHttpServer::response(200, "<html><meta charset=\"ISO-8859-1\"><p>Caf\xe9 cr\xe8me</p></html>"));
     // Driven from inside the dialog's own modal loop, as the user would.
-    QTimer::singleShot(0, [this] {
-        auto* dialog = qobject_cast<wURL*>(QApplication::activeModalWidget());
+    ModalDriver modals;
+    modals.then([this](QWidget* modal) {
+        auto* dialog = qobject_cast<wURL*>(modal);
         ASSERT_NE(dialog, nullptr);
         QTest::keyClicks(dialog->tURL, server.address(QStringLiteral("/latin")));
         QTest::keyClick(dialog->tURL, Qt::Key_Return);

@@ -59,6 +59,64 @@ TEST(HTMLParser, TheCheatSheetsHeaderExamplesAreWhatTheConverterMakes) {
     EXPECT_GE(rows, 5) << "the examples were found";
 }
 
+QString cheatSheetSection(const QString& heading) {
+    QFile sheet(QStringLiteral(VERBATIX_SOURCE_RESOURCES "/VerbatixMarkdownCheatsheet.html"));
+    if (!sheet.open(QIODevice::ReadOnly))
+        return {};
+    const QString page = QString::fromUtf8(sheet.readAll());
+    const qsizetype start = page.indexOf(QStringLiteral("<h2>%1</h2>").arg(heading));
+    return start < 0 ? QString() : page.mid(start, page.indexOf(QStringLiteral("<h2>"), start + 4) - start);
+}
+
+// Each one-line emphasis example shows what the converter makes of it, the markers it leaves alone included.
+TEST(HTMLParser, TheCheatSheetsEmphasisExamplesAreWhatTheConverterMakes) {
+    const QString section = cheatSheetSection(QStringLiteral("Emphasis"));
+    const QRegularExpression row(
+        QStringLiteral(R"(<td class="type"><pre>([^<\n]*)</pre></td><td class="shows">(.*?)</td>)"));
+    QStringList examples;
+    for (QRegularExpressionMatchIterator it = row.globalMatch(section); it.hasNext();) {
+        const QRegularExpressionMatch example = it.next();
+        examples << example.captured(1);
+        // A line that is code alone is no paragraph.
+        const QString converted = parse(example.captured(1));
+        EXPECT_TRUE(converted == page(QStringLiteral("<p>%1</p>").arg(example.captured(2))) ||
+                    converted == page(example.captured(2)))
+            << example.captured(1).toStdString() << "\n"
+            << converted.toStdString();
+    }
+    EXPECT_TRUE(examples.contains(QStringLiteral("**Date:** today"))) << examples.join(u'|').toStdString();
+    // What the note says of the characters the markers cannot hold.
+    for (const QString& inside : {QStringLiteral(":"), QStringLiteral("*"), QStringLiteral("\\"), QStringLiteral("^"),
+                                  QStringLiteral("`"), QStringLiteral("~")}) {
+        SCOPED_TRACE(inside.toStdString());
+        EXPECT_TRUE(section.contains(QStringLiteral("<code>%1</code>").arg(inside)));
+        const QString typed = QStringLiteral("**a%1b** c").arg(inside);
+        EXPECT_FALSE(parse(typed).contains(QStringLiteral("<b>"))) << parse(typed).toStdString();
+    }
+    EXPECT_TRUE(parse(QStringLiteral("__Date:__ today")).contains(QStringLiteral("<b>Date:</b>")));
+}
+
+// The table example, typed as the sheet says (an empty line above, a line end after each row), is a whole
+// table; without the last line end its last row is not part of it.
+TEST(HTMLParser, TheCheatSheetsTableExampleNeedsItsLastLineEnd) {
+    const QString section = cheatSheetSection(QStringLiteral("Tables"));
+    const QRegularExpressionMatch example =
+        QRegularExpression(QStringLiteral(R"(<pre>\n((?:\|[^\n]*\|\n)+)</pre>)")).match(section);
+    ASSERT_TRUE(example.hasMatch()) << section.toStdString();
+    const QString table = example.captured(1);
+    ASSERT_TRUE(table.endsWith(QStringLiteral("|Plums|7|\n")));
+    EXPECT_TRUE(section.contains(QStringLiteral("the last row")));
+
+    const QString whole = parse(QStringLiteral("Fruit\n\n") + table);
+    for (const char* cell : {"<td>Pears</td>", "<td>12</td>", "<td>Plums</td>", "<td>7</td>"})
+        EXPECT_TRUE(whole.contains(QLatin1String(cell))) << cell << "\n" << whole.toStdString();
+
+    const QString cut = parse(QStringLiteral("Fruit\n\n") + table.chopped(1));
+    EXPECT_TRUE(cut.contains(QStringLiteral("<td>Pears</td>"))) << cut.toStdString();
+    EXPECT_FALSE(cut.contains(QStringLiteral("<td>Plums</td>"))) << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QStringLiteral("|Plums|7|"))) << "shown as typed";
+}
+
 } // namespace
 
 TEST(HTMLParser, PageFrame) {

@@ -9,6 +9,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/PreviewWindowSupport.h"
 #include "ui/ResourceFolder.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -80,16 +83,22 @@ TEST_F(PreviewWindows, PreviewIsBuiltHiddenAndStoresItsFrameOnceShown) {
     EXPECT_FALSE(preview->isVisible());
     EXPECT_TRUE(preview->opened);
     EXPECT_EQ(preview->windowTitle(), QStringLiteral("Web Preview"));
-    EXPECT_EQ(preview->minimumSize(), QSize(600, 400));
-    EXPECT_EQ(preview->size(), QSize(600, 400));
+    // The page gets the built size; the menu bar comes on top of it.
+    const int menuBar = preview->menuBar()->sizeHint().height();
+    EXPECT_GT(menuBar, 0);
+    EXPECT_EQ(preview->minimumSizeHint(), QSize(600, 400 + menuBar));
+    EXPECT_EQ(preview->size(), QSize(600, 400 + menuBar));
     EXPECT_EQ(preview->centralWidget(), preview->htmlRender());
     // Not yet placed on the screen: nothing to remember.
     EXPECT_EQ(preference("htmlviewer"), QString());
     preview->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return preference("htmlviewer") == PreviewWindowSupport::frameText(preview); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preference("htmlviewer") == WindowPlacement::frameText(preview); }))
         << preference("htmlviewer").toStdString();
-    EXPECT_TRUE(preference("htmlviewer").endsWith(QLatin1String(",600,400")));
+    EXPECT_TRUE(preference("htmlviewer").endsWith(QStringLiteral(",600,%1").arg(400 + menuBar)));
+    EXPECT_EQ(preview->htmlRender()->size(), QSize(600, 400));
+    preview->resize(100, 100);
+    EXPECT_EQ(preview->htmlRender()->size(), QSize(600, 400)) << "never smaller";
 }
 
 namespace {
@@ -139,7 +148,7 @@ TEST_F(PreviewWindows, FramesAreStoredWhereTheWindowManagerPlacedThemAndAfterEve
         SCOPED_TRACE(w.key);
         const auto storesFrameAt = [&](QWidget* window, QPoint place) {
             return QTest::qWaitFor(
-                [&] { return window->pos() == place && preference(w.key) == PreviewWindowSupport::frameText(window); });
+                [&] { return window->pos() == place && preference(w.key) == WindowPlacement::frameText(window); });
         };
         QRect last;
         {
@@ -157,7 +166,7 @@ TEST_F(PreviewWindows, FramesAreStoredWhereTheWindowManagerPlacedThemAndAfterEve
         QPointer<QWidget> again = w.open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
         EXPECT_EQ(again->geometry(), last);
-        EXPECT_EQ(preference(w.key), PreviewWindowSupport::frameText(again));
+        EXPECT_EQ(preference(w.key), WindowPlacement::frameText(again));
         closeAndWait(again.data());
     }
 }
@@ -172,8 +181,7 @@ TEST_F(PreviewWindows, PreviewRestoresItsFrameAndStoresMoves) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     EXPECT_EQ(preference("htmlviewer"), QStringLiteral("100,200,800,600"));
     const auto storesCurrentFrame = [&] {
-        return QTest::qWaitFor([&] { return preference("htmlviewer") == PreviewWindowSupport::frameText(preview); },
-                               5000);
+        return QTest::qWaitFor([&] { return preference("htmlviewer") == WindowPlacement::frameText(preview); }, 5000);
     };
     preview->move(preview->pos() + QPoint(60, 40));
     EXPECT_TRUE(storesCurrentFrame()) << preference("htmlviewer").toStdString();
@@ -190,13 +198,18 @@ TEST_F(PreviewWindows, PreviewRestoresItsFrameAndStoresMoves) {
 }
 
 TEST_F(PreviewWindows, DamagedOrOffScreenFramesStillGiveAUsableWindow) {
+    // The smallest window: the page's minimum under the menu bar.
+    const QSize minimum = [] {
+        QMainWindow probe;
+        return QSize(600, 400 + MainMenuBar::instance()->attachTo(&probe)->sizeHint().height());
+    }();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const struct {
         const char* stored;
         QRect expected;
     } cases[] = {
         {"-9000,-9000,800,600", QRect(screen.topLeft(), QSize(800, 600))},
-        {"10,20", QRect(20, 10, 600, 400)}, // missing sizes fall to 0, then to the minimum size
+        {"10,20", QRect(QPoint(20, 10), minimum)}, // missing sizes fall to 0, then to the minimum size
         {"x,y,700,500", QRect(0, 0, 700, 500)},
         {"5.9,7px,650.5,450", QRect(7, 5, 650, 450)},
         {"99999999999,-99999999999,99999999999,99999999999", QRect(screen.topLeft(), QSize(32000, 32000))},
@@ -251,13 +264,13 @@ TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresMovesAndResizes) {
     EXPECT_TRUE(stored.endsWith(QLatin1String(",700,620"))) << stored.toStdString();
 
     sheet->move(sheet->x() + 40, sheet->y() + 30);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return preference("markdowncheatsheet") == PreviewWindowSupport::frameText(sheet); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return preference("markdowncheatsheet") == WindowPlacement::frameText(sheet); }, 5000))
         << preference("markdowncheatsheet").toStdString();
     EXPECT_NE(preference("markdowncheatsheet"), stored);
     sheet->resize(700, 500);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return preference("markdowncheatsheet") == PreviewWindowSupport::frameText(sheet); }, 5000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return preference("markdowncheatsheet") == WindowPlacement::frameText(sheet); }, 5000))
         << preference("markdowncheatsheet").toStdString();
     EXPECT_NE(preference("markdowncheatsheet"), stored);
     closeAndWait(sheet);

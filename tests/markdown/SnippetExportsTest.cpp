@@ -66,6 +66,8 @@ protected:
         // Every temporary folder of the exports goes here, so the tests can see that none is left.
         m_previousTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        // The converter the program gives its library.
+        m_library.database().setPageMaker([](const QString& text) { return HTMLParser(text).Parse(false); });
     }
     void TearDown() override {
         EXPECT_EQ(entries(m_temp.path()), QStringList()) << "temporary files left behind";

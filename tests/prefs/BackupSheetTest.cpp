@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -104,6 +105,36 @@ TEST_F(BackupSheet, ACompleteBackupOpensWithTheSameRowsAndTheLibrarysKey) {
         QDir(libraryFolder()).removeRecursively();
     }
     EXPECT_EQ(namesIn(targets.path()), (QStringList{QStringLiteral("open"), QStringLiteral("sealed")}));
+}
+
+TEST_F(BackupSheet, AnEditOnScreenIsSavedBeforeTheBackupAndARefusedSaveStopsIt) {
+    start(false);
+    mainWindow* window = mainWindow::instanceIfOpen();
+    ASSERT_NE(window, nullptr);
+    window->tSnippet->setFocus();
+    window->tSnippet->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window->tSnippet, QStringLiteral(" typed-before-backup"));
+    ASSERT_TRUE(window->ContentsChanged());
+    const QString target = targets.filePath(QStringLiteral("settled"));
+    QPointer<wBackupWindow> sheet = backUpTo(target);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntilGone(sheet));
+    EXPECT_FALSE(window->ContentsChanged());
+    EXPECT_TRUE(libraryContents(target, {}).join(QLatin1Char('|')).contains(QStringLiteral("typed-before-backup")));
+
+    // A save the library refuses: the user is told, the edit stays, and no backup starts.
+    QTest::keyClicks(window->tSnippet, QStringLiteral(" refused"));
+    ASSERT_TRUE(app->database->sqlExecute(
+        QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+    const QString refused = targets.filePath(QStringLiteral("refused"));
+    driver.then(saveAs(refused));
+    EXPECT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileBackup…")));
+    EXPECT_EQ(app->wBackUp.data(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(refused));
+    EXPECT_TRUE(window->ContentsChanged());
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Save Error")))
+        << messages.messages.first().toStdString();
 }
 
 TEST_F(BackupSheet, CancelLeavesNoFileAndAnOlderBackupUntouched) {

@@ -31,6 +31,7 @@ namespace {
 
 const QString key = QStringLiteral("Secret key");
 const QString passwordError = QStringLiteral("Password Error\n\nVerbatix will quit now.");
+const QString wrongPassword = QStringLiteral("Password Error\n\nThe password is not right. Please try again.");
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -168,8 +169,15 @@ TEST_F(Lock, LockSavesClosesEveryWindowAndOnlyTheKeyOpensItAgain) {
             EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr);
             typePassword(QStringLiteral("secret key"))(window);
         })
-        .then(retypePassword(QStringLiteral("secret key"), QStringLiteral("Secret  key")))
-        .then(retypePassword(QStringLiteral("Secret  key"), QStringLiteral("  Secret key  ")));
+        .then([&](QWidget* window) {
+            // Each wrong entry is told before the prompt comes back with it.
+            EXPECT_EQ(messages.messages, QStringList{wrongPassword});
+            retypePassword(QStringLiteral("secret key"), QStringLiteral("Secret  key"))(window);
+        })
+        .then([&](QWidget* window) {
+            EXPECT_EQ(messages.messages, QStringList(2, wrongPassword));
+            retypePassword(QStringLiteral("Secret  key"), QStringLiteral("  Secret key  "))(window);
+        });
     lockFromTheMenu();
     EXPECT_TRUE(app->checkforpassword());
     EXPECT_EQ(app->database->selectValue(QStringLiteral("select snippet from snippets where rowid=") + id), edited)
@@ -178,7 +186,7 @@ TEST_F(Lock, LockSavesClosesEveryWindowAndOnlyTheKeyOpensItAgain) {
 
     waitForUnlock();
     EXPECT_EQ(driver.seen.size(), 3);
-    EXPECT_TRUE(messages.messages.isEmpty()) << "wrong entries get no message";
+    EXPECT_EQ(messages.messages, QStringList(2, wrongPassword)) << "the right entry gets none";
     mainWindow* after = mainWindow::instanceIfOpen();
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE(after->isVisible());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/AppFixture.h"
+#include "support/ModalDriver.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,32 +11,6 @@
 #include <functional>
 
 class QWidget;
-
-// Acts on modal windows as they come up: each showing of a modal window runs the next scripted step
-// inside its modal loop, so a test can drive code that waits for the user. A modal window that no step
-// expects fails the test and is dismissed, so nothing hangs.
-class ModalDriver : public QObject {
-public:
-    using Step = std::function<void(QWidget* window)>;
-
-    ModalDriver();
-    ~ModalDriver() override;
-
-    ModalDriver& then(Step step);
-    int pending() const { return int(m_steps.size()); }
-    // The object names of the modal windows acted on, in order.
-    QStringList seen;
-    // Modal windows the test shows and closes itself.
-    QStringList ignoredNames;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void act(QPointer<QWidget> window);
-    std::deque<Step> m_steps;
-    int m_unexpected = 0;
-};
 
 // What the user saw of a library change under way, noted at every turn of the event loop while it lasts.
 struct RewriteWatch {

@@ -3,6 +3,7 @@
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
+#include "support/ModalDriver.h"
 #include "ui/ColorSelector.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/MainMenuBar.h"
@@ -13,6 +14,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -20,8 +22,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
+#include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -165,6 +168,55 @@ TEST_F(PreferencesWindow, IsBuiltWithItsControlsListsAndTabOrder) {
     }
     EXPECT_EQ(w->cColorSelector->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(w->UpDownArrows1->upButton()->focusPolicy(), Qt::NoFocus);
+}
+
+namespace {
+// An installed font again, as another foundry would make it: the maker's code in its OS/2 table changed.
+QByteArray fontFromFoundry(const QString& file, const char (&vendor)[5]) {
+    QFile font(file);
+    if (!font.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = font.readAll();
+    const int tables = qFromBigEndian<quint16>(bytes.constData() + 4);
+    for (int i = 0; i < tables; ++i) {
+        const char* entry = bytes.constData() + 12 + 16 * i;
+        if (QByteArray(entry, 4) == "OS/2")
+            bytes.replace(qFromBigEndian<quint32>(entry + 8) + 58, 4, QByteArray(vendor, 4));
+    }
+    return bytes;
+}
+} // namespace
+
+TEST_F(PreferencesWindow, TheFontListNamesEachFamilyOnce) {
+    const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    if (!QFile::exists(file))
+        GTEST_SKIP() << "no DejaVu Sans Mono to copy";
+    QList<int> added;
+    for (const auto& vendor : {"urw ", "UKWN"}) {
+        char code[5] = {};
+        std::copy_n(vendor, 4, code);
+        added << QFontDatabase::addApplicationFontFromData(fontFromFoundry(file, code));
+    }
+    const QStringList families = QFontDatabase::families();
+    ASSERT_TRUE(families.contains(QStringLiteral("DejaVu Sans Mono [urw ]"))) << families.join(u'|').toStdString();
+
+    wPreferences* w = open();
+    QStringList fonts;
+    for (int row = 0; row < w->cbFont->count(); ++row)
+        fonts << w->cbFont->itemText(row);
+    EXPECT_EQ(fonts.count(QStringLiteral("DejaVu Sans Mono")), 1) << fonts.join(u'|').toStdString();
+    for (const QString& font : fonts)
+        EXPECT_FALSE(font.contains(u'[')) << font.toStdString();
+    EXPECT_EQ(fonts.count(QStringLiteral("DejaVu Sans")), 1);
+    // Chosen, the family alone is stored.
+    w->cbFont->setCurrentIndex(int(fonts.indexOf(QStringLiteral("DejaVu Sans Mono"))));
+    QTest::mouseClick(w->btnOK, Qt::LeftButton);
+    settle();
+    const QString stored = app->database->getPreferenceFor(QStringLiteral("font"));
+    EXPECT_EQ(stored.compare(QStringLiteral("DejaVu Sans Mono"), Qt::CaseInsensitive), 0) << stored.toStdString();
+
+    for (const int id : added)
+        QFontDatabase::removeApplicationFont(id);
 }
 
 TEST_F(PreferencesWindow, StoredPreferencesAreShownAndOkWritesThemBackAsShown) {
@@ -438,12 +490,11 @@ TEST_F(PreferencesWindow, TheLockFieldGivesTheIdleTimerItsPeriodCountedFromOk) {
 TEST_F(PreferencesWindow, TheColourWellPicksThroughTheColourPicker) {
     wPreferences* w = open({{"textColor", "&c102030"}});
     // Answers the picker once it is up: the colour it was given, then this choice (or a cancel).
-    const auto answerPicker = [](std::optional<QColor> choice, QColor* preset, QString* title) {
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [=] {
-            auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            if (!picker)
-                return;
+    ModalDriver modals;
+    const auto answerPicker = [&modals](std::optional<QColor> choice, QColor* preset, QString* title) {
+        modals.then([=](QWidget* modal) {
+            auto* picker = qobject_cast<QColorDialog*>(modal);
+            ASSERT_NE(picker, nullptr);
             *preset = picker->currentColor();
             *title = picker->windowTitle();
             if (choice) {
@@ -452,9 +503,7 @@ TEST_F(PreferencesWindow, TheColourWellPicksThroughTheColourPicker) {
             } else {
                 picker->reject();
             }
-            poll->deleteLater();
         });
-        poll->start(10);
     };
     QColor preset;
     QString title;

@@ -118,6 +118,14 @@ TEST_F(ShellWindow, TheMenuButtonsShowTheirCaptionsInFull) {
     EXPECT_LT(window->tResult->geometry().right(), window->mOutput->x());
 }
 
+TEST_F(ShellWindow, OpensWithItsBuiltContentUnderTheMenuBarAndToolbar) {
+    wShell* window = openShell();
+    EXPECT_EQ(window->centralWidget()->size(), QSize(wShell::builtWidth, wShell::builtHeight));
+    EXPECT_EQ(window->tResult->geometry(), QRect(20, 52, window->tResult->width(), 204));
+    EXPECT_EQ(window->tShellCommand->y(), 268);
+    EXPECT_EQ(window->bExecute->geometry(), QRect(500, 321, 80, 20));
+}
+
 TEST_F(ShellWindow, TypedCommandsRunInARealShellAndAreRecordedInTheHistory) {
     wShell* window = openShell();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Shell ")));
@@ -488,18 +496,17 @@ TEST_F(ShellWindow, EditExpandWithPlaceholdersPutsTheFilledTextInTheFieldOrOnThe
         window->tShellCommand->moveCursor(QTextCursor::End);
         QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
         messages.messages.clear();
-        expansion_window_test::whenModal<wPlaceholdersEditor>(
+        ModalDriver modals;
+        modals.then(expansion_window_test::whenModal<wPlaceholdersEditor>(
             [&](wPlaceholdersEditor* dialog) {
-                QTableWidgetItem* cell = dialog->lEntries->item(0, 1);
-                ASSERT_NE(cell, nullptr);
-                QTest::mouseClick(dialog->lEntries->viewport(), Qt::LeftButton, {},
-                                  dialog->lEntries->visualItemRect(cell).center());
+                // The first value is being edited from the start.
                 auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
                 ASSERT_NE(editor, nullptr);
+                EXPECT_TRUE(dialog->lEntries->isAncestorOf(editor));
                 QTest::keyClicks(editor, QStringLiteral("Ann"));
                 QTest::mouseClick(c.toClipboard ? dialog->btCopyToCliboard : dialog->bOk, Qt::LeftButton);
             },
-            [](wPlaceholdersEditor* dialog) { dialog->close(); });
+            [](wPlaceholdersEditor* dialog) { dialog->close(); }));
         window->doExpandText(id);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("echo hello Ann"));
         if (c.toClipboard) {
@@ -645,5 +652,38 @@ TEST(ShellOutputKept, TheMostRecentOutputWithinBothLimitsFromALineStartWherePoss
         SCOPED_TRACE(row.name);
         const qsizetype start = ShellOutputView::keptStart(row.text, row.characters, row.lines);
         EXPECT_EQ(row.text.mid(start), row.kept);
+    }
+}
+
+// Output that arrives faster than it is shown: what keptOutput() leaves out already counts as dropped.
+TEST(ShellOutputKept, TheDroppedNoticeComesWithTheFirstOutputLeftOut) {
+    const struct {
+        const char* name;
+        QString shown;
+        QString waiting;
+    } floods[] = {
+        {"characters", QString(3 * 1024 * 1024, QLatin1Char('x')) + QLatin1Char('\n'),
+         QString(2 * 1024 * 1024, QLatin1Char('y')) + QLatin1Char('\n')},
+        {"lines", QStringLiteral("a\n").repeated(60'000), QStringLiteral("b\n").repeated(60'000)},
+    };
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        ShellOutputView view;
+        view.appendOutput(flood.shown);
+        // Shown whole.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.document()->characterCount() > flood.shown.size(); }));
+        EXPECT_EQ(view.keptOutput(), flood.shown);
+        EXPECT_FALSE(view.droppedEarlierOutput());
+
+        // Not shown yet: nothing turns the event loop before the check.
+        view.appendOutput(flood.waiting);
+        const QString kept = view.keptOutput();
+        ASSERT_LT(kept.size(), flood.shown.size() + flood.waiting.size());
+        EXPECT_TRUE(kept.endsWith(flood.waiting));
+        EXPECT_TRUE(view.droppedEarlierOutput());
+        EXPECT_FALSE(view.droppedNotice()->isHidden());
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.toPlainText().endsWith(flood.waiting.right(10)); }));
+        EXPECT_TRUE(view.droppedEarlierOutput());
     }
 }

@@ -1,5 +1,5 @@
-#include "expansion/TextAutocompleteSource.h"
 #include "store/SnippetsDatabase.h"
+#include "store/TextAutocompleteSource.h"
 #include "support/TempLibrary.h"
 
 #include <gtest/gtest.h>

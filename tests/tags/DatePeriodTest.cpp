@@ -1,4 +1,5 @@
 #include "prefs/UpDownArrows.h"
+#include "support/ModalDriver.h"
 #include "tags/DateSelection.h"
 #include "tags/wDateSelection.h"
 #include "ui/PictureCanvas.h"
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -238,7 +238,8 @@ TEST_F(DatePeriod, OkAcceptsOrRefusesThePair) {
 
 TEST_F(DatePeriod, ModalRunGivesThePeriodTextOrHashWhenClosed) {
     // Typed as a user would, ending with Return on the year, which presses OK.
-    QTimer::singleShot(0, [] {
+    ModalDriver modals;
+    modals.then([](QWidget*) {
         wDateSelection* dialog = wDateSelection::instance();
         dialog->DateSelectionSource()->cbMonth()->setCurrentIndex(2);
         dialog->DateSelectionSource()->tfDay()->selectAll();
@@ -255,7 +256,7 @@ TEST_F(DatePeriod, ModalRunGivesThePeriodTextOrHashWhenClosed) {
     wDateSelection* kept = wDateSelection::instance();
     EXPECT_EQ(kept->DateSelectionTarget()->getDate(), QDate(2017, 3, 7));
 
-    QTimer::singleShot(0, [] { wDateSelection::instance()->close(); });
+    modals.then([](QWidget*) { wDateSelection::instance()->close(); });
     EXPECT_EQ(wDateSelection::selectPeriod(), QStringLiteral("#"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -2,6 +2,7 @@
 
 #include "SnippetFixture.h"
 #include "expansion/TextFieldAutocomplete.h"
+#include "support/ModalDriver.h"
 #include "support/TempLibrary.h"
 #include "tags/DateSelection.h"
 #include "tags/wDateSelection.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -200,7 +200,8 @@ TEST(SearchFilterBar, NothingIsSearchedWhenThePendingEditsCannotBeSettled) {
 
 TEST(SearchFilterBar, SelectPeriodSearchesTheChosenPeriodOrNothingWhenClosed) {
     BarWindow w;
-    QTimer::singleShot(0, [] {
+    ModalDriver modals;
+    modals.then([](QWidget*) {
         wDateSelection* dialog = wDateSelection::instance();
         DateSelection* start = dialog->DateSelectionSource();
         start->cbMonth()->setCurrentIndex(1);
@@ -215,7 +216,7 @@ TEST(SearchFilterBar, SelectPeriodSearchesTheChosenPeriodOrNothingWhenClosed) {
     EXPECT_EQ(w.lastTitles(), QStringList{QStringLiteral("Project notes")});
 
     w.choose(w.bar.pmFilterDate(), QStringLiteral("Any Date"));
-    QTimer::singleShot(0, [] { wDateSelection::instance()->close(); });
+    modals.then([](QWidget*) { wDateSelection::instance()->close(); });
     w.choose(w.bar.pmFilterDate(), QStringLiteral("Select Period…"));
     EXPECT_EQ(w.bar.selectedDate(), QStringLiteral("#"));
     EXPECT_TRUE(w.last().rows.isEmpty());

@@ -3,18 +3,19 @@
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
 #include "support/FailingWrites.h"
+#include "support/ModalDriver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,7 +50,7 @@ struct TagEditor : AppFixture {
         return texts;
     }
 
-    QListWidgetItem* row(wTagEditor& editor, const QString& text) {
+    QTreeWidgetItem* row(wTagEditor& editor, const QString& text) {
         const auto found = editor.lTagEntries->findItems(text, Qt::MatchExactly);
         EXPECT_EQ(found.size(), 1) << text.toStdString();
         return found.value(0);
@@ -57,7 +58,7 @@ struct TagEditor : AppFixture {
 
     // Renames a row in place as the user does: double-click, type, Return.
     void rename(wTagEditor& editor, const QString& from, const QString& to, bool pressReturn = true) {
-        QListWidgetItem* item = row(editor, from);
+        QTreeWidgetItem* item = row(editor, from);
         ASSERT_NE(item, nullptr);
         const QRect cell = editor.lTagEntries->visualItemRect(item);
         QTest::mouseClick(editor.lTagEntries->viewport(), Qt::LeftButton, {}, cell.center());
@@ -127,6 +128,20 @@ TEST_F(TagEditor, ListsEveryTagIgnoringLetterCase) {
     EXPECT_FALSE(editor->bAdd->isEnabled());
 }
 
+TEST_F(TagEditor, TheListHasItsHeadingAndItsBuiltPlace) {
+    auto editor = openEditor();
+    QTreeWidget* list = editor->lTagEntries;
+    EXPECT_EQ(list->columnCount(), 1);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Tags"));
+    EXPECT_FALSE(list->isHeaderHidden());
+    EXPECT_TRUE(list->header()->isVisible());
+    EXPECT_EQ(editor->size(), QSize(398, 445));
+    EXPECT_EQ(list->geometry(), QRect(20, 52, 358, 307));
+    EXPECT_EQ(editor->tTag->geometry(), QRect(52, 371, 294, 22));
+    EXPECT_EQ(list->visualItemRect(list->topLevelItem(0)).height(), 22);
+    EXPECT_FALSE(list->rootIsDecorated());
+}
+
 struct StagedEdit {
     const char* what;
     std::function<void(TagEditor&, wTagEditor&)> edit;
@@ -164,7 +179,7 @@ const StagedEdit stagedEdits[] = {
          t.rename(e, QStringLiteral("travel"), QStringLiteral("   "));
          EXPECT_EQ(e.lTagEntries->findItems(QStringLiteral("travel"), Qt::MatchExactly).size(), 1);
          t.add(e, QStringLiteral("  "));
-         EXPECT_EQ(e.lTagEntries->count(), 4);
+         EXPECT_EQ(e.lTagEntries->topLevelItemCount(), 4);
      },
      {"1|recipes", "2|travel", "3|Recipes", "4|work"},
      {"recipes", "travel"},
@@ -262,15 +277,16 @@ TEST_F(TagEditor, ReturnInTheEntryAddsTheTagAndOnAnEmptyEntryPressesOk) {
 }
 
 TEST_F(TagEditor, RunsModallyAndAnswersHowItEnded) {
-    QTimer::singleShot(0, [] {
-        auto* editor = qobject_cast<wTagEditor*>(QApplication::activeModalWidget());
+    ModalDriver modals;
+    modals.then([](QWidget* modal) {
+        auto* editor = qobject_cast<wTagEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         QTest::keyClick(editor, Qt::Key_Escape);
     });
     EXPECT_EQ(wTagEditor::run(nullptr), wTagEditor::Cancelled);
 
-    QTimer::singleShot(0, [] {
-        auto* editor = qobject_cast<wTagEditor*>(QApplication::activeModalWidget());
+    modals.then([](QWidget* modal) {
+        auto* editor = qobject_cast<wTagEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->bOk->click();
     });

@@ -100,6 +100,13 @@ TEST(ExchangeCharacters, SwapsTheCharactersAroundTheCaret) {
         // A character outside the BMP moves whole; the caret stays between the two.
         {"a😀b", 1, "😀ab", 2},
         {"a😀b", 3, "ab😀", 2},
+        // What the user sees as one character moves whole: a letter with its mark, an emoji with its skin
+        // tone, a flag.
+        {QStringLiteral("ae\u0301b"), 3, QStringLiteral("abe\u0301"), 2},
+        {QStringLiteral("xe\u0301"), 1, QStringLiteral("e\u0301x"), 2},
+        {QStringLiteral("\U0001F44D\U0001F3FDx"), 4, QStringLiteral("x\U0001F44D\U0001F3FD"), 1},
+        {QStringLiteral("\U0001F1E9\U0001F1EAy"), 4, QStringLiteral("y\U0001F1E9\U0001F1EA"), 1},
+        {QStringLiteral("a\U0001F469\u200D\U0001F4BB"), 1, QStringLiteral("\U0001F469\u200D\U0001F4BBa"), 5},
     };
     for (const auto& c : cases) {
         const auto change = exchangeCharacters(c.text, c.caret);
@@ -108,10 +115,12 @@ TEST(ExchangeCharacters, SwapsTheCharactersAroundTheCaret) {
         EXPECT_EQ(change->selectionStart, c.newCaret) << c.text.toStdString();
         EXPECT_EQ(change->selectionLength, 0);
     }
-    // At the start, at the end, between the halves of a character and on an empty text: nothing.
+    // At the start, at the end, inside what shows as one character and on an empty text: nothing.
     EXPECT_FALSE(exchangeCharacters("abcd", 0));
     EXPECT_FALSE(exchangeCharacters("abcd", 4));
     EXPECT_FALSE(exchangeCharacters("a😀b", 2));
+    EXPECT_FALSE(exchangeCharacters(QStringLiteral("ae\u0301b"), 2));
+    EXPECT_FALSE(exchangeCharacters(QStringLiteral("\U0001F1E9\U0001F1EAy"), 2));
     EXPECT_FALSE(exchangeCharacters("", 0));
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The text a file holds, for a snippet made from it.
+namespace FileText {
+
+struct Decoded {
+    QString text;
+    // The bytes were not UTF-8 and carried no byte-order mark: each byte became the character of that code.
+    bool readAsLatin1 = false;
+};
+
+// A UTF-8, UTF-16 or UTF-32 byte-order mark decides the decoding and is dropped; otherwise valid UTF-8 is read
+// as UTF-8, and anything else as Latin-1, so no byte is ever lost or replaced. Nothing else is changed: line
+// ends, separators and noncharacters stay as they are.
+Decoded decode(const QByteArray& bytes);
+
+} // namespace FileText

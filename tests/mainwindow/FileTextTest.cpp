@@ -1,0 +1,60 @@
+#include "mainwindow/FileText.h"
+
+#include "support/QtPrinters.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytes(const char* data, qsizetype size) {
+    return QByteArray(data, size);
+}
+
+TEST(FileText, AByteOrderMarkDecidesValidUtf8IsKeptAndAnythingElseIsLatin1) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString text;
+        bool latin1;
+    } cases[] = {
+        {"utf-8", QByteArray("caf\xc3\xa9 \xf0\x9f\x91\x8d"), QStringLiteral("caf\u00e9 \U0001F44D"), false},
+        {"utf-8 with a mark",
+         QByteArray("\xef\xbb\xbf"
+                    "a\xef\xbb\xbf"
+                    "b"),
+         QStringLiteral("a\ufeffb"), false},
+        {"utf-16 le", bytes("\xff\xfeh\0i\0", 6), QStringLiteral("hi"), false},
+        {"utf-16 be", bytes("\xfe\xff\0h\0\xe9", 6), QStringLiteral("h\u00e9"), false},
+        {"utf-32 le", bytes("\xff\xfe\0\0h\0\0\0", 8), QStringLiteral("h"), false},
+        {"utf-32 be", bytes("\0\0\xfe\xff\0\x01\xf4\x4d", 8), QStringLiteral("\U0001F44D"), false},
+        {"latin-1", QByteArray("caf\xe9"), QStringLiteral("caf\u00e9"), true},
+        {"every byte",
+         [] {
+             QByteArray all;
+             for (int b = 0; b < 256; ++b)
+                 all.append(char(b));
+             return all;
+         }(),
+         [] {
+             QString all;
+             for (int b = 0; b < 256; ++b)
+                 all.append(QChar(b));
+             return all;
+         }(),
+         true},
+        {"line ends and characters the editor would change",
+         QStringLiteral("a\r\nb\nc\rd\u2029e\ufdd0f\ufdd1\u2028\0g").toUtf8(),
+         QStringLiteral("a\r\nb\nc\rd\u2029e\ufdd0f\ufdd1\u2028\0g"), false},
+        {"a surrogate written as utf-8", QByteArray("x\xed\xa0\x80"), QStringLiteral("x\u00ed\u00a0\u0080"), true},
+        {"empty", QByteArray(), QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileText::Decoded decoded = FileText::decode(c.file);
+        EXPECT_EQ(decoded.text, c.text);
+        EXPECT_EQ(decoded.readAsLatin1, c.latin1);
+    }
+}
+
+} // namespace
