@@ -1,13 +1,19 @@
 #pragma once
 // Small pieces that several benchmarks share.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
+#include <sys/resource.h>
+#include <vector>
 
 // The fastest of repeated runs of work, each timed here, in milliseconds.
 inline double fastestRun(int runs, const std::function<void()>& work) {
@@ -29,6 +35,48 @@ inline double fastestReported(int trials, const std::function<double()>& run, bo
     for (int trial = 0; trial < trials; ++trial)
         best = std::min(best, run());
     return best;
+}
+
+// The median of the figures.
+inline double median(std::vector<double> figures) {
+    if (figures.empty())
+        return 0;
+    std::sort(figures.begin(), figures.end());
+    const size_t middle = figures.size() / 2;
+    return figures.size() % 2 ? figures[middle] : (figures[middle - 1] + figures[middle]) / 2;
+}
+
+// CLOCK_MONOTONIC in milliseconds: the same clock in every process, so one can time another's start.
+inline double monotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The process's CPU time so far (all threads, user and system), in milliseconds.
+inline double cpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The process's resident memory in MB.
+inline double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// What a started program tells the bench that started it: when it was ready, its CPU time and memory so far.
+inline void reportReady() {
+    std::printf("ready %.3f %.3f %.1f\n", monotonicMilliseconds(), cpuMilliseconds(), residentMegabytes());
+    std::fflush(stdout);
 }
 
 // Notes the next paint of a widget it watches.

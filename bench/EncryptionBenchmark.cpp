@@ -5,7 +5,8 @@
 //
 // The copies live in a temporary folder beside the library, so every file operation stays on one file system.
 // For reference, the sqlcipher shell's own export of the plain copy into an encrypted file is timed as well: the
-// floor for an export, without the check, the swap and the reopening.
+// floor for an export, without the check, the swap and the reopening. The plain backup as the window runs it (steps
+// of about 40 ms between turns of the event loop) is set beside the shell's .backup of the same file: medians of three.
 // Last, the longest stall of the program's event loop while it encrypts and decrypts, as the window runs them
 // (behind the progress sheet) against running them straight on the window's thread, and an idle loop.
 #include "BenchSupport.h"
@@ -13,6 +14,7 @@
 #include "platform/SQLiteBackupInterface.h"
 #include "platform/SQLiteDatabase.h"
 #include "prefs/LibraryRewriteProgress.h"
+#include "store/SnippetsDatabase.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -60,11 +63,14 @@ void copyFile(const QString& from, const QString& to) {
 void open(SQLiteDatabase& db, const QString& path, const QString& key = {}) {
     db.setDatabaseFile(path);
     db.setEncryptionKey(key);
-    if (!db.connect() || !db.setMultiUser(true) || !db.sqlExecute(QStringLiteral("PRAGMA cache_size = 20000")))
+    if (!db.connect() || !db.setMultiUser(true) ||
+        !db.sqlExecute(QStringLiteral("PRAGMA cache_size = -%1").arg(SnippetsDatabase::pageCacheKibibytes)))
         fail(db.errorMessage());
 }
 
-double backUp(SQLiteDatabase& source, const QString& target, int pause, int* steps) {
+// A backup of the source into the target: all steps at once (budget < 0), or from the event loop as the window runs
+// it, the longest stall of the loop meanwhile in *stall.
+double backUp(SQLiteDatabase& source, const QString& target, int budget, int* steps, double* stall = nullptr) {
     struct Counter : SQLiteBackupInterface {
         int steps = 0;
         void progress(double, bool&) override { ++steps; }
@@ -73,17 +79,21 @@ double backUp(SQLiteDatabase& source, const QString& target, int pause, int* ste
     } counter;
     QFile::remove(target);
     SQLiteBackup backup(source, target, &counter);
+    StallMeter meter;
     const double ms = milliseconds([&] {
-        if (pause < 0) {
+        if (budget < 0) {
             backup.run();
             return;
         }
         QEventLoop loop;
-        if (!backup.start(pause))
+        if (!backup.start(budget))
             return;
+        meter.start();
         while (backup.state() == SQLiteBackup::State::Running)
             loop.processEvents(QEventLoop::WaitForMoreEvents);
     });
+    if (stall)
+        *stall = meter.stop();
     if (backup.state() != SQLiteBackup::State::Completed)
         fail(QStringLiteral("backup: ") + backup.errorMessage());
     *steps = counter.steps;
@@ -137,17 +147,32 @@ int main(int argc, char** argv) {
         SQLiteDatabase db;
         open(db, plain);
         report("backup, plain, all steps at once", backUp(db, work.filePath(QStringLiteral("b1")), -1, &steps));
-        const double paced = backUp(db, work.filePath(QStringLiteral("b2")), 10, &steps);
-        std::printf("%-44s %10.0f %8.2f   (%d steps)\n", "backup, plain, 10 ms between steps", paced, paced / cp,
-                    steps);
+        // As the window runs it, against the sqlcipher shell's .backup of the same file: medians of three.
+        std::vector<double> windowRuns, shellRuns;
+        double backupStall = 0;
+        for (int i = 0; i < 3; ++i) {
+            windowRuns.push_back(backUp(db, work.filePath(QStringLiteral("b2")), 40, &steps, &backupStall));
+            const QString shellTarget = work.filePath(QStringLiteral("shell-backup.sql"));
+            QFile::remove(shellTarget);
+            shellRuns.push_back(milliseconds([&] {
+                run(QStringLiteral("sqlcipher"), {plain}, QStringLiteral(".backup '%1'\n").arg(shellTarget).toUtf8());
+            }));
+        }
+        const double paced = median(windowRuns);
+        const double shell = median(shellRuns);
+        std::printf("%-44s %10.0f %8.2f   (%d steps, longest stall %.0f ms)\n", "backup, plain, as the window runs it",
+                    paced, paced / cp, steps, backupStall);
+        std::printf("%-44s %10.0f %8.2f   window / shell %.2f\n", "sqlcipher shell .backup, plain", shell, shell / cp,
+                    paced / shell);
         report("encrypt", milliseconds([&] {
                    if (!db.encrypt(SecretKey(benchKey)))
                        fail(db.errorMessage());
                }));
         report("backup, encrypted, all steps at once", backUp(db, work.filePath(QStringLiteral("b3")), -1, &steps));
-        const double pacedEncrypted = backUp(db, work.filePath(QStringLiteral("b4")), 10, &steps);
-        std::printf("%-44s %10.0f %8.2f   (%d steps)\n", "backup, encrypted, 10 ms between steps", pacedEncrypted,
-                    pacedEncrypted / cp, steps);
+        const double pacedEncrypted = backUp(db, work.filePath(QStringLiteral("b4")), 40, &steps, &backupStall);
+        std::printf("%-44s %10.0f %8.2f   (%d steps, longest stall %.0f ms)\n",
+                    "backup, encrypted, as the window runs it", pacedEncrypted, pacedEncrypted / cp, steps,
+                    backupStall);
         report("decrypt", milliseconds([&] {
                    if (!db.decrypt())
                        fail(db.errorMessage());

@@ -3,6 +3,10 @@
 //
 //   bench_mainwindow --library /tmp/verbatix-bench/library-100000.sql
 //
+// Before all, the program's start as a new process (bench_start, as main() starts it), up to the list shown and a key
+// answered, in wall and CPU time, and its resident memory then and after ten searches: on the library against an
+// empty one, and on the empty one against a bare Qt window with a list (bench_bare_window): medians of several starts.
+// VERBATIX_BENCH_STARTS_ONLY=1 stops after those.
 // Opening runs from asking for the window to the first paint of its snippet list: preferences, the whole list,
 // the first snippet in the editor, the Expand menu: the fastest of three trials after a warm-up. The per-row figures
 // are the faster of two passes over the same rows.
@@ -20,15 +24,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -65,16 +72,88 @@ void useLibrary(App& app, const QString& file) {
     }
 }
 
-// The process's resident memory in MB.
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+// One start of a program that reports with reportReady(): wall time from asking for the process to its report, its
+// CPU time and memory then, and its memory after ten searches when it was asked for them.
+struct Start {
+    double wall = 0;
+    double cpu = 0;
+    double memory = 0;
+    double searched = 0;
+};
+
+Start startOnce(const QString& program, const QString& dataHome, bool searches) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double asked = monotonicMilliseconds();
+    child.start(program, searches ? QStringList{QStringLiteral("--searches")} : QStringList{});
+    child.waitForFinished(-1);
+    Start start;
+    bool ready = false;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) == "ready" && words.size() == 4) {
+            start = {words[1].toDouble() - asked, words[2].toDouble(), words[3].toDouble(), 0};
+            ready = true;
+        } else if (words.value(0) == "searched" && words.size() == 2) {
+            start.searched = words[1].toDouble();
+        }
     }
-    return 0;
+    if (!ready) {
+        std::fprintf(stderr, "bench_mainwindow: %s did not report\n", qPrintable(program));
+        std::exit(1);
+    }
+    return start;
+}
+
+// Medians of repeated starts: the machine may be busy with other work, and a median shrugs off a slow run.
+Start medianStart(const QString& program, const QString& dataHome, int runs, bool searches = false) {
+    std::vector<double> wall, cpu, memory, searched;
+    startOnce(program, dataHome, false); // the files into the system's cache
+    for (int run = 0; run < runs; ++run) {
+        const Start start = startOnce(program, dataHome, searches);
+        wall.push_back(start.wall);
+        cpu.push_back(start.cpu);
+        memory.push_back(start.memory);
+        searched.push_back(start.searched);
+    }
+    return {median(wall), median(cpu), median(memory), median(searched)};
+}
+
+// A data folder in which the program finds the library as its own.
+QString dataHomeWith(const QTemporaryDir& home, const QString& library) {
+    const QString folder = home.filePath(App::libraryFolderName());
+    QDir().mkpath(folder);
+    QFile::link(library, QDir(folder).filePath(App::libraryFileName()));
+    return home.path();
+}
+
+void reportStarts(const QString& library) {
+    const QString programs = QCoreApplication::applicationDirPath();
+    const QString program = programs + QStringLiteral("/bench_start");
+    QTemporaryDir largeHome, emptyHome, emptyLibrary;
+    SnippetsDatabase(emptyLibrary.path(), QStringLiteral("Snippets.sql")).close();
+    dataHomeWith(largeHome, library);
+    dataHomeWith(emptyHome, emptyLibrary.filePath(QStringLiteral("Snippets.sql")));
+    const int runs = 7;
+    const Start large = medianStart(program, largeHome.path(), runs);
+    const Start empty = medianStart(program, emptyHome.path(), runs);
+    const Start bare = medianStart(programs + QStringLiteral("/bench_bare_window"), emptyHome.path(), runs);
+    const Start largeSearched = medianStart(program, largeHome.path(), 3, true);
+    std::printf("medians of %d starts, each a new process (ten searches: of 3)\n", runs);
+    std::printf("%-44s %8.0f ms wall %6.0f ms CPU   empty library %6.0f ms wall %6.0f ms CPU   ratio %4.1f / %4.1f\n",
+                "start to list shown and a key answered", large.wall, large.cpu, empty.wall, empty.cpu,
+                large.wall / empty.wall, large.cpu / empty.cpu);
+    std::printf("%-44s %8.0f MB   after ten searches %6.0f MB   empty library %6.0f MB   (+%.0f / +%.0f MB)\n",
+                "resident memory after that start", large.memory, largeSearched.searched, empty.memory,
+                large.memory - empty.memory, largeSearched.searched - empty.memory);
+    std::printf("%-44s %8.0f ms wall %6.0f ms CPU %5.0f MB   bare Qt window with a list %6.0f ms wall %6.0f ms CPU "
+                "%5.0f MB   ratio %4.1f / %4.1f / %4.1f\n",
+                "start on an empty library", empty.wall, empty.cpu, empty.memory, bare.wall, bare.cpu, bare.memory,
+                empty.wall / bare.wall, empty.cpu / bare.cpu, empty.memory / bare.memory);
+    std::fflush(stdout);
 }
 
 // The window open and painted, its list filled.
@@ -134,6 +213,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_mainwindow: give --library FILE\n");
         return 2;
     }
+
+    reportStarts(library);
+    if (qEnvironmentVariableIsSet("VERBATIX_BENCH_STARTS_ONLY"))
+        return 0;
 
     App app;
     app.quitApplication = [] {

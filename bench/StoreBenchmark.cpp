@@ -2,10 +2,12 @@
 // command-line shell, and prints each pair with its ratio (store time / shell time).
 //
 //   bench_store --library /tmp/verbatix-bench/library-100000.sql [--sqlcipher /usr/bin/sqlcipher]
+//               [--encrypted library-100000-encrypted.sql --key KEY]
 //
-// Both sides get a warm-up run first, keep their page cache (20,000 pages) between runs and report the fastest of
-// three trials. The shell's time per run is (time of 1 + R runs - time of 1 run) / R, so starting the shell and
-// opening the file do not count.
+// Both sides get a warm-up run first, keep their page cache between runs (the store its own, the shell 20,000 pages)
+// and report the fastest of three trials. The shell's time per run is (time of 1 + R runs - time of 1 run) / R, so
+// starting the shell and opening the file do not count. Last, the searches as the window runs them (title, date,
+// both, tag, text) on the plain and the encrypted library: medians of seven, each beside the shell's.
 #include "platform/RecordSet.h"
 #include "store/SnippetSearchWorker.h"
 #include "store/SnippetsDatabase.h"
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,7 +55,8 @@ double storeMilliseconds(const Operation& operation) {
 
 class Shell {
 public:
-    Shell(QString program, QString library) : m_program(std::move(program)), m_library(std::move(library)) {}
+    Shell(QString program, QString library, QString key = {})
+        : m_program(std::move(program)), m_library(std::move(library)), m_key(std::move(key)) {}
 
     double milliseconds(const Operation& operation) {
         const double once = best(operation, 1);
@@ -63,6 +68,8 @@ private:
     // The fastest of three sessions, each running the statements `times` times.
     double best(const Operation& operation, int times) {
         QString script = QStringLiteral("PRAGMA cache_size = 20000;\n.output /dev/null\n");
+        if (!m_key.isEmpty())
+            script.prepend(QStringLiteral("PRAGMA key = %1;\n").arg(literal(m_key)));
         for (int i = 0; i < times; ++i)
             script += operation.sql;
         double fastest = 1e300;
@@ -87,7 +94,72 @@ private:
 
     QString m_program;
     QString m_library;
+    QString m_key;
 };
+
+// The median of seven timed runs after a warm-up run, in milliseconds: the machine may be busy with other work.
+double medianMilliseconds(const std::function<void()>& work) {
+    work();
+    std::vector<double> runs;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        runs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+// A search as the window asks it and the SQL the store runs for it, with the values written in.
+struct WindowSearch {
+    QString name;
+    SearchRequest request;
+    QString sql;
+};
+
+// Each search on the search worker's connection (as the window runs it: the connection stays open between searches)
+// on the plain library and, when there is one, the encrypted one, each beside the sqlcipher shell's run of the same
+// SQL.
+void reportWindowSearches(const QString& library, const QString& encrypted, const QString& key,
+                          const QString& sqlcipher, const QList<WindowSearch>& searches) {
+    std::printf("\n%-34s %10s %10s %12s %12s   (medians of 7)\n", "search as the window runs it", "plain ms",
+                "shell ms", "encrypted ms", "shell ms");
+    SnippetsDatabase plain(library);
+    std::optional<SnippetsDatabase> locked;
+    if (!encrypted.isEmpty()) {
+        locked.emplace(encrypted);
+        locked->setEncryptionKey(key);
+        if (!locked->connect()) {
+            std::fprintf(stderr, "bench_store: %s: %s\n", qPrintable(encrypted), qPrintable(locked->errorMessage()));
+            std::exit(1);
+        }
+    }
+    SnippetSearchWorker worker;
+    const auto onWorker = [&worker](SnippetsDatabase& db, const SearchRequest& r) {
+        return medianMilliseconds([&] {
+            worker.start(db, r);
+            if (!worker.waitForAnswer(3600 * 1000))
+                std::fprintf(stderr, "bench_store: no answer\n");
+        });
+    };
+    Shell plainShell(sqlcipher, library);
+    Shell keyedShell(sqlcipher, encrypted, key);
+    for (const WindowSearch& search : searches) {
+        const Operation operation{search.name, {}, search.sql, 5};
+        const double plainMs = onWorker(plain, search.request);
+        const double plainShellMs = plainShell.milliseconds(operation);
+        double lockedMs = 0;
+        double lockedShellMs = 0;
+        if (locked) {
+            lockedMs = onWorker(*locked, search.request);
+            lockedShellMs = keyedShell.milliseconds(operation);
+        }
+        std::printf("%-34s %10.1f %10.1f %12.1f %12.1f\n", qPrintable(search.name), plainMs, plainShellMs, lockedMs,
+                    lockedShellMs);
+        std::fflush(stdout);
+    }
+}
 
 } // namespace
 
@@ -98,6 +170,9 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("library"), QStringLiteral("Library file to measure."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("sqlcipher"), QStringLiteral("The sqlcipher shell."), QStringLiteral("program"),
                       QStandardPaths::findExecutable(QStringLiteral("sqlcipher"))});
+    parser.addOption(
+        {QStringLiteral("encrypted"), QStringLiteral("The same library, encrypted."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("key"), QStringLiteral("The encrypted library's key."), QStringLiteral("key")});
     parser.process(app);
     const QString library = QFileInfo(parser.value(QStringLiteral("library"))).absoluteFilePath();
     const QString sqlcipher = parser.value(QStringLiteral("sqlcipher"));
@@ -223,5 +298,37 @@ int main(int argc, char** argv) {
     }
 
     db.removeEntryWithID(saveID);
+
+    // Title, date ("Last Year") and both, then tag and text, as the window words them, with the store's SQL.
+    const QDate today = QDate::currentDate();
+    const QString yearStart = QDate(today.addDays(-1).year(), 1, 1).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const QString yearEnd = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd 23:59:00"));
+    const QString byDates = QStringLiteral("select rowid, title from snippets indexed by snippets_modificationdate "
+                                           "where modificationdate between ");
+    const QString contained = literal(QLatin1Char('%') + word + QLatin1Char('%'));
+    const QString anyDate = QStringLiteral("'1997-01-01' and '9999-12-31'");
+    const QString lastYear = literal(yearStart) + QStringLiteral(" and ") + literal(yearEnd);
+    const QList<WindowSearch> searches = {
+        {QStringLiteral("title \"%1\"").arg(word),
+         {word, QStringLiteral("Title"), QStringLiteral("Any Date"), QStringLiteral("Title"), false},
+         byDates + anyDate + QStringLiteral(" and title like %1 order by title asc, rowid;\n").arg(contained)},
+        {QStringLiteral("date, Last Year"),
+         {QString(), QStringLiteral("All"), QStringLiteral("Last Year"), QStringLiteral("Modification Date"), true},
+         byDates + lastYear + QStringLiteral(" order by modificationdate desc, rowid;\n")},
+        {QStringLiteral("title \"%1\", Last Year").arg(word),
+         {word, QStringLiteral("Title"), QStringLiteral("Last Year"), QStringLiteral("Title"), false},
+         byDates + lastYear + QStringLiteral(" and title like %1 order by title asc, rowid;\n").arg(contained)},
+        {QStringLiteral("tag \"%1\"").arg(tag),
+         {tag, QStringLiteral("Tag"), QStringLiteral("Any Date"), QStringLiteral("Title"), false},
+         QStringLiteral("select rowid, title from snippets indexed by snippets_rowid where modificationdate between ") +
+             anyDate + QStringLiteral(" and ") + tagged + literal(tag) +
+             QStringLiteral(")) order by title asc, rowid;\n")},
+        {QStringLiteral("text \"%1\"").arg(word),
+         {word, QStringLiteral("Text"), QStringLiteral("Any Date"), QStringLiteral("Title"), false},
+         QStringLiteral("select rowid, title from snippets not indexed where modificationdate between ") + anyDate +
+             QStringLiteral(" and snippet like %1 order by title asc, rowid;\n").arg(contained)},
+    };
+    reportWindowSearches(library, parser.value(QStringLiteral("encrypted")), parser.value(QStringLiteral("key")),
+                         sqlcipher, searches);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "markdown/PreviewWebView.h"
+#include "platform/CoreDumps.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QApplication>
@@ -12,12 +13,17 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // Answered before anything starts: no display, no library.
+    // First of all: a crash must never write the key or decrypted snippets to disk.
+    if (!CoreDumps::disable())
+        std::fputs("Verbatix could not turn core dumps off.\n", stderr);
+    // Answered before anything else starts: no display, no library.
     const CommandLine command = CommandLine::parse(argc, argv);
     if (command.request != CommandLine::Request::Start)
         return command.answer();
     // The web preview shares its GL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web engine and its GL context start with the first preview shown.
+    PreviewWebView::deferEngineStart();
     // Before the web engine starts, or the preview's page scheme is not known to it.
     PreviewWebView::registerScheme();
     // Qt sees none of the arguments: each one is a file, even one that looks like a Qt option.

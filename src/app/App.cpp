@@ -44,6 +44,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
@@ -219,8 +220,8 @@ void App::Event_Open() {
         return;
 
     // The program goes on with a library it cannot read; its reads then come back empty. A library that
-    // could not be made has been reported already, once.
-    if (database->error() && !creationFailed)
+    // could not be made has been reported already, once; a damaged one is reported with the choice to quit.
+    if (database->error() && !creationFailed && !database->damaged())
         UserMessage::show(QStringLiteral("Error while connecting to database: ") + database->errorMessage());
 
     RegExColorizer = loadColorizer(QStringLiteral("regex.colorizer"));
@@ -274,10 +275,10 @@ void App::Event_Close() {
     database.reset();
 }
 
-void App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
+bool App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
     if (checkforpassword())
-        return;
-    mainWindow::instance()->newSnippetFromFile(QFileInfo(file).absoluteFilePath(), readAsLatin1);
+        return true;
+    return mainWindow::instance()->importFile(QFileInfo(file).absoluteFilePath(), readAsLatin1);
 }
 
 void App::openDocuments(const QStringList& files) {
@@ -288,10 +289,12 @@ void App::openDocuments(const QStringList& files) {
         ResultInsertion::after(this, [this, files] { openDocuments(files); });
         return;
     }
-    const DocumentArguments sorted = DocumentArguments::sort(files);
+    DocumentArguments sorted = DocumentArguments::sort(files);
     QStringList readAsLatin1;
-    for (const QString& document : sorted.documents)
-        Event_OpenDocument(document, &readAsLatin1);
+    for (const QString& document : sorted.documents) {
+        if (!Event_OpenDocument(document, &readAsLatin1))
+            sorted.skipped.append({document, QStringLiteral("is larger than 50 MB")});
+    }
     if (!sorted.skipped.isEmpty())
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
     if (!readAsLatin1.isEmpty())
@@ -305,14 +308,25 @@ void App::receiveDocuments(const QStringList& files) {
 }
 
 void App::deliverPendingDocuments() {
-    if (!m_laterStartWaiting || !m_started || m_ending || LibraryRewriteProgress::isRunning() || checkforpassword())
+    // Documents that arrive while earlier ones are being opened (a message about them may be open) wait for
+    // them, so one message is open at a time and never one inside another.
+    if (m_delivering)
         return;
-    m_laterStartWaiting = false;
-    mainWindow* window = mainWindow::instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    openDocuments(std::exchange(m_pendingDocuments, {}));
+    if (ResultInsertion::inProgress()) {
+        ResultInsertion::after(this, [this] { deliverPendingDocuments(); });
+        return;
+    }
+    m_delivering = true;
+    const auto delivered = qScopeGuard([this] { m_delivering = false; });
+    while (m_laterStartWaiting && m_started && !m_ending && !LibraryRewriteProgress::isRunning() &&
+           !checkforpassword()) {
+        m_laterStartWaiting = false;
+        mainWindow* window = mainWindow::instance();
+        window->show();
+        window->raise();
+        window->activateWindow();
+        openDocuments(std::exchange(m_pendingDocuments, {}));
+    }
 }
 
 void App::checkEncrypt() {
@@ -336,7 +350,6 @@ void App::unlockEncryptedLibrary() {
     }
     switch (outcome) {
     case UnlockOutcome::Unlocked:
-        database->sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
         break;
     case UnlockOutcome::WrongPassword:
         m_ending = true;
@@ -507,7 +520,7 @@ void App::dobackup() {
     sheet->backup = backup;
     // The copy and its checks are the backup's: it keys the copy, leaves and restores WAL, and puts
     // the file in place only when it is complete. What stops it before it starts is told here.
-    if (!backup->start(10)) {
+    if (!backup->start()) {
         const QString why = backup->errorMessage();
         delete sheet;
         UserMessage::show(QStringLiteral("Backup Error\n\n") + why, window);

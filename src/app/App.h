@@ -60,15 +60,17 @@ public:
     // Quit: commit and close the library.
     void Event_Close();
     // A document handed to the program becomes a new snippet, unless the program is locked. A file read as
-    // Latin-1 is added to readAsLatin1 when given, else told at once.
-    void Event_OpenDocument(const QString& file, QStringList* readAsLatin1 = nullptr);
-    // Files named on the command line: each document is opened; the others are named, with the reason,
-    // in one message.
+    // Latin-1 is added to readAsLatin1 when given, else told at once. False when it was refused as too large
+    // (the caller tells the user).
+    bool Event_OpenDocument(const QString& file, QStringList* readAsLatin1 = nullptr);
+    // Files named on the command line: each document is opened; the others, and those refused as too large,
+    // are named with the reason in one message.
     void openDocuments(const QStringList& files);
     // The files of a later start of the program: the main window comes to the front and they are opened as
     // above, once the program has started and is unlocked.
     void receiveDocuments(const QStringList& files);
-    // Hands over documents that arrived while starting, locked or rewriting the library.
+    // Hands over documents that arrived while starting, locked or rewriting the library, or while earlier
+    // ones were being opened.
     void deliverPendingDocuments() override;
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
@@ -146,6 +148,7 @@ private:
     // Documents of later starts that wait for the start-up or the unlock; set while a later start waits.
     QStringList m_pendingDocuments;
     bool m_laterStartWaiting = false;
+    bool m_delivering = false;
     bool m_started = false;
     // The main window hidden by a lock because its snippet could not be saved.
     QPointer<QWidget> m_keptMainWindow;

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace SnippetImport {
 
@@ -45,6 +49,35 @@ FileCheck checkFile(const QString& path) {
     if (size > maximumFileSize)
         return {Verdict::TooLarge, {}};
     return {Verdict::Accepted, target};
+}
+
+FileRead readFile(const QString& path) {
+    // Non-blocking, so a file swapped for a pipe after the check is refused rather than waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    QByteArray bytes;
+    constexpr qint64 chunk = 1 << 16;
+    for (;;) {
+        if (bytes.size() > maximumFileSize)
+            return {Verdict::TooLarge, {}};
+        const qsizetype start = bytes.size();
+        bytes.resize(start + chunk);
+        const ssize_t got = ::read(fd, bytes.data() + start, size_t(chunk));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(start);
+            continue;
+        }
+        if (got < 0)
+            return {};
+        bytes.resize(start + got);
+        if (got == 0)
+            return {Verdict::Accepted, bytes};
+    }
 }
 
 QStringList droppedFiles(const QStringList& paths) {

@@ -22,6 +22,14 @@ struct FileCheck {
 
 FileCheck checkFile(const QString& path);
 
+// The bytes of a file to be made into a snippet, read up to maximumFileSize and one byte more, so a file that
+// says it is small (files in /proc say 0) but reads on without end is refused as too large all the same.
+struct FileRead {
+    Verdict verdict = Verdict::NotAFile; // NotAFile also when it cannot be opened or read
+    QByteArray bytes;                    // empty unless accepted
+};
+FileRead readFile(const QString& path);
+
 // The files a drop stands for, in order: each dropped document file, and the document files directly inside
 // each dropped folder (by name). Links are resolved first; only regular files of the document types remain.
 QStringList droppedFiles(const QStringList& paths);

@@ -132,9 +132,11 @@ public:
     // Asks, then deletes the snippet in the editor and selects the row that takes its place.
     void deleteSnippet();
     // A file becomes a new, saved snippet with the file's text. Nothing happens without a file or for anything
-    // but a regular file; a file above 50 MB is refused with a message. A file that is not UTF-8 is read as
-    // Latin-1 and told: added to readAsLatin1 when given (to be told with others), or at once.
+    // but a regular file; a file that reads past 50 MB is refused with a message. A file that is not UTF-8 is
+    // read as Latin-1 and told: added to readAsLatin1 when given (to be told with others), or at once.
     void newSnippetFromFile(const QString& file, QStringList* readAsLatin1 = nullptr);
+    // The same, leaving the refusal to the caller to tell: false when the file was refused as larger than 50 MB.
+    bool importFile(const QString& file, QStringList* readAsLatin1 = nullptr);
     // Names the files that were read as Latin-1, for the user.
     static QString latin1Message(const QStringList& files);
     void newSnippetFromShell();

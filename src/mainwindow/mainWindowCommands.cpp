@@ -121,23 +121,27 @@ void mainWindow::deleteSnippet() {
 }
 
 void mainWindow::newSnippetFromFile(const QString& file, QStringList* readAsLatin1) {
-    if (file.isEmpty())
-        return;
-    const SnippetImport::FileCheck check = SnippetImport::checkFile(file);
-    if (check.verdict == SnippetImport::Verdict::TooLarge) {
+    if (!importFile(file, readAsLatin1))
         UserMessage::show(QStringLiteral("Import Error\n\n\"%1\" is larger than 50 MB, so it cannot become a snippet.")
                               .arg(QFileInfo(file).fileName()),
                           this);
-        return;
-    }
+}
+
+bool mainWindow::importFile(const QString& file, QStringList* readAsLatin1) {
+    if (file.isEmpty())
+        return true;
+    const SnippetImport::FileCheck check = SnippetImport::checkFile(file);
+    if (check.verdict == SnippetImport::Verdict::TooLarge)
+        return false;
     if (check.verdict != SnippetImport::Verdict::Accepted)
-        return;
-    QFile input(check.path);
-    if (!input.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError)
-        return;
+        return true;
+    // What the file says of its size is not what it reads: the read itself stops at the limit.
+    const SnippetImport::FileRead read = SnippetImport::readFile(check.path);
+    if (read.verdict == SnippetImport::Verdict::TooLarge)
+        return false;
+    if (read.verdict != SnippetImport::Verdict::Accepted)
+        return true;
+    const QByteArray& bytes = read.bytes;
 
     QPointer<mainWindow> self(this);
     importingFile = true;
@@ -149,19 +153,20 @@ void mainWindow::newSnippetFromFile(const QString& file, QStringList* readAsLati
         }
     });
     if (!addNewSnippet() || !self)
-        return;
+        return true;
     const FileText::Decoded decoded = FileText::decode(bytes);
     showSnippetText(decoded.text);
     if (!updateSnippet()) {
         SetContentsChanged();
         showSaveError();
     }
-    if (!self || !decoded.readAsLatin1)
-        return;
-    if (readAsLatin1)
-        readAsLatin1->append(file);
-    else
-        UserMessage::show(latin1Message({file}), this);
+    if (self && decoded.readAsLatin1) {
+        if (readAsLatin1)
+            readAsLatin1->append(file);
+        else
+            UserMessage::show(latin1Message({file}), this);
+    }
+    return true;
 }
 
 QString mainWindow::latin1Message(const QStringList& files) {

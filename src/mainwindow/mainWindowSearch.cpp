@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <malloc.h>
 #include <utility>
 
 QString mainWindow::selectedDate() const {
@@ -25,6 +26,9 @@ QString mainWindow::selectedDate() const {
 
 void mainWindow::searchFinished(const SearchOutcome& outcome) {
     updatelistbox(outcome.rows);
+    // The rows replaced (up to the whole library's) were many small blocks, which the allocator keeps once freed
+    // unless asked to give their pages back.
+    malloc_trim(0);
     switch (outcome.findNext) {
     case FindNextUpdate::Start:
         searching.emplace(outcome.request.text, int(outcome.rows.size()) - 1);

@@ -8,7 +8,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
@@ -21,6 +23,12 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <memory>
+
+QT_BEGIN_NAMESPACE
+// Qt's own setter, which the web engine uses the same way; there is no public one.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace {
 
@@ -172,6 +180,42 @@ void harden(QWebEngineSettings* settings) {
 
 } // namespace
 
+namespace {
+
+QOpenGLContext* deferredShareContext = nullptr;
+
+void dropDeferredShareContext() {
+    if (qt_gl_global_share_context() == deferredShareContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete deferredShareContext;
+    deferredShareContext = nullptr;
+}
+
+// The parent, once the shared GL context is made (if it was deferred): the engine needs it from its first view on.
+QWidget* withEngineReady(QWidget* parent) {
+    static bool made = false;
+    if (deferredShareContext && !made) {
+        made = true;
+        deferredShareContext->setFormat(QSurfaceFormat::defaultFormat());
+        deferredShareContext->setScreen(QGuiApplication::primaryScreen());
+        // Without GL (as on the offscreen platform) the engine draws in software, as it would have anyway.
+        deferredShareContext->create();
+    }
+    return parent;
+}
+
+} // namespace
+
+void PreviewWebView::deferEngineStart() {
+    // With a global share context in place, neither Qt nor the web engine makes one while the application object
+    // is built; this one stays empty until a view needs it.
+    if (deferredShareContext || QCoreApplication::instance() || qt_gl_global_share_context())
+        return;
+    deferredShareContext = new QOpenGLContext;
+    qt_gl_set_global_share_context(deferredShareContext);
+    qAddPostRoutine(dropDeferredShareContext);
+}
+
 void PreviewWebView::registerScheme() {
     static bool registered = false;
     if (registered)
@@ -183,7 +227,7 @@ void PreviewWebView::registerScheme() {
     QWebEngineUrlScheme::registerScheme(pageScheme);
 }
 
-PreviewWebView::PreviewWebView(QWidget* parent) : QWebEngineView(parent) {
+PreviewWebView::PreviewWebView(QWidget* parent) : QWebEngineView(withEngineReady(parent)) {
     registerScheme();
     // Off the record: no cookies, cache or history of what was shown ever reach the disk.
     m_profile = std::make_unique<QWebEngineProfile>();

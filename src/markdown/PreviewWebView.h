@@ -24,6 +24,9 @@ public:
     // Makes the page scheme known to the web engine; must run before the engine starts (the first view
     // does it if nobody did before).
     static void registerScheme();
+    // Run before the application object, after Qt::AA_ShareOpenGLContexts: the GL context the web engine shares
+    // with the widgets is then made with the first view, not at start-up, which then costs no GL driver.
+    static void deferEngineStart();
 
     // Converts the text to a page off the UI thread and shows it. Typing calls the debounced form, so a
     // burst of keys converts once; a result that a later request overtook is dropped.

@@ -133,6 +133,15 @@ QString unopenableReason(const QString& databasePath) {
             return QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
     }
+    return unwritableFolderReason(databasePath);
+}
+
+QString unwritableFolderReason(const QString& path) {
+    // By the rights this thread has (AT_EACCESS), not those of the real user, as the files will be made.
+    const QString folder = QFileInfo(resolvedPath(path)).absolutePath();
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the folder %1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(errno)));
     return {};
 }
 

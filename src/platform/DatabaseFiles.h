@@ -30,9 +30,12 @@ void removeLeftovers(const QString& path, const QString& kind);
 // open left them without write permission, which would stop every later writable open.
 void repairSidecarModes(const QString& databasePath);
 
-// Why the file or one of its journals cannot be opened, as the system says ("<path>: <reason>"),
-// or an empty string when each of them opens.
+// Why the file or one of its journals cannot be opened, or its folder (where the journals are made) cannot be
+// written, as the system says ("<path>: <reason>"); an empty string when none of these is the trouble.
 QString unopenableReason(const QString& databasePath);
+// Why nothing can be made in the file's folder ("the folder <folder> cannot be written: <reason>"), or an empty
+// string when it can.
+QString unwritableFolderReason(const QString& path);
 
 // Renames over the target in one step and makes the rename durable; false leaves both as they were.
 bool replaceFile(const QString& from, const QString& to, QString* why);

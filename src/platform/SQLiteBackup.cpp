@@ -1,10 +1,12 @@
 #include "platform/SQLiteBackup.h"
 
 #include "platform/DatabaseFiles.h"
+#include "platform/OtherConnections.h"
 #include "platform/SQLiteBackupInterface.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -107,8 +109,10 @@ bool SQLiteBackup::begin() {
     }
     {
         KeepErrorState keep(m_source);
-        if (m_source.multiUser())
+        if (m_source.multiUser()) {
+            OtherConnections::closeAll();
             m_restoreMultiUser = m_source.setMultiUser(false);
+        }
         if (m_pagesPerStep <= 0) {
             const int pageSize = std::max(512, m_source.selectValue(QStringLiteral("PRAGMA page_size")).toInt());
             m_pagesPerStep = std::max(256, (2 << 20) / pageSize);
@@ -237,17 +241,22 @@ void SQLiteBackup::release() {
     m_restoreMultiUser = false;
 }
 
-bool SQLiteBackup::start(int pauseMilliseconds) {
+bool SQLiteBackup::start(int budgetMilliseconds) {
     if (!begin())
         return false;
-    m_pause = std::max(0, pauseMilliseconds);
+    m_budget = std::max(0, budgetMilliseconds);
     m_timer.start(0);
     return true;
 }
 
 void SQLiteBackup::tick() {
-    if (step() == State::Running)
-        m_timer.start(m_pause);
+    QElapsedTimer spent;
+    spent.start();
+    State state = step();
+    while (state == State::Running && spent.elapsed() < m_budget)
+        state = step();
+    if (state == State::Running)
+        m_timer.start(0);
 }
 
 bool SQLiteBackup::run() {

@@ -38,9 +38,9 @@ public:
     // Stops a running backup; its temporary file is removed.
     void cancel();
 
-    // Steps from the event loop with the pause between steps and returns at once; false when
-    // begin() fails.
-    bool start(int pauseMilliseconds = 10);
+    // Steps from the event loop and returns at once; false when begin() fails. Each turn of the event loop
+    // copies steps for about the budget's time, then lets the program go on.
+    bool start(int budgetMilliseconds = 40);
     // Runs every step at once; true when the copy is complete.
     bool run();
 
@@ -64,7 +64,7 @@ private:
     SQLiteBackupInterface* m_receiver;
     State m_state = State::Ready;
     int m_pagesPerStep = 0;
-    int m_pause = 10;
+    int m_budget = 40;
     double m_percent = 0;
     int m_remaining = -1;
     int m_restarts = 0;

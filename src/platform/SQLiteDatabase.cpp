@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,8 +69,16 @@ bool SQLiteDatabase::open(int flags) {
         code = sqlite3_step(probe.get());
     if (code != SQLITE_ROW) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const int extended = sqlite3_extended_errcode(m_db);
         probe.reset();
         failOpen(code, message);
+        // A file cut short or damaged where its schema lies fails here, before any statement could tell.
+        if (!damaged() &&
+            ((code & 0xff) == SQLITE_CORRUPT || extended == SQLITE_IOERR_READ || extended == SQLITE_IOERR_SHORT_READ)) {
+            m_damage = message;
+            if (m_damageHandler)
+                m_damageHandler();
+        }
         return false;
     }
     return true;
@@ -77,8 +87,9 @@ bool SQLiteDatabase::open(int flags) {
 void SQLiteDatabase::failOpen(int code, const QString& message) {
     sqlite3_close(m_db);
     m_db = nullptr;
-    // SQLite's own words name neither the file nor, for a journal it cannot open, which one.
-    QString detail = code == SQLITE_CANTOPEN ? DatabaseFiles::unopenableReason(m_file) : QString();
+    // SQLite's own words name neither the file nor, for a journal it cannot open or make, which one.
+    QString detail =
+        code == SQLITE_CANTOPEN || code == SQLITE_READONLY ? DatabaseFiles::unopenableReason(m_file) : QString();
     if (detail.isEmpty())
         detail = QDir::toNativeSeparators(m_file);
     setError(code, message + QStringLiteral(" (") + detail + QLatin1Char(')'));
@@ -89,7 +100,10 @@ bool SQLiteDatabase::connect() {
         return false;
     if (damaged())
         sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-    connected();
+    if (!connected()) {
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -104,7 +118,12 @@ bool SQLiteDatabase::createDatabaseFile() {
     // its journals the mode of the database file.
     const int fd = ::open(QFile::encodeName(m_file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        setError(SQLITE_CANTOPEN, QStringLiteral("The database file cannot be created"));
+        const int cause = errno;
+        QString why =
+            QDir::toNativeSeparators(m_file) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause));
+        if (const QString folder = DatabaseFiles::unwritableFolderReason(m_file); !folder.isEmpty())
+            why = folder;
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file cannot be created (%1)").arg(why));
         return false;
     }
     ::close(fd);

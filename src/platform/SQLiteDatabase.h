@@ -74,8 +74,9 @@ public:
     bool commit();
     bool inTransaction() const;
 
-    // Set once a statement met damaged data (corruption, or the disk failing a read). From then on
-    // the connection refuses every write, so nothing more is written into the damaged file.
+    // Set once a statement met damaged data (corruption, or the disk failing a read), the first read of
+    // connect() included. From then on the connection refuses every write, so nothing more is written into
+    // the damaged file.
     bool damaged() const { return !m_damage.isEmpty(); }
     // SQLite's message for the first damage met.
     QString damageMessage() const { return m_damage; }
@@ -94,8 +95,9 @@ public:
     void setError(int code, const QString& message);
 
 protected:
-    // Runs after every successful connect(), the first and those after an unlock or a rewrite.
-    virtual void connected() {}
+    // Runs after every successful open in connect(), the first and those after an unlock or a rewrite. False
+    // (with the error state set) refuses the file: connect() then closes it and fails.
+    virtual bool connected() { return true; }
 
 private:
     bool open(int flags);

@@ -2,6 +2,7 @@
 // key (on a plain file it answers OK and changes nothing), so the content is exported into a new
 // file that is checked before it takes the library's place.
 #include "platform/DatabaseFiles.h"
+#include "platform/OtherConnections.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
 
@@ -104,6 +105,8 @@ bool SQLiteDatabase::rewrite(SecretKey newKey) {
     settings.cacheSize = selectValue(QStringLiteral("PRAGMA cache_size"));
     // Leaving WAL checkpoints everything into the file; it fails while another connection reads it,
     // and then the library must not be replaced under that connection.
+    if (settings.multiUser)
+        OtherConnections::closeAll();
     if (settings.multiUser && !setMultiUser(false))
         return fail(SQLITE_BUSY, QStringLiteral("The library is in use by another connection"));
     close();

@@ -1,14 +1,18 @@
 #include "store/SnippetSearchWorker.h"
 
+#include "platform/OtherConnections.h"
 #include "platform/QueryInterrupt.h"
 #include "platform/SQLiteDatabase.h"
 #include "store/SnippetsDatabase.h"
 
 #include <chrono>
 
-SnippetSearchWorker::SnippetSearchWorker(QObject* parent) : QObject(parent) {}
+SnippetSearchWorker::SnippetSearchWorker(QObject* parent) : QObject(parent) {
+    m_connectionsEntry = OtherConnections::add([this] { closeConnection(); });
+}
 
 SnippetSearchWorker::~SnippetSearchWorker() {
+    OtherConnections::remove(m_connectionsEntry);
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
@@ -58,6 +62,17 @@ std::optional<SnippetSearchAnswer> SnippetSearchWorker::waitForAnswer(int millis
     return takeAnswer();
 }
 
+void SnippetSearchWorker::closeConnection() {
+    std::unique_lock lock(m_mutex);
+    if (!m_thread.joinable())
+        return;
+    m_closeWanted = true;
+    m_wake.notify_one();
+    // A running search is left to end: its connection then closes before any other search starts.
+    if (!m_searching && !m_pending)
+        m_closed.wait(lock, [this] { return !m_closeWanted; });
+}
+
 std::optional<SnippetSearchAnswer> SnippetSearchWorker::takeAnswer() {
     if (!m_answer || m_answer->ticket != m_latest)
         return std::nullopt;
@@ -83,28 +98,31 @@ void SnippetSearchWorker::run() {
         Job job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_quit || m_pending; });
+            m_wake.wait(lock, [this] { return m_quit || m_pending || m_closeWanted; });
             if (m_quit)
                 break;
+            if (m_closeWanted) {
+                m_connection.reset();
+                m_closeWanted = false;
+                m_closed.notify_all();
+                if (!m_pending)
+                    continue;
+            }
             job = std::move(*m_pending);
             m_pending.reset();
             m_stop = false;
+            m_searching = true;
         }
         std::optional<QList<SnippetListEntry>> rows = search(job);
         bool answered = false;
-        bool idle = false;
         {
             std::lock_guard lock(m_mutex);
+            m_searching = false;
             if (job.ticket == m_latest) {
                 m_answer = SnippetSearchAnswer{job.ticket, std::move(rows)};
                 answered = true;
             }
-            idle = !m_pending;
         }
-        // Not kept open between searches: a second connection would stop Encrypt, Decrypt and backups from
-        // leaving the write-ahead log.
-        if (idle)
-            m_connection.reset();
         if (answered) {
             m_answerReady.notify_all();
             QMetaObject::invokeMethod(
@@ -112,6 +130,9 @@ void SnippetSearchWorker::run() {
         }
     }
     m_connection.reset(); // closed on the thread that used it
+    std::lock_guard lock(m_mutex);
+    m_closeWanted = false;
+    m_closed.notify_all();
 }
 
 std::optional<QList<SnippetListEntry>> SnippetSearchWorker::search(Job& job) {

@@ -25,7 +25,8 @@ struct SnippetSearchAnswer {
 // Answers searches on a thread of its own over a second connection to the library (keyed like the store's, read
 // only, with a small page cache: a scan gains nothing from a big one), so a long scan never holds up the window.
 // Only the newest search counts: a newer one or a cancel interrupts the one running, and an answer no longer
-// wanted is never delivered.
+// wanted is never delivered. The connection stays open between searches (an encrypted library's key is derived
+// once) until a rewrite or a backup needs the library alone.
 class SnippetSearchWorker : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ public:
     bool isBusy() const;
     // The newest search's answer if it comes within the time; an answer taken here is not delivered again.
     std::optional<SnippetSearchAnswer> waitForAnswer(int milliseconds);
+    // Closes the connection: at once when no search runs, else as soon as the running one ends.
+    void closeConnection();
 
 signals:
     // On the worker's owner thread, for the newest search only.
@@ -60,11 +63,15 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_answerReady;
+    std::condition_variable m_closed;
     std::optional<Job> m_pending;
     std::optional<SnippetSearchAnswer> m_answer;
     quint64 m_latest = 0;
     bool m_busy = false;
+    bool m_searching = false;
+    bool m_closeWanted = false;
     bool m_quit = false;
+    int m_connectionsEntry = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <optional>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +60,21 @@ bool makeFolder(const QString& folder) {
     return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// What the path is when it is not a regular file (links followed), in words; empty for a regular file or
+// nothing at all.
+QString notARegularFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
 void removeLibraryFiles(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(file + QLatin1String(suffix));
@@ -68,6 +84,12 @@ void removeLibraryFiles(const QString& file) {
 
 SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
     setDatabaseFile(libraryFile);
+    // SQLite would read a device or wait on a pipe as if it were the library, and make its journals beside it.
+    if (const QString kind = notARegularFile(libraryFile); !kind.isEmpty()) {
+        setError(SQLITE_CANTOPEN,
+                 QStringLiteral("%1 is %2, not a library file").arg(QDir::toNativeSeparators(libraryFile), kind));
+        return;
+    }
     // What a run killed during an encrypt or decrypt left (a plain copy, maybe), and journals that a
     // read-only open left unwritable, go before they can do harm.
     DatabaseFiles::removeLeftovers(libraryFile, QStringLiteral("rewrite"));
@@ -79,18 +101,36 @@ SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
         ensureIndexes();
 }
 
-void SnippetsDatabase::connected() {
+bool SnippetsDatabase::connected() {
     // An empty file still takes its page size, which the first write would fix.
     if (!hasTables())
-        return;
+        return true;
+    // Another program's database is left exactly as it is: no log mode, no index, no table of ours.
+    if (!hasOurTables()) {
+        setError(SQLITE_CANTOPEN,
+                 QStringLiteral("%1 is not a Verbatix library").arg(QDir::toNativeSeparators(databaseFile())));
+        return false;
+    }
     // A backup or rewrite killed midway leaves the file out of WAL mode.
     setMultiUser(true);
-    sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+    boundPageCache();
     ensureIndexes();
+    return true;
+}
+
+void SnippetsDatabase::boundPageCache() {
+    // Bounded in bytes: a count of pages would mean 16 KB pages on a plain library and 1 KB ones on an encrypted one.
+    sqlExecute(QStringLiteral("PRAGMA cache_size = -%1").arg(pageCacheKibibytes));
 }
 
 bool SnippetsDatabase::hasTables() {
     return selectValue(QStringLiteral("select count(*) from sqlite_master where type='table'")) != QLatin1String("0");
+}
+
+bool SnippetsDatabase::hasOurTables() {
+    // The tables no library of ours was ever made without.
+    return selectValue(QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name) in "
+                                      "('snippets', 'tags', 'tagsforsnippet', 'preferences')")) == QLatin1String("4");
 }
 
 SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fileName) {
@@ -133,8 +173,11 @@ QString SnippetsDatabase::libraryPath(const QString& folderName, const QString& 
 
 bool SnippetsDatabase::createSchema() {
     // The page size only takes effect before anything is written; WAL cannot change inside a transaction.
-    bool ok = sqlExecute(QStringLiteral("pragma page_size = 16384")) &&
-              sqlExecute(QStringLiteral("PRAGMA cache_size = 20000"));
+    bool ok = sqlExecute(QStringLiteral("pragma page_size = 16384"));
+    if (ok) {
+        boundPageCache();
+        ok = !error();
+    }
     if (ok) {
         setMultiUser(true);
         ok = !error();
@@ -155,10 +198,15 @@ bool SnippetsDatabase::createSchema() {
 }
 
 void SnippetsDatabase::ensureIndexes() {
-    // Without them every load and save of one snippet reads all the tag links. A library that cannot be written
-    // (read-only, say) is read without them; nothing reports that.
-    for (const char* statement : {"create index if not exists tagsforsnippet_snippetid on tagsforsnippet(snippetid)",
-                                  "create index if not exists tagsforsnippet_tagid on tagsforsnippet(tagid)"})
+    // Without the first two every load and save of one snippet reads all the tag links. The other two hold what the
+    // list and the title, date and tag searches read, so these never read the snippets' texts (on an encrypted
+    // library the dates lie behind the text). A library that cannot be written (read-only, say) is read without
+    // them; nothing reports that, and the searches answer the same.
+    for (const char* statement :
+         {"create index if not exists tagsforsnippet_snippetid on tagsforsnippet(snippetid)",
+          "create index if not exists tagsforsnippet_tagid on tagsforsnippet(tagid)",
+          "create index if not exists snippets_rowid on snippets(rowid, title, modificationdate, date)",
+          "create index if not exists snippets_modificationdate on snippets(modificationdate, date, title)"})
         sqlExecute(QString::fromLatin1(statement));
     clearError();
 }

@@ -15,7 +15,8 @@
 // Row ids travel as decimal text. Methods report failure by their answer; nothing here shows a window.
 class SnippetsDatabase : public SQLiteDatabase, public TextAutocompleteSource, public TextExpanderDataSource {
 public:
-    // Opens an existing library file.
+    // Opens an existing library file. Anything but a regular file, and another program's database, is refused
+    // (the error state says so) and left as it is.
     explicit SnippetsDatabase(const QString& libraryFile);
     // Creates a new library <data folder>/<folderName>/<fileName>, its folder and its schema.
     SnippetsDatabase(const QString& folderName, const QString& fileName);
@@ -30,9 +31,12 @@ public:
     // Set when creating the schema failed: "Error creating database table" followed by SQLite's message.
     QString creationError() const { return m_creationError; }
 
-    // Makes the indexes the lookups of one snippet's tags need, where they are missing; run on every connect, after
-    // the unlock too. They change no answer and no stored row.
+    // Makes the indexes the lookups of one snippet's tags, the list and the searches need, where they are missing;
+    // run on every connect, after the unlock too. They change no answer and no stored row.
     void ensureIndexes();
+
+    // The most the connection keeps of the file in memory, in KiB.
+    static constexpr int pageCacheKibibytes = 64 * 1024;
 
     // "Now" for the relative date ranges of the search; tests pin it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -116,11 +120,13 @@ public:
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
 protected:
-    void connected() override;
+    bool connected() override;
 
 private:
     bool createSchema();
+    void boundPageCache();
     bool hasTables();
+    bool hasOurTables();
 
     QString m_creationError;
     std::function<QDateTime()> m_clock;

@@ -22,9 +22,27 @@ TextPair SnippetsDatabase::newSnippet() {
     return {rows->stringValue(0), rows->stringValue(1)};
 }
 
+namespace {
+
+// `sql` with "%1" for the snippets table, read through `index`, or through none when `index` is empty. A library
+// that lacks the index (one that could not be written, say) is read as SQLite sees fit, with the same answer.
+std::unique_ptr<SQLitePreparedStatement> prepareThrough(SQLiteDatabase& connection, const QString& sql,
+                                                        const QString& index) {
+    if (index.isEmpty())
+        return connection.prepare(sql.arg(QStringLiteral("snippets not indexed")));
+    if (auto statement = connection.prepare(sql.arg(QStringLiteral("snippets indexed by ") + index)))
+        return statement;
+    return connection.prepare(sql.arg(QStringLiteral("snippets")));
+}
+
+} // namespace
+
 QList<SnippetListEntry> SnippetsDatabase::retrieveAllRecords() {
     QList<SnippetListEntry> entries;
-    const auto rows = sqlSelect(QStringLiteral("select rowid, title from snippets order by rowid"));
+    // The titles alone: a few MB of index rather than every text.
+    const auto query = prepareThrough(*this, QStringLiteral("select rowid, title from %1 order by rowid"),
+                                      QStringLiteral("snippets_rowid"));
+    const auto rows = query ? query->sqlSelect() : nullptr;
     for (; rows && !rows->eof(); rows->moveNext())
         entries.append({QString::number(rows->integerValue(0)), rows->stringValue(1)});
     return entries;
@@ -202,6 +220,9 @@ std::optional<QList<SnippetListEntry>> SnippetsDatabase::querySnippets(SQLiteDat
         "rowid in (select snippetid from tagsforsnippet where tagid in (select rowid from tags where tag like ?))");
     QString filter;
     QStringList patterns;
+    // Dates and titles are read from the index of dates; the texts only from the table, in its own order: read
+    // through an index, the rows of a text search would be fetched one by one out of order.
+    QString index = QStringLiteral("snippets_modificationdate");
     const auto is = [&](const char* word) {
         return scope.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     };
@@ -212,20 +233,28 @@ std::optional<QList<SnippetListEntry>> SnippetsDatabase::querySnippets(SQLiteDat
     } else if (is("text")) {
         filter = QStringLiteral(" and snippet like ?");
         patterns = {contains};
+        index.clear();
     } else if (is("tag")) {
         filter = QStringLiteral(" and ") + tagged;
         patterns = {text};
+        // The tagged rows are looked up by row id.
+        index = QStringLiteral("snippets_rowid");
     } else if (is("all")) {
         // The cheap tests first, so a snippet's text is only read when its tags and title did not match.
         filter = QStringLiteral(" and (") + tagged + QStringLiteral(" or title like ? or snippet like ?)");
         patterns = {text, contains, contains};
+        index.clear();
     } else {
         return QList<SnippetListEntry>();
     }
 
-    const auto query = connection.prepare(
-        QStringLiteral("select rowid, title from snippets where modificationdate between ? and ?") + filter +
-        QStringLiteral(" order by ") + column + (descending ? QStringLiteral(" desc") : QStringLiteral(" asc")));
+    // Rows alike in the sort field come in row order, whichever way the rows were read.
+    const auto query =
+        prepareThrough(connection,
+                       QStringLiteral("select rowid, title from %1 where modificationdate between ? and ?") + filter +
+                           QStringLiteral(" order by ") + column +
+                           (descending ? QStringLiteral(" desc") : QStringLiteral(" asc")) + QStringLiteral(", rowid"),
+                       index);
     if (!query)
         return std::nullopt;
     const auto [lower, upper] = dateBounds(dateRange, today);

@@ -173,7 +173,8 @@ void SearchFilterBar::runSearch(const PlannedSearch& plan) {
         cancelSearch();
         return;
     }
-    if (!m_database) {
+    // A library that could not be opened is never opened behind the window's back (it may be a pipe).
+    if (!m_database || !m_database->isConnected()) {
         emit searchFinished({plan.request, {}, findNextAfter(plan, 0)});
         return;
     }

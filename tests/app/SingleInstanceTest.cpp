@@ -1,17 +1,21 @@
 #include "app/SingleInstance.h"
 
+#include "support/AnotherUser.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +41,61 @@ Start laterStart(const QString& library, const QStringList& documents) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 2 * SingleInstance::answerMilliseconds));
     thread.join();
     return start;
+}
+
+// Sets environment variables for its lifetime (an empty value unsets one).
+class Environment {
+public:
+    explicit Environment(const QList<std::pair<const char*, QString>>& values) {
+        for (const auto& [name, value] : values) {
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~Environment() {
+        for (const auto& saved : m_saved) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> m_saved;
+};
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// A raw connection to a socket that sends nothing by itself.
+int connectTo(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// The other end has closed the connection.
+bool closedByPeer(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
 TEST(SingleInstance, ALaterStartHandsItsAbsolutePathsToTheRunningProgram) {
@@ -127,6 +186,184 @@ TEST(SingleInstance, StartsAtTheSameTimeAgreeOnOneProgram) {
     for (const auto& thread : threads)
         thread->wait();
     EXPECT_EQ(claimed.load(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SingleInstance, TheSocketIsOnlyInAFolderThatIsTheUsersOwn) {
+    TempFolder home;
+    const QString cache = home.filePath(QStringLiteral("cache"));
+    const QString data = home.filePath(QStringLiteral("data"));
+    const QString ownFolder = QDir(cache).filePath(QStringLiteral(VERBATIX_IDENTIFIER));
+    QDir().mkpath(home.filePath(QStringLiteral("open")));
+    ::chmod(QFile::encodeName(home.filePath(QStringLiteral("open"))).constData(), 0755);
+    QDir().mkpath(home.filePath(QStringLiteral("private")));
+    ::chmod(QFile::encodeName(home.filePath(QStringLiteral("private"))).constData(), 0700);
+    const struct {
+        const char* name;
+        QString runtime;
+        QString expected;
+    } cases[] = {
+        {"no runtime folder", QString(), ownFolder},
+        {"a runtime folder others can enter", home.filePath(QStringLiteral("open")), ownFolder},
+        {"a runtime folder that does not exist", home.filePath(QStringLiteral("gone")), ownFolder},
+        {"a private runtime folder", home.filePath(QStringLiteral("private")),
+         home.filePath(QStringLiteral("private"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(cache).removeRecursively();
+        Environment environment({{"XDG_RUNTIME_DIR", c.runtime}, {"XDG_CACHE_HOME", cache}, {"XDG_DATA_HOME", data}});
+        const QString socket = SingleInstance::socketPath(home.filePath(QStringLiteral("Snippets.sql")));
+        EXPECT_EQ(QFileInfo(socket).absolutePath(), c.expected);
+        EXPECT_EQ(modeOf(c.expected), 0700);
+    }
+
+    Environment environment({{"XDG_RUNTIME_DIR", QString()}, {"XDG_CACHE_HOME", cache}, {"XDG_DATA_HOME", data}});
+    // Our folder opened up by someone is closed again.
+    ::chmod(QFile::encodeName(ownFolder).constData(), 0777);
+    EXPECT_EQ(SingleInstance::privateFolder(), ownFolder);
+    EXPECT_EQ(modeOf(ownFolder), 0700);
+    // A cache folder others can write to is not the user's own: the data folder is used.
+    ::chmod(QFile::encodeName(cache).constData(), 0777);
+    EXPECT_EQ(SingleInstance::privateFolder(), QDir(data).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
+    ::chmod(QFile::encodeName(cache).constData(), 0700);
+
+    if (AnotherUser::available()) {
+        // A runtime folder or our folder that belongs to another user is never used.
+        const QString foreign = home.filePath(QStringLiteral("foreign"));
+        QDir().mkpath(foreign);
+        ::chmod(QFile::encodeName(foreign).constData(), 0700);
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), AnotherUser::uid, AnotherUser::uid), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(ownFolder).constData(), AnotherUser::uid, AnotherUser::uid), 0);
+        Environment runtime({{"XDG_RUNTIME_DIR", foreign}});
+        EXPECT_EQ(SingleInstance::privateFolder(), QDir(data).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
+    }
+}
+
+TEST(SingleInstance, EveryPathToOneLibraryGivesOneSocket) {
+    TempFolder folder;
+    const QString real = folder.filePath(QStringLiteral("real"));
+    const QString link = folder.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, link));
+    const struct {
+        const char* name;
+        const char* path; // below real/ and link/
+        bool made;
+    } cases[] = {
+        {"an existing library", "Snippets.sql", true},
+        {"a library not made yet", "new.sql", false},
+        {"a library whose folder is not made yet", "later/Snippets.sql", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString direct = QDir(real).filePath(QString::fromUtf8(c.path));
+        if (c.made) {
+            QFile file(direct);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QString throughLink = QDir(link).filePath(QString::fromUtf8(c.path));
+        EXPECT_EQ(SingleInstance::socketPath(throughLink), SingleInstance::socketPath(direct));
+        EXPECT_EQ(
+            SingleInstance::socketPath(QDir(link).filePath(QStringLiteral("../real/")) + QString::fromUtf8(c.path)),
+            SingleInstance::socketPath(direct));
+        EXPECT_NE(SingleInstance::socketPath(direct), SingleInstance::socketPath(direct + QStringLiteral("x")));
+    }
+}
+
+// Another user listening where our socket belongs gets nothing: the start becomes the program itself.
+TEST(SingleInstance, ASocketOfAnotherUserIsNeverTalkedTo) {
+    if (!AnotherUser::available())
+        GTEST_SKIP() << "making another user's process needs root";
+    TempFolder folder;
+    const QString library = folder.filePath(QStringLiteral("Snippets.sql"));
+    for (const bool fileOwnedByUs : {false, true}) {
+        SCOPED_TRACE(fileOwnedByUs ? "our socket file, another user's peer" : "another user's socket file");
+        AnotherUser::Listener listener(SingleInstance::socketPath(library), fileOwnedByUs);
+        ASSERT_TRUE(listener.isListening());
+        SingleInstance start(library);
+        EXPECT_TRUE(start.claim()) << "it runs the program itself";
+        EXPECT_FALSE(start.handOver({QStringLiteral("/tmp/secret.txt")}));
+        EXPECT_EQ(listener.requests(), 0);
+        // And later starts reach it.
+        QSignalSpy received(&start, &SingleInstance::documentsReceived);
+        const Start later = laterStart(library, {QStringLiteral("/tmp/x.txt")});
+        EXPECT_FALSE(later.claimed);
+        EXPECT_TRUE(later.handed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
+        EXPECT_EQ(listener.requests(), 0);
+    }
+}
+
+TEST(SingleInstance, ThePeerOfAnotherUserIsNotServed) {
+    if (!AnotherUser::available())
+        GTEST_SKIP() << "making another user's process needs root";
+    TempFolder folder;
+    const QString library = folder.filePath(QStringLiteral("Snippets.sql"));
+    SingleInstance running(library);
+    ASSERT_TRUE(running.claim());
+    QSignalSpy received(&running, &SingleInstance::documentsReceived);
+    std::atomic<bool> answered{true};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        answered = AnotherUser::connectAndSend(SingleInstance::socketPath(library), "[\"/tmp/x.txt\"]\n");
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 2 * SingleInstance::answerMilliseconds));
+    other.join();
+    EXPECT_FALSE(answered.load());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.size(), 0);
+}
+
+TEST(SingleInstance, IdleConnectionsAreClosedAndOnlyAFewAreOpenAtOnce) {
+    TempFolder folder;
+    const QString library = folder.filePath(QStringLiteral("Snippets.sql"));
+    const QString path = SingleInstance::socketPath(library);
+
+    // Connections that never send a request are closed after a while, one with half a request too.
+    {
+        SingleInstance running(library);
+        running.setRequestTimeout(100);
+        ASSERT_TRUE(running.claim());
+        std::vector<int> idle;
+        for (int i = 0; i < 5; ++i)
+            idle.push_back(connectTo(path));
+        ASSERT_EQ(::write(idle.back(), "[\"/tmp/", 7), 7);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(idle.begin(), idle.end(), closedByPeer); }, 20000));
+        for (const int fd : idle)
+            ::close(fd);
+    }
+
+    // Many at once: all but a few are closed at once, though their time is not up.
+    SingleInstance running(library);
+    running.setRequestTimeout(10 * 60 * 1000);
+    ASSERT_TRUE(running.claim());
+    constexpr int attempts = 3 * SingleInstance::connectionLimit;
+    std::vector<int> idle(attempts, -1);
+    std::atomic<bool> connected{false};
+    std::thread opener([&] {
+        for (int& fd : idle)
+            fd = connectTo(path);
+        connected = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connected.load(); }, 20000));
+    opener.join();
+    const auto closed = [&] {
+        return int(std::count_if(idle.begin(), idle.end(), closedByPeer));
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() >= attempts - SingleInstance::connectionLimit; }, 20000))
+        << closed() << " closed";
+    // Once they are gone, a later start is served again.
+    for (const int fd : idle)
+        ::close(fd);
+    QSignalSpy received(&running, &SingleInstance::documentsReceived);
+    const Start later = laterStart(library, {QStringLiteral("/tmp/x.txt")});
+    EXPECT_TRUE(later.handed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
 }
 
 } // namespace

@@ -1,23 +1,38 @@
 // The real program, started twice on one library as the desktop's "Open With" does, and asked from a shell.
 #include "app/App.h"
 #include "store/SnippetsDatabase.h"
+#include "support/AnotherUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Generous: a sanitizer build on a busy machine starts slowly. Nothing here measures speed.
 constexpr int patience = 120000;
+
+// The owner of a process's /proc entries is its user while it is dumpable, root when it is not.
+uid_t procOwner(qint64 pid) {
+    struct stat info {};
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/environ";
+    return ::stat(path.constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+}
 
 struct TwoStarts : ::testing::Test {
     void SetUp() override {
@@ -55,6 +70,19 @@ struct TwoStarts : ::testing::Test {
                     .entryList({QStringLiteral("verbatix-*")}, QDir::System)
                     .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$")))
                     .isEmpty();
+    }
+    // The name of the socket the running program listens on.
+    QString socketFile() const {
+        const QDir runtime(environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
+        const QStringList names = runtime.entryList({QStringLiteral("verbatix-*")}, QDir::System)
+                                      .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$")));
+        return names.size() == 1 ? runtime.filePath(names.first()) : QString();
+    }
+    QString writeDocument(const QString& name, const QByteArray& text) const {
+        QFile file(home.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
     }
     QString storedText(const QString& text) const {
         SnippetsDatabase reader(library);
@@ -282,3 +310,118 @@ TEST(DesktopFile, StartsTheProgramAndNamesTheClassOfItsWindows) {
     EXPECT_EQ(entries.value(QStringLiteral("StartupWMClass")), program);
     EXPECT_EQ(entries.value(QStringLiteral("Icon")), QStringLiteral(VERBATIX_IDENTIFIER));
 }
+
+namespace {
+
+TEST_F(TwoStarts, TheRunningProgramWritesNoCoreDump) {
+    // Run as root, the program would own its /proc entries either way: it runs as another user then.
+    const uid_t user = ::geteuid() == 0 ? AnotherUser::uid : ::geteuid();
+    if (user != ::geteuid()) {
+        QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(files.next()).constData(), user, user), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), user, user), 0);
+        first.setChildProcessModifier([user] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(126);
+        });
+    }
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(first.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QString table = QString::fromLatin1(limits.readAll());
+    const QRegularExpressionMatch core =
+        QRegularExpression(QStringLiteral("^Max core file size +(\\S+) +(\\S+)"), QRegularExpression::MultilineOption)
+            .match(table);
+    ASSERT_TRUE(core.hasMatch()) << table.toStdString();
+    EXPECT_EQ(core.captured(1), QStringLiteral("0"));
+    EXPECT_EQ(core.captured(2), QStringLiteral("0")) << "nothing in the program may raise it again";
+    EXPECT_EQ(procOwner(first.processId()), 0u) << "the program is not dumpable";
+}
+
+} // namespace
+
+namespace {
+
+// The data folder reached once directly and once through a link is one library with one program.
+TEST_F(TwoStarts, AStartThroughALinkedFolderHandsOverToTheProgramOfTheSameLibrary) {
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    const QString linked = home.filePath(QStringLiteral("linked-data"));
+    ASSERT_TRUE(QFile::link(environment.value(QStringLiteral("XDG_DATA_HOME")), linked));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), linked);
+    startProgram(second, {writeDocument(QStringLiteral("linked.txt"), "through the link")});
+    ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return storedText(QStringLiteral("through the link")) == QLatin1String("1"); },
+                                patience));
+}
+
+// Another user listening where the program's socket belongs gets no paths; the start runs the program itself.
+TEST_F(TwoStarts, AStartIgnoresASocketOfAnotherUserAndRunsTheProgram) {
+    if (!AnotherUser::available())
+        GTEST_SKIP() << "making another user's process needs root";
+    for (const bool fileOwnedByUs : {false, true}) {
+        SCOPED_TRACE(fileOwnedByUs ? "our socket file, another user's peer" : "another user's socket file");
+        // A run killed without removing its socket shows where the socket belongs.
+        startProgram(first, {});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+        const QString socket = socketFile();
+        ASSERT_FALSE(socket.isEmpty());
+        first.kill();
+        first.waitForFinished(patience);
+
+        AnotherUser::Listener listener(socket, fileOwnedByUs);
+        ASSERT_TRUE(listener.isListening());
+        const QByteArray text = fileOwnedByUs ? "kept from the peer" : "kept from the file";
+        startProgram(first, {writeDocument(QStringLiteral("secret.txt"), text)});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return storedText(QString::fromLatin1(text)) == QLatin1String("1"); }, patience))
+            << "the program made the snippet itself";
+        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_EQ(listener.requests(), 0);
+        first.kill();
+        first.waitForFinished(patience);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Hands one path to the running program as a later start does; true once it answered.
+bool handOverThroughSocket(const QString& socket, const QString& path) {
+    QLocalSocket connection;
+    connection.connectToServer(socket);
+    if (!connection.waitForConnected(patience))
+        return false;
+    connection.write(QJsonDocument(QJsonArray{path}).toJson(QJsonDocument::Compact) + '\n');
+    while (!connection.canReadLine()) {
+        if (!connection.waitForReadyRead(patience))
+            return false;
+    }
+    return connection.readLine() == "ok\n";
+}
+
+TEST_F(TwoStarts, TheProgramTakesAThousandMissingFilesHandedOverAndLivesOn) {
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    const QString socket = socketFile();
+    ASSERT_FALSE(socket.isEmpty());
+    int handed = 0;
+    for (int i = 0; i < 1000 && first.state() == QProcess::Running; ++i)
+        handed += handOverThroughSocket(socket, home.filePath(QStringLiteral("missing-%1.txt").arg(i))) ? 1 : 0;
+    EXPECT_EQ(handed, 1000);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    // It still answers: the message about the first file is open, the others wait for it.
+    EXPECT_TRUE(handOverThroughSocket(socket, home.filePath(QStringLiteral("one-more.txt"))));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+} // namespace

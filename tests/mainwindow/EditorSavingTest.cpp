@@ -15,17 +15,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTreeWidget>
+#include <QWebEngineScript>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,6 +40,34 @@ const QList<Seed> twoSnippets = {
     {"First", "first text", "14", {"tag1"}},
     {"Second", "second text", "", {}},
 };
+
+// Processes this one started to run the web engine.
+int webEngineProcesses() {
+    int count = 0;
+    const qint64 self = QCoreApplication::applicationPid();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state parent ...", where the name may hold blanks and parentheses.
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == self && command.readAll().contains("QtWebEngineProcess"))
+            ++count;
+    }
+    return count;
+}
+
+// What the page shows, as the engine rendered it.
+QString renderedText(PreviewWebView* view, const QString& script) {
+    auto answer = std::make_shared<std::optional<QString>>();
+    view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                [answer](const QVariant& value) { *answer = value.toString(); });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 20000))
+        return {};
+    return answer->value_or(QString());
+}
 
 QString modificationDate(SnippetsDatabase& library, const QString& id) {
     const auto rows = library.sqlSelect(QStringLiteral("select modificationdate from snippets where rowid = ") + id);
@@ -473,6 +506,32 @@ TEST_F(EditorSaving, ALineWithoutBlanksIsShownBrokenAnywhereAndKeptAsItIs) {
     typeInEditor(QStringLiteral("!"));
     ASSERT_TRUE(choose(QStringLiteral("FileSave")));
     EXPECT_EQ(stored(ids[1]).text, unbroken + QLatin1Char('!'));
+}
+
+// Nothing of the web engine runs until a preview is shown; the first one shows its page as ever.
+TEST_F(EditorSaving, OnAFreshStartThePreviewPageStartsTheWebEngineAndShowsTheRenderedPage) {
+    open({{"Notes", "# Heading\n\nsome **bold** words", "", {}}});
+    EXPECT_FALSE(w->htmlPreview->hasView());
+    EXPECT_EQ(webEngineProcesses(), 0);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(shared, nullptr) << "the context the engine shares is in place";
+    EXPECT_FALSE(shared->isValid()) << "and not made yet";
+
+    ASSERT_TRUE(choose(QStringLiteral("ViewPreviewMode")));
+    ASSERT_EQ(w->ppEditors->currentIndex(), 1);
+    PreviewWebView* page = w->htmlPreview->view();
+    const QString script = QStringLiteral(
+        "(document.querySelector('h1') || {}).textContent + '|' + (document.querySelector('b') || {}).textContent");
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = renderedText(page, script);
+            return shown == QStringLiteral("Heading|bold");
+        },
+        60000))
+        << shown.toStdString();
+    EXPECT_GT(webEngineProcesses(), 0);
 }
 
 TEST_F(EditorSaving, ThePreviewsShowTheUnsavedText) {

@@ -116,6 +116,19 @@ TEST_F(SnippetCommands, NewSnippetFromAFileStoresItsTextWithoutMarkingTheWindow)
     EXPECT_TRUE(w->ContentsChanged());
 }
 
+// /proc/self/pagemap says it is empty and reads on for hundreds of gigabytes.
+TEST_F(SnippetCommands, AFileThatReadsPastTheLimitIsRefusedWhateverItsSize) {
+    open(threeSnippets);
+    const QString endless = QStringLiteral("/proc/self/pagemap");
+    ASSERT_EQ(QFileInfo(endless).size(), 0);
+    dialogs.file(endless);
+    ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+    EXPECT_EQ(titles().size(), 3);
+    EXPECT_EQ(messages.messages,
+              QStringList({"Import Error\n\n\"pagemap\" is larger than 50 MB, so it cannot become a snippet."}));
+    EXPECT_EQ(dialogs.unexpected, 0);
+}
+
 TEST_F(SnippetCommands, FilesOnTheCommandLineBecomeSnippetsOrAreNamedWithWhyTheyWereSkipped) {
     TempFolder folder;
     folder.write(QStringLiteral("plain"), "from the command line");
@@ -129,18 +142,20 @@ TEST_F(SnippetCommands, FilesOnTheCommandLineBecomeSnippetsOrAreNamedWithWhyThey
     app->quitApplication = [] {
     };
     app->start({folder.filePath(QStringLiteral("plain")), folder.filePath(QStringLiteral("pipe.txt")), folder.path(),
-                folder.filePath(QStringLiteral("missing.txt")), folder.filePath(QStringLiteral("large.log"))});
+                folder.filePath(QStringLiteral("missing.txt")), folder.filePath(QStringLiteral("large.log")),
+                QStringLiteral("/proc/self/pagemap")});
     w = mainWindow::instanceIfOpen();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(titles(), QStringList({"New Snippet"}));
     EXPECT_EQ(stored(w->currentSnippetID).text, QStringLiteral("from the command line"));
-    // The other three are named in one message, each with its reason.
+    // The others are named in one message, each with its reason; the file that reads on without end too.
     EXPECT_EQ(messages.messages,
-              QStringList({"Import Error\n\n\"large.log\" is larger than 50 MB, so it cannot become a snippet.",
-                           QStringLiteral("3 files were not opened\n\n\"%1\" is not a document.\n\"%2\" is a folder.\n"
-                                          "\"%3\" does not exist.")
+              QStringList({QStringLiteral("5 files were not opened\n\n\"%1\" is not a document.\n\"%2\" is a folder.\n"
+                                          "\"%3\" does not exist.\n\"%4\" is larger than 50 MB.\n"
+                                          "\"/proc/self/pagemap\" is larger than 50 MB.")
                                .arg(folder.filePath(QStringLiteral("pipe.txt")), folder.path(),
-                                    folder.filePath(QStringLiteral("missing.txt")))}));
+                                    folder.filePath(QStringLiteral("missing.txt")),
+                                    folder.filePath(QStringLiteral("large.log")))}));
 }
 
 TEST_F(SnippetCommands, DuplicateSettlesTheEditAndSelectsTheCopy) {

@@ -52,6 +52,43 @@ TEST(SnippetImport, OnlyRegularFilesOfSaneSizeAreTakenWhateverTheyAreCalled) {
     EXPECT_EQ(SnippetImport::checkFile(QStringLiteral("/dev/null")).verdict, Verdict::NotAFile);
 }
 
+// /proc files report a size of 0: only the read itself can tell how much they hold.
+TEST(SnippetImport, AFileIsReadUpToTheLimitWhateverItSaysOfItsSize) {
+    TempFolder folder;
+    const QDir root(folder.path());
+    folder.write(QStringLiteral("small.txt"), "abc");
+    makeFile(root.filePath("limit.txt"), SnippetImport::maximumFileSize);
+    makeFile(root.filePath("over.txt"), SnippetImport::maximumFileSize + 1);
+    ASSERT_EQ(mkfifo(QFile::encodeName(root.filePath("pipe.txt")).constData(), 0600), 0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_EQ(status.size(), 0);
+
+    const struct {
+        QString path;
+        Verdict verdict;
+        qint64 bytes;
+    } cases[] = {
+        {root.filePath("small.txt"), Verdict::Accepted, 3},
+        {root.filePath("limit.txt"), Verdict::Accepted, SnippetImport::maximumFileSize},
+        {root.filePath("over.txt"), Verdict::TooLarge, 0},
+        {QStringLiteral("/proc/self/pagemap"), Verdict::TooLarge, 0},
+        {QStringLiteral("/proc/self/status"), Verdict::Accepted, -1},
+        {root.filePath("pipe.txt"), Verdict::NotAFile, 0},
+        {QStringLiteral("/dev/zero"), Verdict::NotAFile, 0},
+        {root.filePath("missing.txt"), Verdict::NotAFile, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const SnippetImport::FileRead read = SnippetImport::readFile(c.path);
+        EXPECT_EQ(read.verdict, c.verdict);
+        if (c.bytes >= 0)
+            EXPECT_EQ(read.bytes.size(), c.bytes);
+        else
+            EXPECT_TRUE(read.bytes.startsWith("Name:"));
+    }
+    EXPECT_EQ(SnippetImport::readFile(root.filePath("small.txt")).bytes, QByteArray("abc"));
+}
+
 TEST(SnippetImport, ADroppedFolderGivesItsDocumentFilesInNameOrderAndNothingBelow) {
     TempFolder folder;
     const QDir root(folder.path());

@@ -105,6 +105,42 @@ TEST(Backup, CopiesPlainAndEncryptedLibrariesInStepsIntoAnOwnerOnlyFile) {
     }
 }
 
+// Each turn of the event loop copies for the time budget, then the program goes on: a budget that outlasts the
+// copy does it all in one turn, one too small for a second step takes a turn per step.
+TEST(Backup, StartCopiesStepsForItsTimeBudgetBetweenTurnsOfTheEventLoop) {
+    for (const int budget : {600000, 0}) {
+        SCOPED_TRACE(budget);
+        Library lib;
+        Recorder recorder;
+        int turns = 0;
+        std::vector<int> turnOfStep;
+        QEventLoop loop;
+        recorder.onEnd = [&loop] {
+            loop.quit();
+        };
+        recorder.cancelAt = [&](int) {
+            turnOfStep.push_back(turns);
+            return false;
+        };
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+        turn.start(0);
+        SQLiteBackup backup(lib.db, lib.target(), &recorder);
+        backup.setPagesPerStep(4);
+        ASSERT_TRUE(backup.start(budget));
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+
+        ASSERT_EQ(backup.state(), SQLiteBackup::State::Completed) << backup.errorMessage().toStdString();
+        ASSERT_GT(turnOfStep.size(), 2u);
+        if (budget > 0)
+            EXPECT_EQ(turnOfStep.front(), turnOfStep.back()) << "one turn";
+        else
+            EXPECT_GE(turnOfStep.back() - turnOfStep.front(), int(turnOfStep.size()) - 1) << "a turn per step";
+        EXPECT_TRUE(lib.db.multiUser());
+    }
+}
+
 TEST(Backup, StartReturnsAtOnceAndCopiesWhatIsWrittenWhileItRuns) {
     Library lib(true);
     Recorder recorder;

@@ -94,11 +94,12 @@ TEST_F(StartupUnlock, TheKeyComesFromTheKeychainOrOnePrompt) {
             EXPECT_FALSE(app->database->error());
             EXPECT_EQ(app->database->selectValue(QStringLiteral("select count(*) from snippets")),
                       QStringLiteral("12"));
-            EXPECT_EQ(app->database->selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("20000"));
+            EXPECT_EQ(app->database->selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("-65536"));
             EXPECT_EQ(app->database->selectValue(
                           QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
                                          "type='index' order by name)")),
-                      QStringLiteral("tagsforsnippet_snippetid,tagsforsnippet_tagid"));
+                      QStringLiteral("snippets_modificationdate,snippets_rowid,tagsforsnippet_snippetid,"
+                                     "tagsforsnippet_tagid"));
             EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
             ASSERT_NE(app->blokerTimer, nullptr);
             EXPECT_TRUE(app->blokerTimer->isCounting());

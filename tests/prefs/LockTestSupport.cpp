@@ -144,8 +144,9 @@ void putEncryptedLibrary(const QString& key) {
     ASSERT_TRUE(library.isConnected()) << library.errorMessage().toStdString();
     fillLibrary(library);
     // As an older copy of the program left it: without indexes.
-    ASSERT_TRUE(
-        library.sqlExecute(QStringLiteral("drop index tagsforsnippet_snippetid; drop index tagsforsnippet_tagid")));
+    ASSERT_TRUE(library.sqlExecute(QStringLiteral("drop index tagsforsnippet_snippetid; drop index "
+                                                  "tagsforsnippet_tagid; drop index snippets_rowid; drop index "
+                                                  "snippets_modificationdate")));
     ASSERT_TRUE(library.encrypt(SecretKey(key))) << library.errorMessage().toStdString();
     library.close();
 }

@@ -52,9 +52,11 @@ void expectNewLibrarySchema(SnippetsDatabase& db) {
     }
 }
 
-const QString tagLinkIndexes =
-    QStringLiteral("tagsforsnippet_snippetid: CREATE INDEX tagsforsnippet_snippetid on tagsforsnippet(snippetid)|"
-                   "tagsforsnippet_tagid: CREATE INDEX tagsforsnippet_tagid on tagsforsnippet(tagid)");
+const QString storeIndexes = QStringLiteral(
+    "snippets_modificationdate: CREATE INDEX snippets_modificationdate on snippets(modificationdate, date, title)|"
+    "snippets_rowid: CREATE INDEX snippets_rowid on snippets(rowid, title, modificationdate, date)|"
+    "tagsforsnippet_snippetid: CREATE INDEX tagsforsnippet_snippetid on tagsforsnippet(snippetid)|"
+    "tagsforsnippet_tagid: CREATE INDEX tagsforsnippet_tagid on tagsforsnippet(tagid)");
 
 QString storedIndexes(SnippetsDatabase& db) {
     return db.selectValue(QStringLiteral("select group_concat(name || ': ' || sql, '|') from (select name, sql from "
@@ -79,7 +81,7 @@ TEST(LibraryFile, NewLibraryHasTheSchemaPragmasAndPrivateFiles) {
     SnippetsDatabase& db = library.database();
     expectNewLibrarySchema(db);
     EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA page_size")), QStringLiteral("16384"));
-    EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("20000"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("-65536"));
     EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(db.selectValue(QStringLiteral("select count(*) from preferences")), QStringLiteral("0"));
     EXPECT_EQ(db.selectValue(QStringLiteral("select fontSize from preferences")), QString());
@@ -121,7 +123,7 @@ TEST(LibraryFile, ReopeningKeepsTablesAndAddedColumnsAndSetsUpTheConnection) {
     ASSERT_TRUE(db.isConnected()) << db.errorMessage().toStdString();
     EXPECT_EQ(storedSchema(db), before);
     EXPECT_EQ(db.getPreferenceFor(QStringLiteral("IDLE")), QStringLiteral("10"));
-    EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("20000"));
+    EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA cache_size")), QStringLiteral("-65536"));
     EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
     EXPECT_EQ(db.selectValue(QStringLiteral("PRAGMA page_size")), QStringLiteral("16384"));
     EXPECT_FALSE(db.isEncripted);
@@ -238,23 +240,33 @@ TEST(LibraryFile, OpeningADatabaseWithTablesNeverAltersIt) {
         ASSERT_TRUE(other.createDatabaseFile());
         ASSERT_TRUE(other.sqlExecute(QStringLiteral("create table notes(body text)")));
     }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray theirs = file.readAll();
+    file.close();
+    // Not ours: refused, with no log mode, index or table added.
     SnippetsDatabase db(path);
-    ASSERT_TRUE(db.isConnected());
-    EXPECT_EQ(db.selectValue(QStringLiteral("select group_concat(name) from sqlite_master")), QStringLiteral("notes"));
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_EQ(db.errorMessage(), QDir::toNativeSeparators(path) + QStringLiteral(" is not a Verbatix library"));
+    db.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("other.sql")});
 }
 
 // A library from a copy of the program that made no indexes gets them at the next open; no table changes.
-TEST(LibraryFile, EveryOpenMakesTheMissingTagLinkIndexes) {
+TEST(LibraryFile, EveryOpenMakesTheMissingIndexes) {
     TempLibrary library;
-    EXPECT_EQ(storedIndexes(library.database()), tagLinkIndexes);
-    ASSERT_TRUE(
-        library->sqlExecute(QStringLiteral("drop index tagsforsnippet_snippetid; drop index tagsforsnippet_tagid")));
+    EXPECT_EQ(storedIndexes(library.database()), storeIndexes);
+    ASSERT_TRUE(library->sqlExecute(QStringLiteral("drop index tagsforsnippet_snippetid; drop index "
+                                                   "tagsforsnippet_tagid; drop index snippets_rowid; drop index "
+                                                   "snippets_modificationdate")));
     const auto tables = storedSchema(library.database());
 
     SnippetsDatabase& db = library.reopen();
     ASSERT_TRUE(db.isConnected());
     EXPECT_FALSE(db.error()) << db.errorMessage().toStdString();
-    EXPECT_EQ(storedIndexes(db), tagLinkIndexes);
+    EXPECT_EQ(storedIndexes(db), storeIndexes);
     EXPECT_EQ(storedSchema(db), tables);
     expectNewLibrarySchema(db);
 }

@@ -1,10 +1,14 @@
+#include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "store/SnippetsDatabase.h"
 #include "support/TempLibrary.h"
 
 #include <QTimeZone>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 #include <time.h>
+#include <tuple>
 
 namespace {
 
@@ -223,4 +227,122 @@ TEST(SnippetSearch, AnswersRowIdsWithTitles) {
     library->sqlExecute(QStringLiteral("update snippets set title=NULL where rowid=2"));
     EXPECT_EQ(library->searchSnippetsForText({}, one("All"), one("Any Date"), one("Modification Date"), true),
               (QList<SnippetListEntry>{{one("2"), QString()}, {one("1"), one("first")}}));
+}
+
+namespace {
+
+// Snippets whose sort fields tie, added so the order of their dates is the reverse of their row order.
+void addTiedSnippets(TempLibrary& library) {
+    addSnippet(library, one("Same"), one("one apple"), texts({"fruit"}), one("2019-05-03 00:00:00"),
+               one("2018-01-01 00:00:00"));
+    addSnippet(library, one("Same"), one("two"), texts({"fruit", "red"}), one("2019-05-02 00:00:00"),
+               one("2018-01-01 00:00:00"));
+    addSnippet(library, one("Same"), one("three apples"), {}, one("2019-05-01 00:00:00"), one("2018-01-01 00:00:00"));
+    addSnippet(library, one("Other"), one("apple"), texts({"red"}), one("2019-05-01 00:00:00"),
+               one("2018-01-02 00:00:00"));
+    addSnippet(library, one("apple tart"), one("crust"), texts({"fruit"}), one("2019-05-01 00:00:00"),
+               one("2017-01-01 00:00:00"));
+}
+
+// Every search of the window over the library, each answer on a line of row ids.
+QStringList everySearch(SQLiteDatabase& connection) {
+    QStringList answers;
+    const QDate today(2019, 5, 10);
+    for (const char* scope : {"Title", "Text", "Tag", "All"}) {
+        for (const char* text : {"", "apple", "fruit", "s%e"}) {
+            for (const char* range : {"Any Date", "Last Week", "2019-05-01 00:00:00#2019-05-02 00:00:00"}) {
+                for (const char* field : {"Title", "Creation Date", "Modification Date"}) {
+                    for (const bool descending : {false, true}) {
+                        const auto rows = SnippetsDatabase::querySnippets(connection, one(text), one(scope), one(range),
+                                                                          one(field), descending, today);
+                        QStringList ids;
+                        for (const auto& row : rows.value_or(QList<SnippetListEntry>{{one("failed"), {}}}))
+                            ids << row.first;
+                        answers << QStringLiteral("%1 %2 %3 %4 %5: %6")
+                                       .arg(one(scope), one(text), one(range), one(field))
+                                       .arg(descending)
+                                       .arg(ids.join(QLatin1Char(',')));
+                    }
+                }
+            }
+        }
+    }
+    return answers;
+}
+
+// The query plan of every statement a call runs on the connection, one line per step.
+QStringList plansOf(SQLiteDatabase& connection, const std::function<void()>& call) {
+    QStringList statements;
+    sqlite3_trace_v2(
+        connection.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            static_cast<QStringList*>(context)->append(QString::fromUtf8(sql));
+            sqlite3_free(sql);
+            return 0;
+        },
+        &statements);
+    call();
+    sqlite3_trace_v2(connection.handle(), 0, nullptr, nullptr);
+    QStringList plan;
+    for (const QString& sql : statements) {
+        for (auto rows = connection.sqlSelect(QStringLiteral("explain query plan ") + sql); rows && !rows->eof();
+             rows->moveNext())
+            plan << rows->stringValue(3);
+    }
+    return plan;
+}
+
+} // namespace
+
+// A library without the list's indexes (made by an older copy, or one that could not be written) answers the same,
+// rows with the same sort value in row order.
+TEST(SnippetSearch, TheListAndEverySearchAnswerAlikeWithAndWithoutTheIndexes) {
+    TempLibrary library;
+    addTiedSnippets(library);
+    const QList<SnippetListEntry> list = library->retrieveAllRecords();
+    const QStringList indexed = everySearch(library.database());
+    EXPECT_EQ(titles(library->searchSnippetsForText(one("e"), one("All"), one("Any Date"), one("Title"), true)),
+              texts({"apple tart", "Same", "Same", "Same", "Other"}));
+    QStringList byCreation;
+    for (const auto& row : library->searchSnippetsForText({}, one("All"), one("Any Date"), one("Creation Date"), true))
+        byCreation << row.first;
+    EXPECT_EQ(byCreation, texts({"4", "1", "2", "3", "5"}));
+    EXPECT_TRUE(indexed.filter(one("failed")).isEmpty())
+        << indexed.filter(one("failed")).join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(library->sqlExecute(QStringLiteral("drop index snippets_rowid; drop index snippets_modificationdate")));
+    SQLiteDatabase older;
+    older.setDatabaseFile(library.path());
+    ASSERT_TRUE(older.connect());
+    EXPECT_EQ(everySearch(older), indexed);
+    EXPECT_EQ(library->retrieveAllRecords(), list);
+    EXPECT_FALSE(library->error());
+}
+
+TEST(SnippetSearch, TheListAndTheTitleDateAndTagSearchesReadIndexesOnlyAndTextSearchesTheTable) {
+    TempLibrary library;
+    addTiedSnippets(library);
+    const auto plan = [&](const char* text, const char* scope) {
+        return plansOf(library.database(),
+                       [&] {
+                           library->searchSnippetsForText(one(text), one(scope), one("Last Year"), one("Title"), false);
+                       })
+            .join(QLatin1Char('|'));
+    };
+    const QString list = plansOf(library.database(), [&] { library->retrieveAllRecords(); }).join(QLatin1Char('|'));
+    EXPECT_TRUE(list.contains(one("COVERING INDEX snippets_rowid"))) << list.toStdString();
+    EXPECT_FALSE(list.contains(one("TEMP B-TREE"))) << list.toStdString();
+    for (const auto& [text, scope, index] :
+         {std::tuple{"", "All", "snippets_modificationdate"}, std::tuple{"apple", "Title", "snippets_modificationdate"},
+          std::tuple{"fruit", "Tag", "snippets_rowid"}}) {
+        const QString steps = plan(text, scope);
+        EXPECT_TRUE(steps.contains(QStringLiteral("COVERING INDEX ") + one(index)))
+            << scope << ": " << steps.toStdString();
+    }
+    for (const char* scope : {"Text", "All"}) {
+        const QString steps = plan("apple", scope);
+        EXPECT_TRUE(steps.startsWith(one("SCAN"))) << scope << ": " << steps.toStdString();
+        EXPECT_FALSE(steps.contains(one("INDEX snippets_"))) << scope << ": " << steps.toStdString();
+    }
 }

@@ -1,5 +1,8 @@
 #include "store/SnippetSearchWorker.h"
 
+#include "platform/SQLiteBackup.h"
+#include "platform/SQLiteBackupInterface.h"
+#include "support/TempFolder.h"
 #include "support/TempLibrary.h"
 #include "tags/SnippetFixture.h"
 
@@ -132,4 +135,48 @@ TEST(SnippetSearchWorker, FollowsTheLibraryThroughEncryptionAndDecryption) {
         ASSERT_TRUE(answers.delivered.last().rows.has_value());
         EXPECT_EQ(*answers.delivered.last().rows, storeAnswer(*library, everything));
     }
+}
+
+namespace {
+
+// Notes whether the library had left the write-ahead log while the copy ran.
+struct JournalDuringBackup : SQLiteBackupInterface {
+    SnippetsDatabase& library;
+    QStringList modes;
+    explicit JournalDuringBackup(SnippetsDatabase& db) : library(db) {}
+    void progress(double, bool&) override { modes << library.selectValue(QStringLiteral("PRAGMA journal_mode")); }
+    void complete() override { modes << library.selectValue(QStringLiteral("PRAGMA journal_mode")); }
+    void error(int) override {}
+};
+
+} // namespace
+
+// The worker's connection outlives a search (an encrypted library's key is derived once), and is closed when a
+// backup needs the library alone: the copy runs outside the write-ahead log, which then comes back.
+TEST(SnippetSearchWorker, KeepsItsConnectionUntilABackupNeedsTheLibraryAlone) {
+    TempLibrary library;
+    fillFixture(*library);
+    library->newSnippet();
+    library->setPreferenceFor(QStringLiteral("font"), QStringLiteral("Mono"));
+    SnippetSearchWorker worker;
+    Answers answers(worker);
+    worker.start(*library, requests[1]);
+    ASSERT_TRUE(answers.waitFor(1));
+    EXPECT_FALSE(library->setMultiUser(false)) << "the worker's connection is still open";
+    EXPECT_EQ(library->selectValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+
+    TempFolder folder;
+    JournalDuringBackup journal(*library);
+    SQLiteBackup backup(*library, folder.filePath(QStringLiteral("copy.sql")), &journal);
+    backup.setPagesPerStep(1);
+    ASSERT_TRUE(backup.run()) << backup.errorMessage().toStdString();
+    ASSERT_FALSE(journal.modes.isEmpty());
+    EXPECT_EQ(journal.modes.first(), QStringLiteral("delete"));
+    EXPECT_EQ(library->selectValue(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+
+    // The next search opens the connection again.
+    worker.start(*library, requests[1]);
+    ASSERT_TRUE(answers.waitFor(2));
+    ASSERT_TRUE(answers.delivered.last().rows.has_value());
+    EXPECT_EQ(*answers.delivered.last().rows, storeAnswer(*library, requests[1]));
 }

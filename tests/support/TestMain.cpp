@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #ifdef VERBATIX_TEST_GUI
+#include "markdown/PreviewWebView.h"
 #include "tags/SearchFilterBar.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
 
 #ifdef VERBATIX_TEST_GUI
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the program starts: the web engine waits for the first preview.
+    PreviewWebView::deferEngineStart();
     QApplication app(argc, argv);
     // A search answers before the gesture returns, as it does on a small library; the tests of an answer that
     // comes later set their own wait.

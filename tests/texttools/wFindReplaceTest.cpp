@@ -6,7 +6,7 @@
 #include "texttools/TextCommands.h"
 #include "texttools/wPrefixSuffixProcess.h"
 #include "texttools/wTextReplace.h"
-#include "ui/PreviewWindowSupport.h"
+#include "ui/WindowPlacement.h"
 #include "ui/pSearchMenu.h"
 
 #include <QCheckBox>
@@ -157,9 +157,8 @@ TEST_F(FindReplaceTest, SearchAndReplaceTakesTheSelectionAndKeepsOneWindow) {
     EXPECT_EQ(find->tFind->toPlainText(), QStringLiteral("two"));
     EXPECT_FALSE(find->bReplace->isEnabled());
     // Its frame, once shown where it was placed.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return library().getPreferenceFor(QStringLiteral("findreplace")) == PreviewWindowSupport::frameText(find);
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return library().getPreferenceFor(QStringLiteral("findreplace")) == WindowPlacement::frameText(find); }));
     find->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(windowSearch.isNull());

@@ -1,0 +1,70 @@
+// The program's start, as its main() runs it, up to the list shown and a key answered; then it reports when that
+// was (on the monotonic clock), its CPU time and resident memory, and ends. bench_mainwindow starts it on the large
+// library and on an empty one; the library is the one the program finds in its data folder (XDG_DATA_HOME).
+//
+//   bench_start [--searches]
+//
+// With --searches it types ten searches into the filter bar after the report and reports its memory again.
+#include "StartSupport.h"
+#include "app/App.h"
+#include "app/SingleInstance.h"
+#include "expansion/TextFieldAutocomplete.h"
+#include "mainwindow/SnippetEntriesListBox.h"
+#include "mainwindow/SnippetListModel.h"
+#include "mainwindow/mainWindow.h"
+#include "markdown/PreviewWebView.h"
+#include "store/SnippetsDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void searchTen(App& app, mainWindow* window) {
+    QStringList words;
+    for (int id = 500; words.size() < 10; id += 5000)
+        words << app.database->titleForRowID(QString::number(id)).section(QLatin1Char(' '), 0, 0);
+    window->showfilter(true);
+    window->pmFilterMode->setCurrentIndex(window->pmFilterMode->findText(QStringLiteral("All")));
+    for (const QString& text : words) {
+        window->tSearch->setText(text);
+        bool refilled = false;
+        const auto connection = QObject::connect(window->lEntries->entries(), &QAbstractItemModel::modelReset,
+                                                 [&refilled] { refilled = true; });
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(window->tSearch, &down);
+        while (!refilled)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(connection);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // As main() starts the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PreviewWebView::deferEngineStart();
+    PreviewWebView::registerScheme();
+    QApplication application(argc, argv);
+    const bool searches = QApplication::arguments().contains(QStringLiteral("--searches"));
+    SingleInstance instance(SnippetsDatabase::libraryPath(App::libraryFolderName(), App::libraryFileName()));
+    if (!instance.claim())
+        return 1;
+    App app;
+    QTimer::singleShot(0, &app, [&app] { app.start({}); });
+    while (!mainWindow::instanceIfOpen())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    mainWindow* window = mainWindow::instanceIfOpen();
+    waitUntilListAnswersAKey(window->lEntries);
+    reportReady();
+    if (searches) {
+        searchTen(app, window);
+        std::printf("searched %.1f\n", residentMegabytes());
+        std::fflush(stdout);
+    }
+    // What happens after the answer is not the start's: the bench has its figures.
+    std::_Exit(0);
+}
