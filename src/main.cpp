@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/ProgramIdentity.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
@@ -17,13 +18,19 @@ int main(int argc, char** argv) {
     // First of all: a crash must never write the key or decrypted snippets to disk.
     if (!CoreDumps::disable())
         std::fputs("Verbatix could not turn core dumps off.\n", stderr);
+    // Answered before anything else starts: no display, no library.
+    const CommandLine command = CommandLine::parse(argc, argv);
+    if (command.request != CommandLine::Request::Start)
+        return command.answer();
     // The web preview shares its GL context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine and its GL context start with the first preview shown.
     PreviewWebView::deferEngineStart();
     // Before the web engine starts, or the preview's page scheme is not known to it.
     PreviewWebView::registerScheme();
-    QApplication application(argc, argv);
+    // Qt sees none of the arguments: each one is a file, even one that looks like a Qt option.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
     ProgramIdentity::apply();
 
     // Library files are only ever read by the engine whose formats the program was built and tested with.
@@ -35,8 +42,8 @@ int main(int argc, char** argv) {
 
     // Files named on the command line are documents handed to the program.
     QStringList documents;
-    for (const QString& argument : QApplication::arguments().mid(1))
-        documents << QFileInfo(argument).absoluteFilePath();
+    for (const QString& file : command.files)
+        documents << QFileInfo(file).absoluteFilePath();
 
     // A second program on the same library would show stale lists and could undo the first one's
     // changes: a later start hands its documents to the running program and ends.

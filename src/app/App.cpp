@@ -455,10 +455,17 @@ void App::requestQuit() {
 }
 
 void App::Event_EnableMenuItems() {
-    setItemEnabled("FileBackup…", database != nullptr);
+    // On the lock prompt, what would do nothing until the unlock is shown disabled.
+    const bool unlocked = !checkforpassword();
+    setItemEnabled("FileBackup…", database != nullptr && unlocked);
     const bool encrypted = database && database->isEncripted;
-    setItemEnabled("FileEncrypt", !encrypted);
-    setItemEnabled("FileDecrypt", encrypted);
+    setItemEnabled("FileEncrypt", !encrypted && unlocked);
+    setItemEnabled("FileDecrypt", encrypted && unlocked);
+    if (unlocked)
+        return;
+    for (const char* item : {"FileLock", "FilePreferences", "FileAboutVerbatix", "HelpNewInThisRelease",
+                             "HelpVerbatixFeedback", "HelpVerbatixontheWeb", "WindowMainWindow"})
+        setItemEnabled(item, false);
 }
 
 void App::bindMenuHandlers() {

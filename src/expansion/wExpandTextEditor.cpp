@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
@@ -138,10 +139,9 @@ SnippetsDatabase* wExpandTextEditor::database() const {
 void wExpandTextEditor::Event_Open() {
     SnippetsDatabase* store = database();
     const QString stored = store ? store->getPreferenceFor(preferenceKey) : QString();
+    // Without a stored frame, the frame is stored once the window is shown where it was placed.
     if (!stored.isEmpty())
         applyFrame(stored);
-    else if (store)
-        store->setPreferenceFor(preferenceKey, WindowPlacement::frameText(this));
 
     lEntries->clear();
     if (store) {
@@ -166,7 +166,8 @@ void wExpandTextEditor::applyFrame(const QString& stored) {
 }
 
 void wExpandTextEditor::updatePreference() {
-    if (!opened)
+    // A hidden window has not been placed yet.
+    if (!opened || !isVisible())
         return;
     if (SnippetsDatabase* store = database())
         store->setPreferenceFor(preferenceKey, WindowPlacement::frameText(this));
@@ -299,6 +300,12 @@ bool wExpandTextEditor::eventFilter(QObject* watched, QEvent* event) {
             return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void wExpandTextEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Before the window is mapped: its frame is stored once the platform has placed it.
+    QTimer::singleShot(0, this, &wExpandTextEditor::updatePreference);
 }
 
 void wExpandTextEditor::moveEvent(QMoveEvent* event) {

@@ -200,7 +200,9 @@ void mainWindow::buildEditorColumn(QWidget* parent) {
     tSnippet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette editorPalette = tSnippet->palette();
     editorPalette.setColor(QPalette::Base, Qt::white);
-    editorPalette.setColor(QPalette::Text, Qt::black);
+    // Disabled (no snippet selected), the text keeps the desktop's disabled colour.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        editorPalette.setColor(group, QPalette::Text, Qt::black);
     // The selection stays visible while the editor does not have the focus.
     editorPalette.setColor(QPalette::Inactive, QPalette::Highlight,
                            editorPalette.color(QPalette::Active, QPalette::Highlight));
@@ -323,10 +325,9 @@ void mainWindow::Event_Open() {
         database->registerPreferences();
 
     const QString frame = ProgramServices::preference(QStringLiteral("mainWindow"));
+    // Without a stored frame, the frame is stored once the window is shown where it was placed.
     if (!frame.isEmpty())
         applyFrame(frame);
-    else
-        updateFramePreference();
 
     rFilter->applyFilterPreference();
     setItemCaption("ViewShowFilter", rFilter->filterShown() ? "Hide Filter" : "Show Filter");
@@ -348,12 +349,19 @@ void mainWindow::updatePreference() {
         m_frameWriter.start();
         return;
     }
-    if (opened)
+    if (opened && placed)
         updateFramePreference();
 }
 
 void mainWindow::updateFramePreference() {
     ProgramServices::setPreference(QStringLiteral("mainWindow"), WindowPlacement::frameText(this));
+}
+
+void mainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    placed = true;
+    // Before the window is mapped: its frame is stored once the platform has placed it.
+    QTimer::singleShot(0, this, &mainWindow::updatePreference);
 }
 
 void mainWindow::moveEvent(QMoveEvent* event) {

@@ -63,6 +63,8 @@ public:
     void setContentsChanged(bool changed);
     // True once Event_Open has finished; only then is the frame remembered.
     bool opened = false;
+    // True once shown: before that the window manager has not placed it, so there is no frame to remember.
+    bool placed = false;
     // Find-next state of the last search that had a text and listed rows; none before that.
     std::optional<FindHelper> searching;
     // The row to select once the next search's answer has refilled the list.
@@ -167,6 +169,7 @@ signals:
     void singleSnippetWindowRequested(const QString& id, const QString& title);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -93,7 +93,7 @@ void mainWindow::tSnippet_ResetStyle() {
 }
 
 void mainWindow::applyEditorStyle(const QString& font, int size, const QColor& color) {
-    m_fontFamily = EditorPreferences::keepsEditorFont(font) ? QString() : font;
+    m_fontFamily = EditorPreferences::keepsEditorFont(font) ? editorOwnFontFamily() : font;
     m_textColor = color;
     setEditorTextSize(size);
 }

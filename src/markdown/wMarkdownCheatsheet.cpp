@@ -47,7 +47,18 @@ void wMarkdownCheatsheet::updatepreference() {
         PreviewWindowSupport::storeFrame(this, preferenceKey);
 }
 
-// Moving alone stores nothing; the next resize stores the position too.
+void wMarkdownCheatsheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (opened)
+        PreviewWindowSupport::storeFrameOnceShown(this, preferenceKey);
+}
+
+// The window manager's placement arrives as a move too.
+void wMarkdownCheatsheet::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    updatepreference();
+}
+
 void wMarkdownCheatsheet::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updatepreference();

@@ -15,12 +15,14 @@ public:
 
     PreviewWebView* HTMLViewer1() const { return m_viewer; }
 
-    // Stores the frame under "markdowncheatsheet" once the open step is done.
+    // Stores the frame under "markdowncheatsheet" once the open step is done and the window is shown.
     void updatepreference();
 
     bool opened = false;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -68,6 +68,12 @@ bool wWebPreview::_filecloseWindow_Action() {
     return true;
 }
 
+void wWebPreview::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (opened)
+        PreviewWindowSupport::storeFrameOnceShown(this, preferenceKey);
+}
+
 void wWebPreview::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     updatepreference();

@@ -1,7 +1,9 @@
 #include "platform/QueryInterrupt.h"
 
+#include <QChar>
 #include <cstring>
 #include <sqlcipher/sqlite3.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,8 +30,13 @@ char32_t readCharacter(const unsigned char*& z) {
     return c;
 }
 
-char32_t folded(char32_t c) {
+char32_t asciiFolded(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// Each character as QString::toCaseFolded folds it.
+char32_t folded(char32_t c) {
+    return c < 0x80 ? asciiFolded(c) : QChar::toCaseFolded(c);
 }
 
 void decode(const char* text, std::vector<char32_t>& out) {
@@ -45,7 +52,7 @@ template <typename Unit> bool sameUnit(Unit piece, Unit text) {
         if (piece == anyOne)
             return true;
     }
-    return piece == static_cast<Unit>(folded(text));
+    return piece == static_cast<Unit>(sizeof(Unit) == 1 ? asciiFolded(text) : folded(text));
 }
 
 template <typename Unit> bool matchesAt(const Unit* text, const Unit* piece, size_t length) {
@@ -109,13 +116,21 @@ std::optional<bool> match(const char* pattern, const char* text, const std::atom
     bool plain = true;
     for (; bytes[length]; ++length)
         plain = plain && bytes[length] < 0x80 && bytes[length] != '_';
+    thread_local std::vector<unsigned char> foldedPattern;
     if (plain) {
-        thread_local std::vector<unsigned char> foldedPattern;
         foldedPattern.assign(bytes, bytes + length);
         for (unsigned char& c : foldedPattern)
-            c = static_cast<unsigned char>(folded(c));
-        const auto* textBytes = reinterpret_cast<const unsigned char*>(text);
-        return matchPieces(foldedPattern.data(), foldedPattern.size(), textBytes, std::strlen(text), stop);
+            c = static_cast<unsigned char>(asciiFolded(c));
+        // Two characters outside ASCII fold into it: the Kelvin sign to "k" and the long s to "s". Only a text
+        // that holds one of them, searched for that letter, needs decoding.
+        const std::string_view pieces(reinterpret_cast<const char*>(foldedPattern.data()), foldedPattern.size());
+        const std::string_view textBytes(text);
+        const bool foldsIntoPattern =
+            (pieces.find('k') != pieces.npos && textBytes.find("\xE2\x84\xAA") != textBytes.npos) ||
+            (pieces.find('s') != pieces.npos && textBytes.find("\xC5\xBF") != textBytes.npos);
+        if (!foldsIntoPattern)
+            return matchPieces(foldedPattern.data(), foldedPattern.size(),
+                               reinterpret_cast<const unsigned char*>(textBytes.data()), textBytes.size(), stop);
     }
 
     p.clear();
@@ -158,7 +173,7 @@ void like(sqlite3_context* context, int, sqlite3_value** arguments) {
     }
     if (!pattern || !text)
         return; // NULL, as SQLite answers
-    if (stop->load(std::memory_order_relaxed)) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
         sqlite3_result_error_code(context, SQLITE_INTERRUPT);
         return;
     }
@@ -175,7 +190,11 @@ bool QueryInterrupt::install(sqlite3* connection, const std::atomic<bool>* stop)
     if (!connection || !stop)
         return false;
     sqlite3_progress_handler(connection, 1000, stopRequested, const_cast<std::atomic<bool>*>(stop));
-    return sqlite3_create_function_v2(connection, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      const_cast<std::atomic<bool>*>(stop), like, nullptr, nullptr,
-                                      nullptr) == SQLITE_OK;
+    return installLike(connection, stop);
+}
+
+bool QueryInterrupt::installLike(sqlite3* connection, const std::atomic<bool>* stop) {
+    return connection && sqlite3_create_function_v2(connection, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                                    const_cast<std::atomic<bool>*>(stop), like, nullptr, nullptr,
+                                                    nullptr) == SQLITE_OK;
 }

@@ -7,15 +7,19 @@ struct sqlite3;
 
 // Lets another thread stop what one connection runs. SQLite checks its interrupt only between steps, and its own
 // LIKE backtracks inside a single text ("e%e%zq" spends seconds on one 20 KB snippet), so the connection also gets
-// an equal LIKE that matches in a few passes and watches the same flag.
+// a LIKE that matches in a few passes and watches the same flag. That LIKE folds letter case in every script, and
+// every connection gets it, so searches answer alike on each.
 class QueryInterrupt {
 public:
     // While *stop is true, the connection's running and next statements fail with an interrupt. The flag must outlive
     // the connection.
     static bool install(sqlite3* connection, const std::atomic<bool>* stop);
+    // Only the LIKE, watching stop when one is given.
+    static bool installLike(sqlite3* connection, const std::atomic<bool>* stop = nullptr);
 
-    // "text LIKE pattern" as SQLite answers it without ESCAPE: "%" any run, "_" one UTF-8 character, ASCII letters in
-    // either case, both texts ending at their first NUL. Nothing when stopped meanwhile.
+    // "text LIKE pattern" without ESCAPE: "%" any run, "_" one UTF-8 character (decoded as SQLite decodes), letters
+    // equal when QString::toCaseFolded makes them equal, both texts ending at their first NUL. For ASCII texts and
+    // patterns, SQLite's own answer. Nothing when stopped meanwhile.
     static std::optional<bool> likeMatches(const char* pattern, const char* text,
                                            const std::atomic<bool>* stop = nullptr);
 };

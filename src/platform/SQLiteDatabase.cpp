@@ -1,6 +1,7 @@
 #include "platform/SQLiteDatabase.h"
 
 #include "platform/DatabaseFiles.h"
+#include "platform/QueryInterrupt.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLiteEngine.h"
 #include "platform/SQLitePreparedStatement.h"
@@ -62,6 +63,11 @@ bool SQLiteDatabase::open(int flags) {
     // function or a virtual table: a file or statement that tries is refused.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Searches fold letter case in every script, on this connection as on the search connection.
+    if (!QueryInterrupt::installLike(m_db)) {
+        failOpen(SQLITE_ERROR, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
     if (!m_key.isEmpty() && !noteResult(sqlite3_key(m_db, m_key.data(), m_key.size()))) {
         close();
         return false;

@@ -15,6 +15,11 @@ constexpr int pipeSize = 1024 * 1024;
 // A first line this long is not the warning, which is short.
 constexpr qsizetype startWarningMaximum = 200;
 
+// What the shell starts its own messages with.
+QByteArray messageLead() {
+    return QByteArray(InteractiveShell::program.data(), InteractiveShell::program.size()) + ": ";
+}
+
 // What dash prints, after its name and line number, when it finds no terminal to control.
 bool isStartWarning(QByteArrayView line) {
     return line.endsWith("can't access tty; job control turned off") ||
@@ -87,8 +92,12 @@ QByteArray InteractiveShell::withoutStartWarning(QByteArray bytes) {
     m_heldStart += bytes;
     const qsizetype lineEnd = m_heldStart.indexOf('\n');
     if (lineEnd < 0) {
-        // The warning comes whole before the first prompt; hold a short start that may still grow into it.
-        if (m_output >= 0 && m_heldStart.size() < startWarningMaximum && m_heldStart.contains(": "))
+        // Until the first line is whole, hold what may still become the warning: nothing yet, or the start
+        // of a message of the shell's own. A prompt cannot, and goes out at once.
+        const QByteArray lead = messageLead();
+        const bool mayBeWarning =
+            m_heldStart.size() < startWarningMaximum && (lead.startsWith(m_heldStart) || m_heldStart.startsWith(lead));
+        if (m_output >= 0 && mayBeWarning)
             return {};
     } else if (isStartWarning(QByteArrayView(m_heldStart).first(lineEnd))) {
         m_heldStart.remove(0, lineEnd + 1);

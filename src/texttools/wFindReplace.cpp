@@ -329,6 +329,7 @@ void wFindReplace::showEvent(QShowEvent* event) {
         return;
     PreviewWindowSupport::restoreFrame(this, frameKey);
     opened = true;
+    PreviewWindowSupport::storeFrameOnceShown(this, frameKey);
 }
 
 void wFindReplace::closeEvent(QCloseEvent* event) {

@@ -24,7 +24,7 @@ constexpr Row rows[] = {
     {"FileMenu", "FileNewSnippetfromShell…", "New Snippet from Shell…", "Cmd+Option+S", 0},
     {"FileMenu", "FileNewSnippetfromURL…", "New Snippet from URL…", "Cmd+Option+U", 0},
     {"FileMenu", "UntitledSeparator30", "-", "", 0},
-    {"FileMenu", "FileDuplicate", "Duplicate", "Cmd+D", 0},
+    {"FileMenu", "FileDuplicate", "Duplicate", "Cmd+Shift+D", 0},
     {"FileMenu", "UntitledSeparator0", "-", "", 0},
     {"FileMenu", "FileQuit", "&Quit", "Cmd+Q", QuitItem},
     {"FileMenu", "FileDeleteSnippet", "Delete Snippet", "Cmd+backspace", ControlKey},
@@ -132,7 +132,7 @@ constexpr Row rows[] = {
     {"ViewMenu", "ViewTags", "Hide Tags", "Cmd+Shift+T", 0},
     {"ViewMenu", "ViewTagEditor", "Tag Editor", "", 0},
     {"ViewMenu", "UntitledSeparator8", "-", "", 0},
-    {"ViewMenu", "ViewTextExpansionEditor", "Text Expander Editor", "Cmd+E", 0},
+    {"ViewMenu", "ViewTextExpansionEditor", "Text Expander Editor", "Cmd+Option+E", 0},
 
     {"", "WindowMenu", "Window", "", 0},
     {"WindowMenu", "WindowMainWindow", "Main Window", "", 0},

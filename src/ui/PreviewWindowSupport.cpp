@@ -4,6 +4,7 @@
 #include "ui/ProgramServices.h"
 #include "ui/WindowPlacement.h"
 
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -25,14 +26,17 @@ void PreviewWindowSupport::restoreFrame(QWidget* window, const QString& key) {
     if (!store)
         return;
     const QString value = store->getPreferenceFor(key);
-    if (value.isEmpty()) {
-        storeFrame(window, key);
-        return;
-    }
-    WindowPlacement::restore(window, value, window->geometry());
+    if (!value.isEmpty())
+        WindowPlacement::restore(window, value, window->geometry());
+}
+
+void PreviewWindowSupport::storeFrameOnceShown(QWidget* window, const QString& key) {
+    QTimer::singleShot(0, window, [window, key] { storeFrame(window, key); });
 }
 
 void PreviewWindowSupport::storeFrame(const QWidget* window, const QString& key) {
+    if (!window->isVisible())
+        return;
     if (SnippetsDatabase* store = preferenceStore())
         store->setPreferenceFor(key, WindowPlacement::frameText(window));
 }

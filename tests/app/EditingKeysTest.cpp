@@ -1,8 +1,10 @@
+#include "expansion/wExpandTextEditor.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/mainWindow.h"
 #include "shell/wShell.h"
 #include "support/AppFixture.h"
 #include "support/ModalDriver.h"
+#include "support/X11EditingKeys.h"
 #include "tags/TagsEntriesListBox.h"
 #include "texttools/wFindReplace.h"
 #include "ui/MainMenuBar.h"
@@ -17,6 +19,7 @@
 #include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QShortcut>
 #include <QTest>
@@ -55,6 +58,10 @@ QList<EditingKey> editingKeys() {
                 keys.append({QString::fromLatin1(standard.key(i)) + QLatin1Char(' ') + binding.toString(), binding[0]});
         }
     }
+    for (const SchemeKey& key : x11EditingKeys())
+        keys.append({QString::fromLatin1(standard.valueToKey(key.standard)) + QStringLiteral(" (X11) ") +
+                         QKeySequence(key.combination).toString(),
+                     key.combination});
     return keys;
 }
 
@@ -94,7 +101,10 @@ protected:
         m_dismiss = std::make_unique<ModalDriver>();
         m_dismiss->ignoredNames.clear();
         m_dismiss->otherwise = [](QWidget* modal) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
+            // The expander editor has no Cancel: its OK closes it.
+            if (auto* editor = qobject_cast<wExpandTextEditor*>(modal))
+                editor->bOK->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
                 modal->close();
@@ -202,6 +212,35 @@ TEST_F(EditingKeys, DeleteSnippetKeyActsOnlyInTheSnippetList) {
         commands.clear();
         QTest::keyClick(focus, Qt::Key_Backspace, Qt::ControlModifier);
         EXPECT_EQ(commands.contains(QStringLiteral("FileDeleteSnippet")), deletes) << focus->objectName().toStdString();
+    }
+}
+
+TEST_F(EditingKeys, DuplicateAndTheExpanderEditorAnswerTheirKeysFromTheEditor) {
+    mainWindow* window = mainWindow::instance();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MenuCommands::instance()->refresh();
+    MainMenuBar::instance()->item(QStringLiteral("FileNewSnippet"))->trigger();
+    const struct {
+        const char* item;
+        QKeyCombination key;
+    } cases[] = {
+        {"FileDuplicate", Qt::CTRL | Qt::SHIFT | Qt::Key_D},
+        {"ViewTextExpansionEditor", Qt::CTRL | Qt::ALT | Qt::Key_E},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(MainMenuBar::instance()->item(QString::fromLatin1(c.item))->shortcut(), QKeySequence(c.key));
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        window->tSnippet->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(window->tSnippet->hasFocus(), 5000);
+        MenuCommands::instance()->refresh();
+        commands.clear();
+        QTest::keyClick(window->tSnippet, c.key.key(), c.key.keyboardModifiers());
+        EXPECT_EQ(commands, QStringList(QString::fromLatin1(c.item)));
     }
 }
 

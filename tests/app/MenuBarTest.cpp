@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/wAboutBox.h"
 #include "support/AppFixture.h"
+#include "support/X11EditingKeys.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
@@ -221,6 +222,12 @@ TEST(MenuBar, ItemsLeaveTheEditingKeysToTextFields) {
                 continue;
             EXPECT_EQ(sameEdit.value(action->objectName(), QKeySequence::UnknownKey), key)
                 << action->objectName().toStdString() << " takes the field's " << standard.key(i);
+        }
+        for (const SchemeKey& key : x11EditingKeys()) {
+            if (action->shortcut() != QKeySequence(key.combination))
+                continue;
+            EXPECT_EQ(sameEdit.value(action->objectName(), QKeySequence::UnknownKey), key.standard)
+                << action->objectName().toStdString() << " takes the X11 field's " << standard.valueToKey(key.standard);
         }
     }
     EXPECT_EQ(item("FileDeleteSnippet")->shortcutContext(), Qt::WidgetShortcut) << "the snippet list's own key";

@@ -1,4 +1,4 @@
-// The real program, started twice on one library as the desktop's "Open With" does.
+// The real program, started twice on one library as the desktop's "Open With" does, and asked from a shell.
 #include "app/App.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AnotherUser.h"
@@ -228,6 +228,68 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
     ASSERT_TRUE(display.waitForFinished(patience));
     ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
     EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was stored";
+}
+
+using ProgramArguments = TwoStarts;
+
+TEST_F(ProgramArguments, HelpAndVersionAnswerOnStandardOutputOtherOptionsAreRefusedAndNothingIsOpened) {
+    const struct {
+        QStringList arguments;
+        int status;
+        QString output; // what standard output starts with
+        QString error;  // what standard error starts with
+    } cases[] = {
+        {{"--help"}, 0, "Usage: verbatix", ""},
+        {{"--version"},
+         0,
+         QStringLiteral("Verbatix %1.%2.%3\n")
+             .arg(VERBATIX_VERSION_MAJOR)
+             .arg(VERBATIX_VERSION_MINOR)
+             .arg(VERBATIX_VERSION_BUG),
+         ""},
+        {{"notes.txt", "--help"}, 0, "Usage: verbatix", ""},
+        {{"-x"}, 2, "", "verbatix: unknown option '-x'\nUsage: verbatix"},
+        {{"--bogus", "notes.txt"}, 2, "", "verbatix: unknown option '--bogus'\nUsage: verbatix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess start;
+        // No display at all: an answer needs none.
+        QProcessEnvironment bare = environment;
+        bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        bare.remove(QStringLiteral("DISPLAY"));
+        bare.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        start.setProcessEnvironment(bare);
+        start.start(QStringLiteral(VERBATIX_PROGRAM), c.arguments);
+        ASSERT_TRUE(start.waitForFinished(patience));
+        EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode(), c.status);
+        const QString output = QString::fromUtf8(start.readAllStandardOutput());
+        const QString error = QString::fromUtf8(start.readAllStandardError());
+        // An empty expectation: nothing at all.
+        EXPECT_TRUE(c.output.isEmpty() ? output.isEmpty() : output.startsWith(c.output)) << output.toStdString();
+        EXPECT_TRUE(c.error.isEmpty() ? error.isEmpty() : error.startsWith(c.error)) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(library)) << "the library was opened";
+    }
+}
+
+TEST_F(ProgramArguments, AFileNamedLikeAnOptionIsOpenedAfterTheEndOfOptions) {
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    QFile file(home.filePath(QStringLiteral("-x")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a file named like an option");
+    file.close();
+
+    second.setWorkingDirectory(home.path());
+    startProgram(second, {QStringLiteral("--"), QStringLiteral("-x")});
+    ASSERT_TRUE(second.waitForFinished(patience)) << "a second program kept running";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return storedText(QStringLiteral("a file named like an option")) == QLatin1String("1"); }, patience))
+        << "the running program made the snippet";
 }
 
 } // namespace

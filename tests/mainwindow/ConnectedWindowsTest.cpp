@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -257,10 +258,27 @@ TEST_F(ConnectedWindows, PreferencesOkRestylesTheEditor) {
     preferences->cbSize->setEditText(QStringLiteral("21"));
     preferences->cColorSelector->setCurrentColor(QColor(10, 120, 30));
     preferences->btnOK->click();
-    EXPECT_EQ(w->tSnippet->font().family(), QApplication::font().family());
+    EXPECT_EQ(w->tSnippet->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(w->tSnippet->font().pointSize(), 21);
     EXPECT_EQ(w->tSnippet->palette().color(QPalette::Active, QPalette::Text), QColor(10, 120, 30));
     EXPECT_EQ(w->editorTextSize(), 21);
+}
+
+TEST_F(ConnectedWindows, PreferencesOkWithNothingChangedKeepsTheEditorsFixedWidthFont) {
+    // "System" is the editor's own fixed-width font at start and after OK, by key or by button.
+    open(threeSnippets, {{"font", "System"}});
+    const QString fixedWidth = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    ASSERT_NE(fixedWidth, QApplication::font().family());
+    EXPECT_EQ(w->tSnippet->font().family(), fixedWidth);
+    QTest::keyClick(w, Qt::Key_Comma, Qt::ControlModifier);
+    wPreferences* preferences = wPreferences::instanceIfOpen();
+    ASSERT_NE(preferences, nullptr);
+    QTest::keyClick(preferences->cbFont, Qt::Key_Return);
+    ASSERT_EQ(wPreferences::instanceIfOpen(), nullptr);
+    EXPECT_EQ(w->tSnippet->font().family(), fixedWidth);
+    ASSERT_TRUE(choose(QStringLiteral("FilePreferences")));
+    wPreferences::instanceIfOpen()->btnOK->click();
+    EXPECT_EQ(w->tSnippet->font().family(), fixedWidth);
 }
 
 } // namespace

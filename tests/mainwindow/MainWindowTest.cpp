@@ -140,9 +140,12 @@ TEST_F(MainWindow, FirstOpenStoresItsFrameAndViewDefaults) {
     mainWindow* w = mainWindow::instance();
     EXPECT_EQ(preference("filter"), QStringLiteral("0"));
     EXPECT_EQ(preference("tags"), QStringLiteral("1"));
-    const WindowGeometry stored = WindowGeometry::fromText(preference("mainWindow"));
-    EXPECT_EQ(stored.width, w->width());
-    EXPECT_EQ(stored.height, w->height());
+    // Where it is once shown and placed.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QRect frame = w->geometry();
+        return preference("mainWindow") ==
+               WindowGeometry{frame.top(), frame.left(), frame.width(), frame.height()}.toText();
+    })) << preference("mainWindow").toStdString();
     EXPECT_EQ(caption("ViewShowFilter"), QStringLiteral("Show Filter"));
     EXPECT_EQ(caption("ViewTags"), QStringLiteral("Hide Tags"));
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -173,6 +174,38 @@ TEST_F(SearchAndTags, EveryTriggerOfTheBarRefillsTheListAndLoadsItsFirstSnippet)
         EXPECT_EQ(w->tSnippet->toPlainText(), first->text);
         EXPECT_EQ(w->lTagEntries->rowTexts(), first->tags);
     }
+}
+
+// How many pixels of the widget are drawn in the colour (or near it: text is smoothed).
+int pixelsNear(QWidget* widget, const QColor& colour) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(SearchAndTags, ASearchThatListsNothingShowsTheEditorAsItShowsNoSelection) {
+    openFixture();
+    const QColor enabledText = w->tSnippet->palette().color(QPalette::Active, QPalette::Text);
+    ASSERT_EQ(w->lEntries->ListIndex(), 0);
+    ASSERT_FALSE(w->tSnippet->toPlainText().isEmpty());
+    ASSERT_GT(pixelsNear(w->tSnippet->viewport(), enabledText), 0) << "the text is drawn";
+    QTest::keyClicks(w->tSearch, QStringLiteral("zzz"));
+    QTest::keyClick(w->tSearch, Qt::Key_Return);
+    ASSERT_EQ(titles(), QStringList());
+    EXPECT_EQ(w->lEntries->ListIndex(), -1);
+    EXPECT_FALSE(w->tSnippet->isEnabled());
+    if (const QString folder = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !folder.isEmpty())
+        w->grab().save(folder + QStringLiteral("/nothing-found.png"));
+    EXPECT_EQ(pixelsNear(w->tSnippet->viewport(), enabledText), 0) << "no text in the colour of a snippet being edited";
 }
 
 TEST_F(SearchAndTags, TheEditIsSavedBeforeASearchAndTheMenuCommandsSearchAsTheBarWould) {

@@ -20,9 +20,12 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,7 +76,7 @@ protected:
 
 } // namespace
 
-TEST_F(PreviewWindows, PreviewIsBuiltHiddenAndStoresItsFirstFrameAtOnce) {
+TEST_F(PreviewWindows, PreviewIsBuiltHiddenAndStoresItsFrameOnceShown) {
     ASSERT_EQ(wWebPreview::existingInstance(), nullptr);
     wWebPreview* preview = wWebPreview::instance();
     EXPECT_EQ(wWebPreview::instance(), preview);
@@ -85,15 +88,87 @@ TEST_F(PreviewWindows, PreviewIsBuiltHiddenAndStoresItsFirstFrameAtOnce) {
     EXPECT_GT(menuBar, 0);
     EXPECT_EQ(preview->minimumSizeHint(), QSize(600, 400 + menuBar));
     EXPECT_EQ(preview->size(), QSize(600, 400 + menuBar));
-    const QRect frame = preview->geometry();
-    EXPECT_EQ(preference("htmlviewer"),
-              QStringLiteral("%1,%2,600,%3").arg(frame.top()).arg(frame.left()).arg(400 + menuBar));
     EXPECT_EQ(preview->centralWidget(), preview->htmlRender());
+    // Not yet placed on the screen: nothing to remember.
+    EXPECT_EQ(preference("htmlviewer"), QString());
     preview->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preference("htmlviewer") == WindowPlacement::frameText(preview); }))
+        << preference("htmlviewer").toStdString();
+    EXPECT_TRUE(preference("htmlviewer").endsWith(QStringLiteral(",600,%1").arg(400 + menuBar)));
     EXPECT_EQ(preview->htmlRender()->size(), QSize(600, 400));
     preview->resize(100, 100);
     EXPECT_EQ(preview->htmlRender()->size(), QSize(600, 400)) << "never smaller";
+}
+
+namespace {
+
+// Places a window as a window manager does: after it is shown, at a place of its own choosing.
+class PlacingWindowManager : public QObject {
+public:
+    explicit PlacingWindowManager(QPoint place) : m_place(place) { qApp->installEventFilter(this); }
+    ~PlacingWindowManager() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            QPointer<QWidget> window = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [window, this] {
+                if (window)
+                    window->move(m_place);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPoint m_place;
+};
+
+} // namespace
+
+// Both windows store where the window manager put them, then where the user moves them, and open there again.
+TEST_F(PreviewWindows, FramesAreStoredWhereTheWindowManagerPlacedThemAndAfterEveryMove) {
+    const struct {
+        const char* key;
+        std::function<QWidget*()> open;
+    } windows[] = {
+        {"markdowncheatsheet",
+         [] {
+             return static_cast<QWidget*>(wMarkdownCheatsheet::instance());
+         }},
+        {"htmlviewer",
+         [] {
+             wWebPreview* preview = wWebPreview::instance();
+             preview->show();
+             return static_cast<QWidget*>(preview);
+         }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.key);
+        const auto storesFrameAt = [&](QWidget* window, QPoint place) {
+            return QTest::qWaitFor(
+                [&] { return window->pos() == place && preference(w.key) == WindowPlacement::frameText(window); });
+        };
+        QRect last;
+        {
+            PlacingWindowManager manager(QPoint(150, 90));
+            QPointer<QWidget> window = w.open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(storesFrameAt(window, QPoint(150, 90))) << preference(w.key).toStdString();
+            // A move alone, by the user.
+            window->move(230, 170);
+            EXPECT_TRUE(storesFrameAt(window, QPoint(230, 170))) << preference(w.key).toStdString();
+            last = window->geometry();
+            closeAndWait(window.data());
+            ASSERT_TRUE(window.isNull());
+        }
+        QPointer<QWidget> again = w.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
+        EXPECT_EQ(again->geometry(), last);
+        EXPECT_EQ(preference(w.key), WindowPlacement::frameText(again));
+        closeAndWait(again.data());
+    }
 }
 
 TEST_F(PreviewWindows, PreviewRestoresItsFrameAndStoresMoves) {
@@ -167,7 +242,7 @@ TEST_F(PreviewWindows, PreviewShowsPagesAndPageFiles) {
     EXPECT_EQ(preview->htmlRender()->currentPage(), QByteArray());
 }
 
-TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresResizesOnly) {
+TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresMovesAndResizes) {
     wMarkdownCheatsheet* sheet = wMarkdownCheatsheet::instance();
     EXPECT_EQ(wMarkdownCheatsheet::instance(), sheet);
     EXPECT_TRUE(sheet->isVisible());
@@ -189,8 +264,10 @@ TEST_F(PreviewWindows, CheatSheetFloatsShowsItsPageAndStoresResizesOnly) {
     EXPECT_TRUE(stored.endsWith(QLatin1String(",700,620"))) << stored.toStdString();
 
     sheet->move(sheet->x() + 40, sheet->y() + 30);
-    QTest::qWait(100);
-    EXPECT_EQ(preference("markdowncheatsheet"), stored);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return preference("markdowncheatsheet") == WindowPlacement::frameText(sheet); }, 5000))
+        << preference("markdowncheatsheet").toStdString();
+    EXPECT_NE(preference("markdowncheatsheet"), stored);
     sheet->resize(700, 500);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return preference("markdowncheatsheet") == WindowPlacement::frameText(sheet); }, 5000))

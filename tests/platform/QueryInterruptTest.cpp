@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
@@ -32,75 +34,122 @@ struct Connection {
     }
 };
 
+// "text LIKE pattern" by the rule searches follow: both sides folded as QString::toCaseFolded folds them, "%" any
+// run, "_" one character.
+int foldedLike(const QByteArray& text, const QByteArray& pattern) {
+    QString expression;
+    for (const char32_t c : QString::fromUtf8(pattern).toCaseFolded().toUcs4()) {
+        if (c == '%')
+            expression += QStringLiteral(".*");
+        else if (c == '_')
+            expression += QLatin1Char('.');
+        else
+            expression += QRegularExpression::escape(QString::fromUcs4(&c, 1));
+    }
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(expression),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    return whole.match(QString::fromUtf8(text).toCaseFolded()).hasMatch() ? 1 : 0;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
-// The replacement must answer exactly as SQLite's own LIKE does, or a search would list other snippets.
-TEST(QueryInterrupt, LikeAnswersAsSQLiteDoes) {
+// The replacement folds letter case in every script; where both sides are ASCII it answers as SQLite's own LIKE,
+// so ASCII searches list what they always listed.
+TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
     const Connection builtin;
     const Connection replaced;
     const std::atomic<bool> stop{false};
     ASSERT_TRUE(QueryInterrupt::install(replaced.db, &stop));
+    const Connection window;
+    ASSERT_TRUE(QueryInterrupt::installLike(window.db));
 
     const struct {
         const char* text;
         const char* pattern;
+        int expected;
     } cases[] = {
-        {"Pasta al forno", "%forno%"},
-        {"Pasta", "pasta"},
-        {"Pasta", "PAS%"},
-        {"Pasta", "%sta"},
-        {"Pasta", "P_sta"},
-        {"Pasta", "P__sta"},
-        {"Pasta", "%%"},
-        {"", "%"},
-        {"", "_"},
-        {"", ""},
-        {"a", ""},
-        {"abc", "%a%b%c%"},
-        {"abc", "%c%b%"},
-        {"aXbXc", "a%c"},
-        {"ab", "a%b%"},
-        {"ab", "%a_"},
-        {"aaa", "%aa%aa%"},
-        {"aaaa", "%aa%aa%"},
-        {"Éclair", "éclair"},
-        {"éclair", "_clair"},
-        {"Straße", "STRASSE"},
-        {"Straße", "stra_e"},
-        {"😀 smile", "_ smile"},
-        {"x\xF0\x9F\x98\x80", "x_"},
-        {"it's", "%'%"},
-        {"50%", "50\\%"},
-        {"a_b", "a\\_b"},
-        {"\xC3(bad", "__bad"},
-        {"\x80\x80z", "__z"},
-        {"e%e%zq", "e%e%zq"},
-        {"eeezq", "%e%e%zq%"},
-        {"ezq", "%e%e%zq%"},
-        {"[ab]", "[%]"},
-        {"tab\there", "%\t%"},
-        {"line\nend", "line_end"},
-        {"ÀB", "àb"},
+        {"Pasta al forno", "%forno%", 1},
+        {"Pasta", "pasta", 1},
+        {"Pasta", "PAS%", 1},
+        {"Pasta", "%sta", 1},
+        {"Pasta", "P_sta", 1},
+        {"Pasta", "P__sta", 0},
+        {"Pasta", "%%", 1},
+        {"", "%", 1},
+        {"", "_", 0},
+        {"", "", 1},
+        {"a", "", 0},
+        {"abc", "%a%b%c%", 1},
+        {"abc", "%c%b%", 0},
+        {"aXbXc", "a%c", 1},
+        {"ab", "a%b%", 1},
+        {"ab", "%a_", 1},
+        {"aaa", "%aa%aa%", 0},
+        {"aaaa", "%aa%aa%", 1},
+        {"éclair", "_clair", 1},
+        {"Straße", "stra_e", 1},
+        {"😀 smile", "_ smile", 1},
+        {"x\xF0\x9F\x98\x80", "x_", 1},
+        {"it's", "%'%", 1},
+        {"50%", "50\\%", 0},
+        {"a_b", "a\\_b", 0},
+        {"\xC3(bad", "__bad", 1},
+        {"e%e%zq", "e%e%zq", 1},
+        {"eeezq", "%e%e%zq%", 1},
+        {"ezq", "%e%e%zq%", 0},
+        {"[ab]", "[%]", 1},
+        {"tab\there", "%\t%", 1},
+        {"line\nend", "line_end", 1},
+        // Other scripts, and letters outside ASCII that fold into it.
+        {"Éclair", "éclair", 1},
+        {"ÀB", "àb", 1},
+        {"café crème", "%CAFÉ%", 1},
+        {"Ελληνικά", "ελληνικά", 1},
+        {"ΟΔΟΣ", "%οδος%", 1},
+        {"οδός", "ΟΔΌΣ", 1},
+        {"Привет, мир", "%ПРИВЕТ%", 1},
+        {"Ärger", "_RGER", 1},
+        {"Straße", "STRASSE", 0},
+        {"ẞ", "ß", 1},
+        {"\xE2\x84\xAA", "k", 1}, // the Kelvin sign
+        {"\xC5\xBFun", "SUN", 1}, // a long s
+        {"\xC5\xBFun", "%un", 1},
+        {"日本語", "%本%", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
-        EXPECT_EQ(replaced.like(c.text, c.pattern), builtin.like(c.text, c.pattern));
+        EXPECT_EQ(replaced.like(c.text, c.pattern), c.expected);
+        EXPECT_EQ(window.like(c.text, c.pattern), c.expected);
+        EXPECT_EQ(foldedLike(c.text, c.pattern), c.expected);
+        if (isAscii(c.text) && isAscii(c.pattern))
+            EXPECT_EQ(builtin.like(c.text, c.pattern), c.expected);
     }
+    // Malformed UTF-8 decodes as SQLite decodes it.
+    for (const auto& [text, pattern] : {std::pair<QByteArray, QByteArray>{"\xC3(bad", "__bad"}, {"\x80\x80z", "__z"}})
+        EXPECT_EQ(replaced.like(text, pattern), builtin.like(text, pattern)) << text.constData();
 
-    // Short random texts and patterns over a few letters, wildcards and wide characters.
-    const QList<QByteArray> pieces = {"a", "A", "b", "%", "_", "é", "É", "😀", "ß"};
+    // Short random texts and patterns over letters in several scripts and cases, wildcards and wide characters.
+    const QList<QByteArray> pieces = {"a", "A", "b",       "%", "_", "é", "É", "😀",
+                                      "ß", "Σ", "σ",       "ς", "Ж", "ж", "k", "\xE2\x84\xAA",
+                                      "s", "S", "\xC5\xBF"};
     QRandomGenerator random(1234);
     const auto draw = [&](int most) {
-        QByteArray text;
+        QByteArray text(""); // empty, not NULL
         for (int n = random.bounded(most + 1); n > 0; --n)
             text += pieces[random.bounded(int(pieces.size()))];
         return text;
     };
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const QByteArray text = draw(7);
         const QByteArray pattern = draw(5);
-        ASSERT_EQ(replaced.like(text, pattern), builtin.like(text, pattern))
-            << text.constData() << " LIKE " << pattern.constData();
+        const int expected = foldedLike(text, pattern);
+        ASSERT_EQ(replaced.like(text, pattern), expected) << text.constData() << " LIKE " << pattern.constData();
+        if (isAscii(text) && isAscii(pattern))
+            ASSERT_EQ(builtin.like(text, pattern), expected) << text.constData() << " LIKE " << pattern.constData();
     }
 
     // NULL on either side, and a pattern beyond SQLite's limit, fail alike.

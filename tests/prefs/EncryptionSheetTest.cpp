@@ -202,6 +202,9 @@ TEST_F(EncryptionSheet, TheLibraryChangesOnAThreadWhileTheProgramStaysLive) {
 // waits for the end.
 TEST_F(EncryptionSheet, WritesDueDuringTheChangeWaitForItsEnd) {
     mainWindow* window = mainWindow::instanceIfOpen();
+    // The frame the window stores once shown is in before the change starts.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !app->database->getPreferenceFor(QStringLiteral("mainWindow")).isEmpty(); }));
     const QString file = QDir(libraryFolder()).filePath(QStringLiteral("handed.txt"));
     QFile document(file);
     ASSERT_TRUE(document.open(QIODevice::WriteOnly));

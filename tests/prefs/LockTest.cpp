@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
@@ -390,6 +393,56 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
     EXPECT_EQ(opened.urls[0].toString(QUrl::FullyEncoded),
               QStringLiteral("mailto:") + App::feedbackAddress() + QStringLiteral("?subject=Verbatix%20Feedback"));
     EXPECT_EQ(opened.urls[1], QUrl(App::webAddress()));
+}
+
+// The prompt's menus, opened as the user opens them: each menu's items by name, and whether each is enabled.
+QMap<QString, bool> itemsAsShown(QWidget* prompt) {
+    QMap<QString, bool> shown;
+    auto* bar = prompt->findChild<QMenuBar*>(QStringLiteral("MainMenuBar"));
+    EXPECT_NE(bar, nullptr);
+    if (!bar)
+        return shown;
+    for (QAction* top : bar->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu || !top->isVisible())
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); })) << top->text().toStdString();
+        // With VERBATIX_SCREENSHOT set, each open menu is saved there as a PNG.
+        if (const QString folder = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !folder.isEmpty())
+            menu->grab().save(folder + QStringLiteral("/lock-menu-") + menu->objectName() + QStringLiteral(".png"));
+        for (QAction* item : menu->actions()) {
+            if (!item->isSeparator() && item->isVisible())
+                shown.insert(item->objectName(), item->isEnabled());
+        }
+        menu->hide();
+    }
+    return shown;
+}
+
+TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
+    startEncrypted();
+    const QStringList refused = {
+        "FileBackup…",          "FileDecrypt",       "FileEncrypt",          "FileLock",
+        "FilePreferences",      "FileAboutVerbatix", "HelpNewInThisRelease", "HelpVerbatixFeedback",
+        "HelpVerbatixontheWeb", "WindowMainWindow"};
+    QMap<QString, bool> locked;
+    driver.then([&](QWidget* window) {
+        locked = itemsAsShown(window);
+        typePassword(key)(window);
+    });
+    lockFromTheMenu();
+    waitForUnlock();
+    for (const QString& item : refused) {
+        ASSERT_TRUE(locked.contains(item)) << item.toStdString();
+        EXPECT_FALSE(locked.value(item)) << item.toStdString() << " is enabled while locked";
+    }
+    EXPECT_TRUE(locked.value(QStringLiteral("FileQuit"))) << "Quit still acts";
+
+    // Unlocked, they act again.
+    MenuCommands::instance()->refresh();
+    for (const char* item : {"FileBackup…", "FileDecrypt", "FileLock", "FilePreferences", "WindowMainWindow"})
+        EXPECT_TRUE(MainMenuBar::instance()->item(QString::fromUtf8(item))->isEnabled()) << item;
 }
 
 TEST_F(Lock, DecryptTakesThePasswordFirst) {

@@ -213,6 +213,34 @@ TEST(ShellDriver, TheJobControlWarningOfAShellWithoutATerminalIsNotOutput) {
     EXPECT_TRUE(s.output.contains(QStringLiteral("sh: 0: can't access tty; job control turned off\n")));
 }
 
+TEST(ShellDriver, TheJobControlWarningIsDroppedHoweverSoonTheShellIsRead) {
+    // Read from the moment the shell starts, before it has written anything: the warning goes by what it
+    // says, and the prompt after it still comes without a command being sent.
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        InteractiveShell shell;
+        ASSERT_TRUE(shell.start());
+        QString output;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += shell.readAll();
+                return output.endsWith(QLatin1String("$ ")) || output.endsWith(QLatin1String("# "));
+            },
+            patience))
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("job control"))) << output.toStdString();
+        shell.write(QStringLiteral("echo done"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += shell.readAll();
+                return output.contains(QLatin1String("done\n"));
+            },
+            patience))
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("job control"))) << output.toStdString();
+    }
+}
+
 TEST(ShellDriver, EndlessOutputIsReadInBoundedChunksAndTheShellWaitsForTheReader) {
     InteractiveShell shell;
     ASSERT_TRUE(shell.start());

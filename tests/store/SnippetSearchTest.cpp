@@ -162,6 +162,16 @@ TEST(SnippetSearch, ScopesFindTextInTitlesTextsAndWholeTags) {
         {"apple", "Text", texts({"Dates"})},
         {"apple", "Everything", {}},
         {"nowhere", "All", {}},
+        // Letter case folds in every script; "_" still takes any one character.
+        {"CAFÉ", "Title", texts({"Café crème"})},
+        {"caf_ CR_ME", "title", texts({"Café crème"})},
+        {"ελληνικά", "Title", texts({"Ελληνικά"})},
+        {"ПРИВЕТ", "Text", texts({"Ελληνικά"})},
+        {"ΟΔΌΣ", "text", texts({"Café crème"})},
+        {"CRÈME", "All", texts({"Café crème"})},
+        {"мир", "all", texts({"Ελληνικά"})},
+        {"straße", "Tag", texts({"Café crème"})},
+        {"cafe", "All", {}},
     };
     TempLibrary library;
     library->setClock([] { return localTime(2024, 3, 15); });
@@ -172,6 +182,8 @@ TEST(SnippetSearch, ScopesFindTextInTitlesTextsAndWholeTags) {
     addSnippet(library, one("abc"), QString(), {}, one("2024-03-15 08:00:00"));
     addSnippet(library, one("a_c"), QString(), {}, one("2024-03-15 08:00:00"));
     addSnippet(library, one("Dates"), one("an apple inside"), texts({"fruit"}), one("2024-03-15 08:00:00"));
+    addSnippet(library, one("Café crème"), one("στην οδός"), texts({"STRASSE", "Straße"}), one("2024-03-15 08:00:00"));
+    addSnippet(library, one("Ελληνικά"), one("Привет, МИР"), {}, one("2024-03-15 08:00:00"));
     // Matches every search by tag, title and text, but lies outside the range searched.
     addSnippet(library, one("recipe apple pie 50% a_c cherry's"), one("recipe apple flour 50%"),
                texts({"recipe", "Recipe", "recipes"}), one("2020-06-01 08:00:00"));

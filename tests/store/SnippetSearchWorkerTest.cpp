@@ -38,6 +38,16 @@ const SearchRequest requests[] = {
     {"", "All", "Last Week", "Modification Date", true},
     {"", "All", "2016-02-19 00:00:00#2016-02-21 00:00:00", "Title", false},
     {"pasta", "Everything", "Any Date", "Title", false},
+    {"CAFÉ", "Title", "Any Date", "Title", false},
+    {"ελληνικά", "All", "Any Date", "Title", false},
+    {"ПРИВЕТ", "Text", "Any Date", "Title", false},
+    {"_ΛΛΗΝ%", "All", "Any Date", "Title", false},
+};
+
+// Snippets in other scripts, beside the fixture's, and what the searches above in those scripts find.
+const FixtureSnippet otherScripts[] = {
+    {"Café crème", "στην οδός", {}, "2015-01-01 10:00:00", "2016-03-01 09:00:00"},
+    {"Ελληνικά", "Привет, мир", {}, "2015-01-01 10:00:00", "2016-03-02 09:00:00"},
 };
 
 } // namespace
@@ -48,6 +58,8 @@ TEST(SnippetSearchWorker, AnswersAsTheStoreDoes) {
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
         TempLibrary library;
         fillFixture(*library);
+        for (const FixtureSnippet& snippet : otherScripts)
+            addSnippet(*library, snippet);
         if (encrypted) {
             ASSERT_TRUE(library->encrypt(SecretKey(QStringLiteral("open sesame"))));
         }
@@ -60,6 +72,13 @@ TEST(SnippetSearchWorker, AnswersAsTheStoreDoes) {
             EXPECT_EQ(answers.delivered.last().ticket, ticket);
             ASSERT_TRUE(answers.delivered.last().rows.has_value());
             EXPECT_EQ(*answers.delivered.last().rows, storeAnswer(*library, request));
+        }
+        for (const auto& [text, scope, found] : {std::tuple{"CAFÉ", "Title", "Café crème"},
+                                                 {"ελληνικά", "All", "Ελληνικά"},
+                                                 {"ПРИВЕТ", "Text", "Ελληνικά"}}) {
+            const SearchRequest request{QString::fromUtf8(text), QString::fromUtf8(scope), QStringLiteral("Any Date"),
+                                        QStringLiteral("Title"), false};
+            EXPECT_EQ(titlesOf(storeAnswer(*library, request)), QStringList(QString::fromUtf8(found))) << text;
         }
     }
 }

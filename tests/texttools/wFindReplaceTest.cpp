@@ -6,6 +6,7 @@
 #include "texttools/TextCommands.h"
 #include "texttools/wPrefixSuffixProcess.h"
 #include "texttools/wTextReplace.h"
+#include "ui/WindowPlacement.h"
 #include "ui/pSearchMenu.h"
 
 #include <QCheckBox>
@@ -155,7 +156,9 @@ TEST_F(FindReplaceTest, SearchAndReplaceTakesTheSelectionAndKeepsOneWindow) {
     EXPECT_EQ(wFindReplace::searchAndReplace(windowSearch, editor), find);
     EXPECT_EQ(find->tFind->toPlainText(), QStringLiteral("two"));
     EXPECT_FALSE(find->bReplace->isEnabled());
-    EXPECT_FALSE(library().getPreferenceFor(QStringLiteral("findreplace")).isEmpty());
+    // Its frame, once shown where it was placed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return library().getPreferenceFor(QStringLiteral("findreplace")) == WindowPlacement::frameText(find); }));
     find->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(windowSearch.isNull());
