@@ -3,6 +3,7 @@
 #include "app/DocumentArguments.h"
 #include "app/wAboutBox.h"
 #include "app/wCredits.h"
+#include "mainwindow/FileText.h"
 #include "mainwindow/mainWindow.h"
 #include "markdown/HTMLParser.h"
 #include "markdown/PreviewWebView.h"
@@ -298,7 +299,7 @@ void App::openDocuments(const QStringList& files) {
     if (!sorted.skipped.isEmpty())
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());
     if (!readAsLatin1.isEmpty())
-        UserMessage::show(mainWindow::latin1Message(readAsLatin1), mainWindow::instanceIfOpen());
+        UserMessage::show(FileText::latin1Message(readAsLatin1), mainWindow::instanceIfOpen());
 }
 
 void App::receiveDocuments(const QStringList& files) {

@@ -1,6 +1,7 @@
 #include "app/DocumentArguments.h"
 
 #include "mainwindow/SnippetImport.h"
+#include "ui/FileNameLines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,5 +31,5 @@ QString DocumentArguments::skippedMessage(const QList<SkippedDocument>& skipped)
         lines.append(QStringLiteral("\"%1\" %2.").arg(QDir::toNativeSeparators(file.path), file.reason));
     const QString heading = skipped.size() == 1 ? QStringLiteral("A file was not opened")
                                                 : QStringLiteral("%1 files were not opened").arg(skipped.size());
-    return heading + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+    return heading + QStringLiteral("\n\n") + FileNameLines::join(lines);
 }

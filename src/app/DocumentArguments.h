@@ -20,6 +20,7 @@ struct DocumentArguments {
 
     static DocumentArguments sort(const QStringList& paths);
 
-    // One message naming every skipped file with its reason; empty when nothing was skipped.
+    // One message naming the skipped files with their reasons (the first ones of many, and how many more);
+    // empty when nothing was skipped.
     static QString skippedMessage(const QList<SkippedDocument>& skipped);
 };

@@ -1,5 +1,8 @@
 #include "mainwindow/FileText.h"
 
+#include "ui/FileNameLines.h"
+
+#include <QDir>
 #include <QStringDecoder>
 
 namespace FileText {
@@ -39,6 +42,19 @@ Decoded decode(const QByteArray& bytes) {
     if (valid)
         return {std::move(text), false};
     return {QString::fromLatin1(bytes), true};
+}
+
+QString latin1Message(const QStringList& files) {
+    QStringList names;
+    for (const QString& file : files)
+        names << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(file));
+    return (files.size() == 1
+                ? QStringLiteral("A file was read as Latin-1\n\nIt is not UTF-8 text, so each of its bytes "
+                                 "became one character:\n\n")
+                : QStringLiteral("%1 files were read as Latin-1\n\nThey are not UTF-8 text, so each of "
+                                 "their bytes became one character:\n\n")
+                      .arg(files.size())) +
+           FileNameLines::join(names);
 }
 
 } // namespace FileText

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The text a file holds, for a snippet made from it.
 namespace FileText {
@@ -16,5 +17,8 @@ struct Decoded {
 // as UTF-8, and anything else as Latin-1, so no byte is ever lost or replaced. Nothing else is changed: line
 // ends, separators and noncharacters stay as they are.
 Decoded decode(const QByteArray& bytes);
+
+// Tells the user which files were read as Latin-1 (the first ones of many, and how many more).
+QString latin1Message(const QStringList& files);
 
 } // namespace FileText

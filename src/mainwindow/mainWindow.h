@@ -137,8 +137,6 @@ public:
     void newSnippetFromFile(const QString& file, QStringList* readAsLatin1 = nullptr);
     // The same, leaving the refusal to the caller to tell: false when the file was refused as larger than 50 MB.
     bool importFile(const QString& file, QStringList* readAsLatin1 = nullptr);
-    // Names the files that were read as Latin-1, for the user.
-    static QString latin1Message(const QStringList& files);
     void newSnippetFromShell();
     void newSnippetFromURL();
     // A question with two buttons; true only for the action button.

@@ -164,22 +164,9 @@ bool mainWindow::importFile(const QString& file, QStringList* readAsLatin1) {
         if (readAsLatin1)
             readAsLatin1->append(file);
         else
-            UserMessage::show(latin1Message({file}), this);
+            UserMessage::show(FileText::latin1Message({file}), this);
     }
     return true;
-}
-
-QString mainWindow::latin1Message(const QStringList& files) {
-    QStringList names;
-    for (const QString& file : files)
-        names << QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(file));
-    return (files.size() == 1
-                ? QStringLiteral("A file was read as Latin-1\n\nIt is not UTF-8 text, so each of its bytes "
-                                 "became one character:\n\n")
-                : QStringLiteral("%1 files were read as Latin-1\n\nThey are not UTF-8 text, so each of "
-                                 "their bytes became one character:\n\n")
-                      .arg(files.size())) +
-           names.join(QLatin1Char('\n'));
 }
 
 void mainWindow::newSnippetFromShell() {

@@ -1,6 +1,7 @@
 // The snippet list of the main window: filling, selection and loading, titles, keys, clicks, drops and drags.
 #include "expansion/PlaceholderDialogPrompter.h"
 #include "expansion/TextExpanderHelper.h"
+#include "mainwindow/FileText.h"
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetImport.h"
 #include "mainwindow/SnippetListModel.h"
@@ -191,7 +192,7 @@ void mainWindow::lEntries_DropObject(const QStringList& files, const QString& te
                 return;
         }
         if (!readAsLatin1.isEmpty())
-            UserMessage::show(latin1Message(readAsLatin1), this);
+            UserMessage::show(FileText::latin1Message(readAsLatin1), this);
         return;
     }
     if (!addNewSnippet())

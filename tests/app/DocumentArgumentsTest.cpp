@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -59,6 +60,33 @@ TEST(DocumentArguments, OneMessageNamesEverySkippedFile) {
     EXPECT_EQ(DocumentArguments::skippedMessage({{QStringLiteral("x.txt"), QStringLiteral("does not exist")},
                                                  {QStringLiteral("/dev/null"), QStringLiteral("is not a document")}}),
               QStringLiteral("2 files were not opened\n\n\"x.txt\" does not exist.\n\"/dev/null\" is not a document."));
+}
+
+TEST(DocumentArguments, AMessageAboutManySkippedFilesNamesTheFirstTwentyAndCountsTheRest) {
+    const struct {
+        int files;
+        const char* heading;
+        const char* last; // the message's last line
+    } cases[] = {
+        {1, "A file was not opened", "\"/in/1\" does not exist."},
+        {20, "20 files were not opened", "\"/in/20\" does not exist."},
+        {21, "21 files were not opened", "\u2026 and 1 more."},
+        {1000, "1000 files were not opened", "\u2026 and 980 more."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        QList<SkippedDocument> skipped;
+        for (int i = 1; i <= c.files; ++i)
+            skipped.append({QStringLiteral("/in/%1").arg(i), QStringLiteral("does not exist")});
+        const QStringList lines = DocumentArguments::skippedMessage(skipped).split(QLatin1Char('\n'));
+        const int named = std::min(c.files, 20);
+        ASSERT_EQ(lines.size(), 2 + named + (c.files > 20 ? 1 : 0));
+        EXPECT_EQ(lines[0], QString::fromUtf8(c.heading));
+        EXPECT_EQ(lines[1], QString());
+        for (int i = 1; i <= named; ++i)
+            EXPECT_EQ(lines[1 + i], QStringLiteral("\"/in/%1\" does not exist.").arg(i));
+        EXPECT_EQ(lines.last(), QString::fromUtf8(c.last));
+    }
 }
 
 } // namespace

@@ -142,7 +142,8 @@ protected:
                     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
                 }
                 field->setFocus();
-                QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 5000);
+                ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 5000))
+                    << windowName << " " << field->metaObject()->className();
                 // Items are enabled as the menus would show them now.
                 MenuCommands::instance()->refresh();
                 PressWatch watch(field, key.combination);
@@ -207,7 +208,7 @@ TEST_F(EditingKeys, DeleteSnippetKeyActsOnlyInTheSnippetList) {
     } cases[] = {{tagList, false}, {window->lEntries, true}};
     for (const auto& [focus, deletes] : cases) {
         focus->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(focus->hasFocus(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([focus] { return focus->hasFocus(); }, 5000)) << focus->objectName().toStdString();
         MenuCommands::instance()->refresh();
         commands.clear();
         QTest::keyClick(focus, Qt::Key_Backspace, Qt::ControlModifier);

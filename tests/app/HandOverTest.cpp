@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -54,14 +56,14 @@ TEST_F(HandOver, AThousandMissingFilesHandedOverOpenOneMessageAtATime) {
     // Looks at the open messages from inside whatever modal loop runs; once every start has handed over, it
     // answers each message as the user would.
     int mostAtOnce = 0;
-    QString told;
+    QStringList told;
     QTimer user;
     user.setInterval(5);
     QObject::connect(&user, &QTimer::timeout, [&] {
         const QList<QMessageBox*> open = visibleMessages();
         mostAtOnce = std::max(mostAtOnce, int(open.size()));
         if (done && received.size() == handed && !open.isEmpty()) {
-            told += open.constLast()->text();
+            told << open.constLast()->text();
             open.constLast()->done(QMessageBox::Ok);
         }
     });
@@ -74,10 +76,37 @@ TEST_F(HandOver, AThousandMissingFilesHandedOverOpenOneMessageAtATime) {
 
     EXPECT_EQ(handed.load(), starts);
     EXPECT_EQ(mostAtOnce, 1);
-    for (int i = 0; i < starts; ++i) {
-        const QString name = QStringLiteral("missing-%1.txt\" does not exist.").arg(i);
-        EXPECT_TRUE(told.contains(name)) << name.toStdString();
+    // Every file is told once: named in its message, or counted among the others there.
+    const QRegularExpression heading(QStringLiteral("^(?:A file was|(\\d+) files were) not opened$"));
+    const QRegularExpression fileLine(QStringLiteral("^\"%1/missing-(\\d+)\\.txt\" does not exist\\.$")
+                                          .arg(QRegularExpression::escape(folder.path())));
+    const QRegularExpression others(QStringLiteral("^\u2026 and (\\d+) more\\.$"));
+    QSet<int> named;
+    int namedLines = 0;
+    int toldOf = 0;
+    for (const QString& message : std::as_const(told)) {
+        SCOPED_TRACE(message.left(300).toStdString());
+        const QStringList lines = message.split(QLatin1Char('\n'));
+        const QRegularExpressionMatch head = heading.match(lines.value(0));
+        ASSERT_TRUE(head.hasMatch());
+        const int files = head.captured(1).isEmpty() ? 1 : head.captured(1).toInt();
+        int listed = 0;
+        for (const QString& line : lines.mid(2)) {
+            if (const QRegularExpressionMatch file = fileLine.match(line); file.hasMatch()) {
+                named.insert(file.captured(1).toInt());
+                ++namedLines;
+                ++listed;
+            } else if (const QRegularExpressionMatch rest = others.match(line); rest.hasMatch()) {
+                listed += rest.captured(1).toInt();
+            } else {
+                ADD_FAILURE() << line.toStdString();
+            }
+        }
+        EXPECT_EQ(listed, files);
+        toldOf += files;
     }
+    EXPECT_EQ(toldOf, starts);
+    EXPECT_EQ(named.size(), namedLines) << "a file named twice";
 }
 
 } // namespace

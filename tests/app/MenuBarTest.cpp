@@ -93,7 +93,7 @@ struct TestWindow : QMainWindow {
 
 void focus(QWidget* widget) {
     widget->setFocus();
-    QTRY_VERIFY(widget->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([widget] { return widget->hasFocus(); })) << widget->metaObject()->className();
 }
 
 TEST(MenuBar, ItemsStandAsTheVocabularyWritesThem) {

@@ -203,7 +203,9 @@ TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
         quitRequests = 0;
         startApp();
         QMessageBox* box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())), 10000);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+            10000));
         EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
         const QString told = box->text() + box->informativeText();
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
@@ -213,7 +215,7 @@ TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
         auto* button = box->findChild<QPushButton*>(QString::fromLatin1(choice));
         ASSERT_NE(button, nullptr);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
         EXPECT_EQ(quitRequests, QByteArray(choice) == "quit" ? 1 : 0);
         EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
         EXPECT_TRUE(app->database->damaged());

@@ -425,7 +425,8 @@ TEST_F(TextAndShellCommands, NewSnippetFromShellOpensAShellWindowWithItsOwnMenuE
     EXPECT_EQ(windowMenu->actions().size(), before + 1);
     EXPECT_TRUE(windowMenu->actions().last()->text() == shell->windowTitle());
     shell->close();
-    QTRY_COMPARE(windowMenu->actions().size(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowMenu->actions().size() == before; }))
+        << windowMenu->actions().size() << " items, " << before << " before";
 }
 
 } // namespace

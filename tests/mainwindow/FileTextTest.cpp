@@ -3,6 +3,7 @@
 #include "support/QtPrinters.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +55,38 @@ TEST(FileText, AByteOrderMarkDecidesValidUtf8IsKeptAndAnythingElseIsLatin1) {
         const FileText::Decoded decoded = FileText::decode(c.file);
         EXPECT_EQ(decoded.text, c.text);
         EXPECT_EQ(decoded.readAsLatin1, c.latin1);
+    }
+}
+
+TEST(FileText, TheLatin1MessageNamesTheFirstTwentyFilesAndCountsTheRest) {
+    const QString one =
+        QStringLiteral("A file was read as Latin-1\n\nIt is not UTF-8 text, so each of its bytes became "
+                       "one character:\n\n");
+    const QString many = QStringLiteral("%1 files were read as Latin-1\n\nThey are not UTF-8 text, so each of their "
+                                        "bytes became one character:\n\n");
+    const struct {
+        int files;
+        QString start;
+        const char* last; // the message's last line
+    } cases[] = {
+        {1, one, "\"/in/1\""},
+        {20, many.arg(20), "\"/in/20\""},
+        {21, many.arg(21), "\u2026 and 1 more."},
+        {1000, many.arg(1000), "\u2026 and 980 more."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        QStringList files;
+        for (int i = 1; i <= c.files; ++i)
+            files << QStringLiteral("/in/%1").arg(i);
+        const QString message = FileText::latin1Message(files);
+        ASSERT_TRUE(message.startsWith(c.start)) << message.left(200).toStdString();
+        const QStringList lines = message.mid(c.start.size()).split(QLatin1Char('\n'));
+        const int named = std::min(c.files, 20);
+        ASSERT_EQ(lines.size(), named + (c.files > 20 ? 1 : 0));
+        for (int i = 1; i <= named; ++i)
+            EXPECT_EQ(lines[i - 1], QStringLiteral("\"/in/%1\"").arg(i));
+        EXPECT_EQ(lines.last(), QString::fromUtf8(c.last));
     }
 }
 

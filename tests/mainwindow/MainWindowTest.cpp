@@ -241,10 +241,12 @@ TEST_F(MainWindow, ViewCommandsToggleBarColumnToolbarAndPages) {
 TEST_F(MainWindow, MovingOrResizingAfterOpeningRewritesTheFrame) {
     mainWindow* w = open({{"mainWindow", "100,200,900,500"}});
     w->move(w->x() + 40, w->y() + 30);
-    QTRY_COMPARE(preference("mainWindow"), frameText(w));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preference("mainWindow") == frameText(w); }))
+        << preference("mainWindow").toStdString() << " stored, " << frameText(w).toStdString() << " shown";
     EXPECT_EQ(WindowGeometry::fromText(preference("mainWindow")).width, 900);
     w->resize(1000, 520);
-    QTRY_COMPARE(preference("mainWindow"), frameText(w));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preference("mainWindow") == frameText(w); }))
+        << preference("mainWindow").toStdString() << " stored, " << frameText(w).toStdString() << " shown";
     EXPECT_EQ(WindowGeometry::fromText(preference("mainWindow")).height, 520);
 }
 

@@ -114,7 +114,8 @@ TEST(WebPageFetch, RefusesABodyAboveTheLimitWhetherDeclaredOrStreamed) {
     EXPECT_EQ(fits->outcome, Outcome::Received);
     EXPECT_EQ(fits->body, QByteArray(1000, 'x'));
     // The refused transfers were cut off, not read to their end.
-    QTRY_COMPARE_WITH_TIMEOUT(server.droppedByClient, 2, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&server] { return server.droppedByClient == 2; }, 10000))
+        << server.droppedByClient << " cut off";
 }
 
 TEST(WebPageFetch, FailsWithATimeOutWhenNoDataArrives) {
@@ -135,10 +136,12 @@ TEST(WebPageFetch, AnAbandonedFetchReportsNothingAndDropsTheConnection) {
     QObject::connect(&fetch, &WebPageFetch::finished, [&reports] { ++reports; });
 
     fetch.start(QUrl(server.url(QStringLiteral("/silent"))));
-    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&server] { return server.requests.size() == 1; }, 10000))
+        << server.requests.join(QLatin1Char(' ')).toStdString();
     fetch.abort();
     EXPECT_FALSE(fetch.isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(server.droppedByClient, 1, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&server] { return server.droppedByClient == 1; }, 10000))
+        << server.droppedByClient << " cut off";
 
     // Refusals are reported later too, so an abort right after start silences them as well.
     fetch.start(QUrl(QStringLiteral("file:///etc/passwd")));
@@ -146,7 +149,7 @@ TEST(WebPageFetch, AnAbandonedFetchReportsNothingAndDropsTheConnection) {
     // A new start abandons the running fetch: only the second one reports.
     fetch.start(QUrl(server.url(QStringLiteral("/silent"))));
     fetch.start(QUrl(server.url(QStringLiteral("/page"))));
-    QTRY_COMPARE_WITH_TIMEOUT(reports, 1, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&reports] { return reports == 1; }, 10000)) << reports << " reports";
     QTest::qWait(100);
     EXPECT_EQ(reports, 1);
 }

@@ -168,7 +168,8 @@ TEST_F(WebAddressDialog, CancelEscapeOrClosingDuringAFetchAbandonItAndCreateNoth
         QTest::keyClicks(dialog->tURL, server.address(QStringLiteral("/slow")));
         QTest::mouseClick(dialog->pOK, Qt::LeftButton);
         ++fetches;
-        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), fetches, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == fetches; }, 10000))
+            << server.requests.size() << " requests";
 
         // While it waits: the bar instead of the field, and "Get" cannot start a second fetch.
         EXPECT_TRUE(dialog->ProgressBar1->isVisible());
@@ -182,7 +183,8 @@ TEST_F(WebAddressDialog, CancelEscapeOrClosingDuringAFetchAbandonItAndCreateNoth
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
         EXPECT_FALSE(dialog->fetch()->isRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(server.droppedByClient, fetches, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.droppedByClient == fetches; }, 10000))
+            << server.droppedByClient << " cut off";
     }
     QTest::qWait(100);
     EXPECT_EQ(server.requests.size(), fetches);

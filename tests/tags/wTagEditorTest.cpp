@@ -319,7 +319,8 @@ TEST_F(TagEditor, OkOnALibraryThatRefusesWritesNothingAndKeepsTheDialogOpen) {
         QTest::mouseClick(editor->bDelete, Qt::LeftButton);
         rename(*editor, QStringLiteral("travel"), QStringLiteral("journeys"));
         // The list takes a name after Return once control is back in the event loop.
-        QTRY_VERIFY(rowTexts(*editor).contains(QStringLiteral("journeys")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowTexts(*editor).contains(QStringLiteral("journeys")); }))
+            << rowTexts(*editor).join(QLatin1Char(',')).toStdString();
         add(*editor, QStringLiteral("fresh"));
         const QStringList shown = rowTexts(*editor);
         messages.messages.clear();
@@ -357,7 +358,8 @@ TEST_F(TagEditor, RemembersItsFrameUnderTageditor) {
     EXPECT_EQ(app->database->getPreferenceFor(key), QStringLiteral("120,140,398,445"));
     // A move is stored once it has settled, and at the latest when the dialog closes.
     editor->move(200, 210);
-    QTRY_COMPARE(editor->pos(), QPoint(200, 210));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->pos() == QPoint(200, 210); }))
+        << editor->pos().x() << "," << editor->pos().y();
     editor->reject();
     const QRect moved = editor->geometry();
     EXPECT_EQ(app->database->getPreferenceFor(key), QStringLiteral("%1,%2,398,445").arg(moved.y()).arg(moved.x()));
