@@ -237,7 +237,7 @@ TEST_F(EditingKeys, DuplicateAndTheExpanderEditorAnswerTheirKeysFromTheEditor) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         }
         window->tSnippet->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(window->tSnippet->hasFocus(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->tSnippet->hasFocus(); }, 5000));
         MenuCommands::instance()->refresh();
         commands.clear();
         QTest::keyClick(window->tSnippet, c.key.key(), c.key.keyboardModifiers());
