@@ -1,7 +1,7 @@
 // The real program, started twice on one library as the desktop's "Open With" does, and asked from a shell.
 #include "app/App.h"
-#include "store/SnippetsDatabase.h"
 #include "support/AnotherUser.h"
+#include "platform/SQLiteDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,10 +84,24 @@ struct TwoStarts : ::testing::Test {
         file.write(text);
         return file.fileName();
     }
+    // The test's own connections are plain ones: one of the program's kind makes the tables itself in a library
+    // it finds empty, racing the program that has just created the file, which then gives up its new library.
+    QString read(const QString& sql) const {
+        if (!QFile::exists(library))
+            return {};
+        SQLiteDatabase reader;
+        reader.setDatabaseFile(library);
+        return reader.connect() ? reader.selectValue(sql) : QString();
+    }
+    bool write(const QString& sql) const {
+        SQLiteDatabase writer;
+        writer.setDatabaseFile(library);
+        return writer.connect() && writer.sqlExecute(sql);
+    }
+    // The library is complete once the program's main window has put the preferences row in it.
+    bool libraryMade() const { return read(QStringLiteral("select count(*) from preferences")) == QLatin1String("1"); }
     QString storedText(const QString& text) const {
-        SnippetsDatabase reader(library);
-        return reader.selectValue(QStringLiteral("select count(*) from snippets where snippet='") + text +
-                                  QStringLiteral("'"));
+        return read(QStringLiteral("select count(*) from snippets where snippet='") + text + QStringLiteral("'"));
     }
 
     QTemporaryDir home;
@@ -132,38 +146,26 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
         ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
         ASSERT_EQ(first.state(), QProcess::Running);
 
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] {
-                return QFile::exists(library) &&
-                       SnippetsDatabase(library).selectValue(QStringLiteral(
-                           "select count(*) from sqlite_master where name = 'snippets'")) == QLatin1String("1");
-            },
-            patience));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
         // A file handed over becomes a snippet whose text the library refuses for now: the text stays in the
         // editor as an edit still to be saved.
         const QString text = QStringLiteral("pending after ") + QString::fromLatin1(sent.name);
-        {
-            SnippetsDatabase writer(library);
-            ASSERT_TRUE(writer.sqlExecute(QStringLiteral("create trigger refuse before update on snippets "
-                                                         "begin select raise(abort, 'full'); end")));
-        }
+        ASSERT_TRUE(write(QStringLiteral("create trigger refuse before update on snippets "
+                                         "begin select raise(abort, 'full'); end")));
         const QString document = home.filePath(QString::fromLatin1(sent.name) + QStringLiteral(".txt"));
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
         file.close();
         const auto rows = [this] {
-            return SnippetsDatabase(library).selectValue(QStringLiteral("select count(*) from snippets")).toInt();
+            return read(QStringLiteral("select count(*) from snippets")).toInt();
         };
         const int rowsBefore = rows();
         startProgram(second, {document});
         ASSERT_TRUE(second.waitForFinished(patience));
         ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
         EXPECT_EQ(storedText(text), QStringLiteral("0"));
-        {
-            SnippetsDatabase writer(library);
-            ASSERT_TRUE(writer.sqlExecute(QStringLiteral("drop trigger refuse")));
-        }
+        ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
 
         ASSERT_EQ(::kill(pid_t(first.processId()), sent.number), 0);
         ASSERT_TRUE(first.waitForFinished(patience));
@@ -192,19 +194,10 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
     startProgram(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
-            return QFile::exists(library) &&
-                   SnippetsDatabase(library).selectValue(QStringLiteral(
-                       "select count(*) from sqlite_master where name = 'snippets'")) == QLatin1String("1");
-        },
-        patience));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
     const QString text = QStringLiteral("pending when the display went");
-    {
-        SnippetsDatabase writer(library);
-        ASSERT_TRUE(writer.sqlExecute(
-            QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
-    }
+    ASSERT_TRUE(write(
+        QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
     const QString document = home.filePath(QStringLiteral("pending.txt"));
     QFile file(document);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -213,15 +206,8 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
     startProgram(second, {document});
     ASSERT_TRUE(second.waitForFinished(patience));
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
-            return SnippetsDatabase(library).selectValue(QStringLiteral("select count(*) from snippets")) ==
-                   QLatin1String("1");
-        },
-        patience));
-    {
-        SnippetsDatabase writer(library);
-        ASSERT_TRUE(writer.sqlExecute(QStringLiteral("drop trigger refuse")));
-    }
+        [this] { return read(QStringLiteral("select count(*) from snippets")) == QLatin1String("1"); }, patience));
+    ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
     EXPECT_EQ(storedText(text), QStringLiteral("0"));
 
     display.kill();
