@@ -124,14 +124,24 @@ QString unopenableReason(const QString& databasePath) {
         if (QFileInfo::exists(path))
             paths << path;
     }
+    // Asked without opening: closing any descriptor of a file drops every lock this process holds on it,
+    // the locks of the library's open connections included.
     for (const QString& path : paths) {
         const QByteArray name = QFile::encodeName(path);
-        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES && path == databasePath)
-            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC); // a read-only library still opens
-        if (fd < 0)
-            return QDir::toNativeSeparators(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
+        struct stat info {};
+        int failure = ::stat(name.constData(), &info) != 0 ? errno : 0;
+        if (!failure && S_ISDIR(info.st_mode))
+            failure = EISDIR;
+        if (!failure && ::faccessat(AT_FDCWD, name.constData(), R_OK | W_OK, AT_EACCESS) != 0) {
+            failure = errno;
+            // A read-only library still opens.
+            if (failure == EACCES && path == databasePath &&
+                ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) == 0)
+                failure = 0;
+        }
+        if (failure)
+            return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(std::strerror(failure));
     }
     return unwritableFolderReason(databasePath);
 }
