@@ -15,8 +15,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine and its GL context start with the first preview shown.
     PreviewWebView::deferEngineStart();
-    // Before the web engine starts, or the preview's page scheme is not known to it.
-    PreviewWebView::registerScheme();
     QApplication application(argc, argv);
     ProgramIdentity::apply();
 
