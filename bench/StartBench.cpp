@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
     // As main() starts the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     PreviewWebView::deferEngineStart();
-    PreviewWebView::registerScheme();
     QApplication application(argc, argv);
     const bool searches = QApplication::arguments().contains(QStringLiteral("--searches"));
     SingleInstance instance(SnippetsDatabase::libraryPath(App::libraryFolderName(), App::libraryFileName()));

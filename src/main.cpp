@@ -26,8 +26,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine and its GL context start with the first preview shown.
     PreviewWebView::deferEngineStart();
-    // Before the web engine starts, or the preview's page scheme is not known to it.
-    PreviewWebView::registerScheme();
     // Qt sees none of the arguments: each one is a file, even one that looks like a Qt option.
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);

@@ -5,7 +5,6 @@
 #include "app/ProgramIdentity.h"
 #include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/mainWindow.h"
-#include "markdown/PreviewWebView.h"
 #include "store/SnippetsDatabase.h"
 #include "tags/SearchFilterBar.h"
 
@@ -53,7 +52,6 @@ void settle(int milliseconds) {
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    PreviewWebView::registerScheme();
     QApplication application(argc, argv);
     ProgramIdentity::apply();
     const QStringList arguments = QApplication::arguments();

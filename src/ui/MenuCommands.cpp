@@ -2,6 +2,7 @@
 
 #include "ui/MainMenuBar.h"
 #include "ui/ResultInsertion.h"
+#include "ui/WebPageView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,8 +12,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWindow>
 #include <optional>
 
@@ -71,32 +70,29 @@ template <typename Edit> bool runOnEdit(Edit* edit, EditCommand command) {
     return false;
 }
 
-bool runOnWebView(QWebEngineView* view, EditCommand command) {
-    QWebEnginePage::WebAction action = QWebEnginePage::NoWebAction;
+bool runOnWebView(WebPageView* view, EditCommand command) {
+    using Action = WebPageView::EditAction;
     switch (command) {
     case EditCommand::Undo:
-        action = QWebEnginePage::Undo;
-        break;
+        view->triggerEditAction(Action::Undo);
+        return true;
     case EditCommand::Cut:
-        action = QWebEnginePage::Cut;
-        break;
+        view->triggerEditAction(Action::Cut);
+        return true;
     case EditCommand::Copy:
-        action = QWebEnginePage::Copy;
-        break;
+        view->triggerEditAction(Action::Copy);
+        return true;
     case EditCommand::Paste:
-        action = QWebEnginePage::Paste;
-        break;
+        view->triggerEditAction(Action::Paste);
+        return true;
     case EditCommand::SelectAll:
-        action = QWebEnginePage::SelectAll;
-        break;
+        view->triggerEditAction(Action::SelectAll);
+        return true;
     case EditCommand::Clear:
     case EditCommand::None:
-        return false;
+        break;
     }
-    if (!view->page())
-        return false;
-    view->page()->triggerAction(action);
-    return true;
+    return false;
 }
 
 } // namespace
@@ -221,7 +217,7 @@ bool MenuCommands::routeStandardEditing(QWidget* focus, const QString& key, bool
     if (command == EditCommand::None || !focus)
         return false;
     for (QWidget* w = focus; w; w = w->parentWidget()) {
-        if (auto* view = qobject_cast<QWebEngineView*>(w))
+        if (auto* view = qobject_cast<WebPageView*>(w))
             return perform ? runOnWebView(view, command) : command != EditCommand::Clear;
     }
     if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())

@@ -7,6 +7,7 @@
 #include "markdown/wWebPreview.h"
 #include "platform/RecordSet.h"
 #include "store/SnippetsDatabase.h"
+#include "support/EngineView.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
 #include "ui/MainMenuBar.h"
@@ -62,8 +63,8 @@ int webEngineProcesses() {
 // What the page shows, as the engine rendered it.
 QString renderedText(PreviewWebView* view, const QString& script) {
     auto answer = std::make_shared<std::optional<QString>>();
-    view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                [answer](const QVariant& value) { *answer = value.toString(); });
+    engineView(view)->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                            [answer](const QVariant& value) { *answer = value.toString(); });
     if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 20000))
         return {};
     return answer->value_or(QString());

@@ -2,6 +2,7 @@
 #include "markdown/PreviewWebView.h"
 
 #include "markdown/HTMLParser.h"
+#include "support/EngineView.h"
 #include "support/TempFolder.h"
 
 #include <QDesktopServices>
@@ -23,7 +24,7 @@ const char pixel[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42m
 QVariant evaluate(PreviewWebView& view, const QString& script) {
     QVariant result;
     bool done = false;
-    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+    engineView(&view)->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
         result = value;
         done = true;
     });
@@ -97,7 +98,7 @@ protected:
     }
     // Shows the page and waits until it has loaded.
     void show(const QString& html) {
-        QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
+        QSignalSpy loads(engineView(view.get()), &QWebEngineView::loadFinished);
         view->setPageHtml(html);
         ASSERT_TRUE(waitForLoad(loads));
     }
@@ -110,7 +111,7 @@ protected:
         return QPoint(box.value(0).toInt(), box.value(1).toInt());
     }
     void click(const QString& id, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(view->focusProxy(), button, {}, centreOf(id));
+        QTest::mouseClick(engineView(view.get())->focusProxy(), button, {}, centreOf(id));
     }
 
     std::unique_ptr<PreviewWebView> view = std::make_unique<PreviewWebView>();
@@ -129,7 +130,7 @@ TEST_F(PreviewWebViewTest, SnippetPagesRunNoScriptAndReadNoLocalFile) {
                        "<img id=\"broken\" src=\"nothing.png\" onerror=\"document.title = 'handler-ran'\">"
                        "<iframe id=\"frame\" src=\"file://%1\"></iframe>")
             .arg(local, QLatin1String(pixel));
-    QSignalSpy loads(view.get(), &QWebEngineView::loadFinished);
+    QSignalSpy loads(engineView(view.get()), &QWebEngineView::loadFinished);
     view->setMarkdownNow(snippet);
     ASSERT_TRUE(waitForLoad(loads));
 
@@ -187,7 +188,7 @@ TEST_F(PreviewWebViewTest, LinksOpenOutsideAndThePageStays) {
                         "<p><a id=\"blank\" target=\"_blank\" href=\"http://example.org/new\">new window</a></p>"
                         "<p><a id=\"anchor\" href=\"#bottom\">anchor</a></p>"
                         "<p id=\"bottom\">bottom</p></body></html>"));
-    const QUrl page = view->url();
+    const QUrl page = engineView(view.get())->url();
     const QByteArray shown = view->currentPage();
 
     const struct {
@@ -211,7 +212,7 @@ TEST_F(PreviewWebViewTest, LinksOpenOutsideAndThePageStays) {
             QTest::qWait(300);
             EXPECT_EQ(outside.opened, QList<QUrl>());
         }
-        EXPECT_EQ(view->url().adjusted(QUrl::RemoveFragment), page);
+        EXPECT_EQ(engineView(view.get())->url().adjusted(QUrl::RemoveFragment), page);
         EXPECT_EQ(view->currentPage(), shown);
         EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('bottom').textContent")).toString(),
                   QStringLiteral("bottom"));
@@ -220,7 +221,7 @@ TEST_F(PreviewWebViewTest, LinksOpenOutsideAndThePageStays) {
 
 // Typing converts once after a pause, and a late result never replaces what was shown after it was asked.
 TEST_F(PreviewWebViewTest, ConversionsAreDebouncedAndStaleResultsDropped) {
-    QSignalSpy loads(view.get(), &QWebEngineView::loadStarted);
+    QSignalSpy loads(engineView(view.get()), &QWebEngineView::loadStarted);
     for (const char* text : {"a", "ab", "abc", "# abcd"})
         view->setMarkdown(QString::fromLatin1(text));
     EXPECT_TRUE(QTest::qWaitFor([&] { return loads.size() > 0; }, 20000));

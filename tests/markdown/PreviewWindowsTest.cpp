@@ -4,6 +4,7 @@
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
 #include "prefs/wPasswordEntry.h"
+#include "support/EngineView.h"
 #include "support/TempLibrary.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
@@ -226,7 +227,7 @@ TEST_F(PreviewWindows, DamagedOrOffScreenFramesStillGiveAUsableWindow) {
 TEST_F(PreviewWindows, PreviewShowsPagesAndPageFiles) {
     wWebPreview* preview = wWebPreview::instance();
     preview->show();
-    QSignalSpy loads(preview->htmlRender(), &QWebEngineView::loadFinished);
+    QSignalSpy loads(engineView(preview->htmlRender()), &QWebEngineView::loadFinished);
 
     const QString releaseNotes = ResourceFolder::filePath(QStringLiteral("releasenotes.html"));
     ASSERT_TRUE(QFile::exists(releaseNotes)) << releaseNotes.toStdString();
@@ -234,7 +235,7 @@ TEST_F(PreviewWindows, PreviewShowsPagesAndPageFiles) {
     ASSERT_TRUE(loads.wait(30000));
     EXPECT_TRUE(loads.takeFirst().value(0).toBool());
     EXPECT_EQ(preview->htmlRender()->currentPage(), fileBytes(releaseNotes));
-    EXPECT_FALSE(preview->htmlRender()->title().isEmpty());
+    EXPECT_FALSE(engineView(preview->htmlRender())->title().isEmpty());
 
     // A missing page file gives an empty page, not an error.
     preview->htmlRender()->loadPageFile(releaseNotes + QStringLiteral(".missing"));
@@ -299,7 +300,7 @@ TEST_F(PreviewWindows, RendersASnippet) {
     wWebPreview* preview = wWebPreview::instance();
     preview->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
-    QSignalSpy loads(preview->htmlRender(), &QWebEngineView::loadFinished);
+    QSignalSpy loads(engineView(preview->htmlRender()), &QWebEngineView::loadFinished);
     preview->htmlRender()->setMarkdownNow(snippet);
     ASSERT_TRUE(loads.wait(30000));
     ASSERT_TRUE(loads.takeFirst().value(0).toBool());
@@ -339,7 +340,7 @@ TEST_F(PreviewWindows, MenuCommands) {
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->htmlRender()->currentPage(),
               fileBytes(ResourceFolder::filePath(QStringLiteral("releasenotes.html"))));
-    QSignalSpy loads(preview->htmlRender(), &QWebEngineView::loadFinished);
+    QSignalSpy loads(engineView(preview->htmlRender()), &QWebEngineView::loadFinished);
     ASSERT_TRUE(loads.wait(30000));
 
     preview->activateWindow();
