@@ -69,7 +69,8 @@ private:
     double best(const Operation& operation, int times) {
         QString script = QStringLiteral("PRAGMA cache_size = 20000;\n.output /dev/null\n");
         if (!m_key.isEmpty())
-            script.prepend(QStringLiteral("PRAGMA key = %1;\n").arg(literal(m_key)));
+            // The library is in SQLCipher 3 format, which a 4.x shell must be told after the key.
+            script.prepend(QStringLiteral("PRAGMA key = %1;\nPRAGMA cipher_compatibility = 3;\n").arg(literal(m_key)));
         for (int i = 0; i < times; ++i)
             script += operation.sql;
         double fastest = 1e300;
