@@ -96,8 +96,9 @@ TEST(WebPageFetch, AnswersTheBodyOfAnyResponseAndRefusesWhatIsNotAWebPage) {
 
 TEST(WebPageFetch, RefusesABodyAboveTheLimitWhetherDeclaredOrStreamed) {
     LocalHttpServer server;
-    server.stream(QStringLiteral("/endless"), "Content-Type: text/plain\r\n", 4 * 1024 * 1024);
-    server.stream(QStringLiteral("/declared"), "Content-Length: 900000000\r\n", 4 * 1024 * 1024);
+    // More than the loopback's socket buffers hold, so the server is still writing when the client cuts it off.
+    server.stream(QStringLiteral("/endless"), "Content-Type: text/plain\r\n", 64 * 1024 * 1024);
+    server.stream(QStringLiteral("/declared"), "Content-Length: 900000000\r\n", 64 * 1024 * 1024);
     server.stream(QStringLiteral("/fits"), {}, 1000);
 
     WebPageFetch fetch;
