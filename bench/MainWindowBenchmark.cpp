@@ -14,6 +14,7 @@
 // First of all, resident memory: the window open on the library, then after ten searches typed into its filter bar,
 // against the window open on an empty library.
 #include "BenchSupport.h"
+#include "FilterBarSearches.h"
 #include "app/App.h"
 #include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -167,24 +168,6 @@ mainWindow* openWindow() {
     return window;
 }
 
-// Each text typed into the filter bar with Return, waiting for the list to be refilled.
-void searchEach(mainWindow* window, const QStringList& texts) {
-    window->showfilter(true);
-    window->pmFilterMode->setCurrentIndex(window->pmFilterMode->findText(QStringLiteral("All")));
-    for (const QString& text : texts) {
-        window->tSearch->setText(text);
-        bool refilled = false;
-        const auto connection = QObject::connect(window->lEntries->entries(), &QAbstractItemModel::modelReset,
-                                                 [&refilled] { refilled = true; });
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(window->tSearch, &down);
-        while (!refilled)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QObject::disconnect(connection);
-    }
-    window->showfilter(false);
-}
-
 void press(QWidget* target, Qt::Key key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &down);
@@ -232,10 +215,7 @@ int main(int argc, char** argv) {
         useLibrary(app, library);
         mainWindow* window = openWindow();
         const double opened = residentMegabytes();
-        QStringList words;
-        for (int id = 500; words.size() < 10; id += 5000)
-            words << app.database->titleForRowID(QString::number(id)).section(QLatin1Char(' '), 0, 0);
-        searchEach(window, words);
+        searchEach(window, tenSearchWords(*app.database));
         const double searched = residentMegabytes();
         closeMainWindow(app);
         std::printf("%-44s %10.0f MB   after ten searches %6.0f MB   empty library %6.0f MB\n",

@@ -5,6 +5,7 @@
 //   bench_start [--searches]
 //
 // With --searches it types ten searches into the filter bar after the report and reports its memory again.
+#include "FilterBarSearches.h"
 #include "StartSupport.h"
 #include "app/App.h"
 #include "app/SingleInstance.h"
@@ -19,29 +20,6 @@
 #include <QComboBox>
 #include <QTimer>
 #include <cstdio>
-
-namespace {
-
-void searchTen(App& app, mainWindow* window) {
-    QStringList words;
-    for (int id = 500; words.size() < 10; id += 5000)
-        words << app.database->titleForRowID(QString::number(id)).section(QLatin1Char(' '), 0, 0);
-    window->showfilter(true);
-    window->pmFilterMode->setCurrentIndex(window->pmFilterMode->findText(QStringLiteral("All")));
-    for (const QString& text : words) {
-        window->tSearch->setText(text);
-        bool refilled = false;
-        const auto connection = QObject::connect(window->lEntries->entries(), &QAbstractItemModel::modelReset,
-                                                 [&refilled] { refilled = true; });
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(window->tSearch, &down);
-        while (!refilled)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QObject::disconnect(connection);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     // As main() starts the program.
@@ -60,7 +38,7 @@ int main(int argc, char** argv) {
     waitUntilListAnswersAKey(window->lEntries);
     reportReady();
     if (searches) {
-        searchTen(app, window);
+        searchEach(window, tenSearchWords(*app.database));
         std::printf("searched %.1f\n", residentMegabytes());
         std::fflush(stdout);
     }
