@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -117,8 +118,23 @@ MenuCommands::MenuCommands() {
         connect(item, &QAction::triggered, this, [this, item] { dispatch(item->objectName()); });
     }
     connect(bar, &MainMenuBar::aboutToShowMenu, this, &MenuCommands::refresh);
-    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::scheduleRefresh);
+    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::noteFocus);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MenuCommands::scheduleRefresh);
+}
+
+void MenuCommands::noteFocus(QWidget* old, QWidget* now) {
+    if (qobject_cast<QMenuBar*>(now))
+        m_focusBeforeMenuBar = old;
+    scheduleRefresh();
+}
+
+// A menu opened with its key takes the focus to the menu bar until it closes; its items are for the control the
+// user was in.
+QWidget* MenuCommands::focusedControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QMenuBar*>(focus) && m_focusBeforeMenuBar && m_focusBeforeMenuBar->window() == focus->window())
+        return m_focusBeforeMenuBar;
+    return focus;
 }
 
 void MenuCommands::addMenuHandler(QWidget* owner, const QString& itemName, Handler handler) {
@@ -159,7 +175,7 @@ bool MenuCommands::dispatch(const QString& itemName) {
     }
     const QString key = itemName.toLower();
     QWidget* window = QApplication::activeWindow();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusedControl();
 
     // Copies, because a handler may close its window and so drop its own entry.
     const auto run = [this, &key](QObject* owner) -> std::optional<bool> {
@@ -196,7 +212,7 @@ bool MenuCommands::isReachable(const QString& itemName) const {
         return handlers != m_handlers.constEnd() && handlers->contains(key);
     };
     QWidget* window = QApplication::activeWindow();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusedControl();
     for (QWidget* control = focus; control && control != window; control = control->parentWidget()) {
         if (has(control))
             return true;
