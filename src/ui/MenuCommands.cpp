@@ -1,6 +1,7 @@
 #include "ui/MenuCommands.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/ProgramServices.h"
 #include "ui/ResultInsertion.h"
 #include "ui/WebPageView.h"
 
@@ -238,8 +239,12 @@ bool MenuCommands::routeStandardEditing(QWidget* focus, const QString& key, bool
     }
     if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
         focus = combo->lineEdit();
-    if (auto* line = qobject_cast<QLineEdit*>(focus))
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        // A password field never gives its text away: the toolkit's Cut would only delete it.
+        if (line->echoMode() != QLineEdit::Normal && (command == EditCommand::Cut || command == EditCommand::Copy))
+            return false;
         return perform ? runOnEdit(line, command) : true;
+    }
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
         return perform ? runOnEdit(plain, command) : true;
     if (auto* rich = qobject_cast<QTextEdit*>(focus))
@@ -268,6 +273,13 @@ void MenuCommands::refresh() {
         if (!pass.application && pass.owner == window)
             pass.pass();
     }
+    // The entries windows added name what the library holds: none shows while locked, and no submenu opens on
+    // nothing that can act.
+    const ProgramServices* program = ProgramServices::instance();
+    const bool locked = program && program->isLocked();
+    bar->showAddedEntries(!locked);
+    if (locked)
+        bar->disableSubmenusThatCannotAct();
 }
 
 void MenuCommands::scheduleRefresh() {
