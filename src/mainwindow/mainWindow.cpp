@@ -199,10 +199,11 @@ void mainWindow::buildEditorColumn(QWidget* parent) {
     tSnippet->setTabChangesFocus(false);
     tSnippet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette editorPalette = tSnippet->palette();
-    editorPalette.setColor(QPalette::Base, Qt::white);
-    // Disabled (no snippet selected), the text keeps the desktop's disabled colour.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    // Disabled (no snippet selected), text and background keep the desktop's disabled colours.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        editorPalette.setColor(group, QPalette::Base, Qt::white);
         editorPalette.setColor(group, QPalette::Text, Qt::black);
+    }
     // The selection stays visible while the editor does not have the focus.
     editorPalette.setColor(QPalette::Inactive, QPalette::Highlight,
                            editorPalette.color(QPalette::Active, QPalette::Highlight));

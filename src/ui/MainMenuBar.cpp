@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 namespace {
 MainMenuBar*& instanceSlot() {
@@ -115,6 +116,30 @@ QMenuBar* MainMenuBar::attachTo(QMainWindow* window) {
 void MainMenuBar::giveKeyTo(const QString& name, QWidget* control) {
     if (QAction* action = item(name); action && action->shortcutContext() == Qt::WidgetShortcut)
         control->addAction(action);
+}
+
+void MainMenuBar::showAddedEntries(bool shown) {
+    for (const auto& menu : m_menus) {
+        for (QAction* entry : menu->actions()) {
+            if (!entry->isSeparator() && m_byName.value(entry->objectName().toLower()) != entry)
+                entry->setVisible(shown);
+        }
+    }
+}
+
+void MainMenuBar::disableSubmenusThatCannotAct() {
+    // Submenus are built after the menus that hold them: the innermost are settled first.
+    for (auto it = m_menus.rbegin(); it != m_menus.rend(); ++it) {
+        QMenu* menu = it->get();
+        if (m_topLevel.contains(menu))
+            continue;
+        const QList<QAction*> items = menu->actions();
+        const bool acts = std::any_of(items.begin(), items.end(), [](const QAction* item) {
+            return !item->isSeparator() && item->isVisible() && item->isEnabled();
+        });
+        if (!acts)
+            menu->menuAction()->setEnabled(false);
+    }
 }
 
 QString MainMenuBar::keyboardShortcut(const QAction* item) {

@@ -38,6 +38,12 @@ public:
     // such menu. The window owns the entry, so closing it takes away its own entry and no other.
     QAction* addWindowEntry(QWidget* window);
 
+    // Shows or hides the entries windows added to the menus (expansions, open windows): they name what the
+    // library holds.
+    void showAddedEntries(bool shown);
+    // Disables each submenu none of whose items can act.
+    void disableSubmenusThatCannotAct();
+
     // Lets the key of an item that acts only in its own control work while that control has the focus.
     void giveKeyTo(const QString& name, QWidget* control);
 

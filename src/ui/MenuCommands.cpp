@@ -1,6 +1,7 @@
 #include "ui/MenuCommands.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/ProgramServices.h"
 #include "ui/ResultInsertion.h"
 #include "ui/WebPageView.h"
 
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -117,8 +119,23 @@ MenuCommands::MenuCommands() {
         connect(item, &QAction::triggered, this, [this, item] { dispatch(item->objectName()); });
     }
     connect(bar, &MainMenuBar::aboutToShowMenu, this, &MenuCommands::refresh);
-    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::scheduleRefresh);
+    connect(qApp, &QApplication::focusChanged, this, &MenuCommands::noteFocus);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MenuCommands::scheduleRefresh);
+}
+
+void MenuCommands::noteFocus(QWidget* old, QWidget* now) {
+    if (qobject_cast<QMenuBar*>(now))
+        m_focusBeforeMenuBar = old;
+    scheduleRefresh();
+}
+
+// A menu opened with its key takes the focus to the menu bar until it closes; its items are for the control the
+// user was in.
+QWidget* MenuCommands::focusedControl() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QMenuBar*>(focus) && m_focusBeforeMenuBar && m_focusBeforeMenuBar->window() == focus->window())
+        return m_focusBeforeMenuBar;
+    return focus;
 }
 
 void MenuCommands::addMenuHandler(QWidget* owner, const QString& itemName, Handler handler) {
@@ -159,7 +176,7 @@ bool MenuCommands::dispatch(const QString& itemName) {
     }
     const QString key = itemName.toLower();
     QWidget* window = QApplication::activeWindow();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusedControl();
 
     // Copies, because a handler may close its window and so drop its own entry.
     const auto run = [this, &key](QObject* owner) -> std::optional<bool> {
@@ -196,7 +213,7 @@ bool MenuCommands::isReachable(const QString& itemName) const {
         return handlers != m_handlers.constEnd() && handlers->contains(key);
     };
     QWidget* window = QApplication::activeWindow();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusedControl();
     for (QWidget* control = focus; control && control != window; control = control->parentWidget()) {
         if (has(control))
             return true;
@@ -222,8 +239,12 @@ bool MenuCommands::routeStandardEditing(QWidget* focus, const QString& key, bool
     }
     if (auto* combo = qobject_cast<QComboBox*>(focus); combo && combo->lineEdit())
         focus = combo->lineEdit();
-    if (auto* line = qobject_cast<QLineEdit*>(focus))
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        // A password field never gives its text away: the toolkit's Cut would only delete it.
+        if (line->echoMode() != QLineEdit::Normal && (command == EditCommand::Cut || command == EditCommand::Copy))
+            return false;
         return perform ? runOnEdit(line, command) : true;
+    }
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
         return perform ? runOnEdit(plain, command) : true;
     if (auto* rich = qobject_cast<QTextEdit*>(focus))
@@ -252,6 +273,13 @@ void MenuCommands::refresh() {
         if (!pass.application && pass.owner == window)
             pass.pass();
     }
+    // The entries windows added name what the library holds: none shows while locked, and no submenu opens on
+    // nothing that can act.
+    const ProgramServices* program = ProgramServices::instance();
+    const bool locked = program && program->isLocked();
+    bar->showAddedEntries(!locked);
+    if (locked)
+        bar->disableSubmenusThatCannotAct();
 }
 
 void MenuCommands::scheduleRefresh() {

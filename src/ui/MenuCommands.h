@@ -45,6 +45,8 @@ private:
     MenuCommands();
     void forget(QObject* owner);
     bool routeStandardEditing(QWidget* focus, const QString& key, bool perform) const;
+    QWidget* focusedControl() const;
+    void noteFocus(QWidget* old, QWidget* now);
 
     QHash<QObject*, QHash<QString, Handler>> m_handlers; // item names in lower case
     QHash<QObject*, bool> m_applicationOwners;
@@ -55,4 +57,5 @@ private:
     };
     std::vector<Pass> m_passes;
     bool m_refreshPending = false;
+    QPointer<QWidget> m_focusBeforeMenuBar;
 };

@@ -2,11 +2,13 @@
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "platform/RecordSet.h"
+#include "shell/wShell.h"
 #include "store/SnippetsDatabase.h"
 #include "ui/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -136,6 +138,57 @@ TEST_F(MenuEnabling, EditExpandListsTheStoredExpansionsInTheirOrderAndExpandsAtT
     ASSERT_TRUE(library->deleteExpansionRecordWithID(expansionIDs[2]));
     expand->actions().at(2)->trigger();
     EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("Dear hello there,"));
+}
+
+// The menu bar takes the focus when a menu is opened with its key; the items still act on the field the user was in.
+TEST_F(MenuEnabling, TheEditMenuOpenedWithItsKeyEditsTheFocusedField) {
+    open({{"One", "first words", "", {}}});
+    const struct {
+        const char* window;
+        std::function<QPlainTextEdit*()> field;
+    } cases[] = {
+        {"main window",
+         [this]() -> QPlainTextEdit* {
+             return w->tSnippet;
+         }},
+        {"shell window",
+         [this]() -> QPlainTextEdit* {
+             EXPECT_TRUE(choose(QStringLiteral("FileNewSnippetfromShell\u2026")));
+             const QList<wShell*> shells = wShell::openWindows();
+             if (shells.isEmpty())
+                 return nullptr;
+             shells.constLast()->tShellCommand->setPlainText(QStringLiteral("echo shell words"));
+             return shells.constLast()->tShellCommand;
+         }},
+    };
+    const QStringList editItems = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
+    QMenu* editMenu = MainMenuBar::instance()->menu(QStringLiteral("EditMenu"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        QPlainTextEdit* field = c.field();
+        ASSERT_NE(field, nullptr);
+        QWidget* window = field->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }));
+        selectText(field, 0, 5);
+        QGuiApplication::clipboard()->clear();
+
+        QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([editMenu] { return editMenu->isVisible(); }));
+        // The menu bar has the focus now; whatever that schedules has run.
+        QCoreApplication::processEvents();
+        for (const QString& name : editItems)
+            EXPECT_TRUE(MainMenuBar::instance()->item(name)->isEnabled()) << name.toStdString();
+        // Chosen from that menu with its letter, Copy copies the field's selection.
+        QTest::keyClick(editMenu, Qt::Key_C);
+        EXPECT_TRUE(QTest::qWaitFor([editMenu] { return !editMenu->isVisible(); }));
+        if (editMenu->isVisible())
+            QTest::keyClick(editMenu, Qt::Key_Escape);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), field->toPlainText().left(5));
+        EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); })) << "the focus goes back to the field";
+    }
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -71,6 +73,12 @@ TEST_F(SnippetList, AnEmptyLibraryLeavesNothingSelectedAndTheEditorDisabled) {
          {static_cast<QWidget*>(w->tSnippet), static_cast<QWidget*>(w->tTagEntry), static_cast<QWidget*>(w->bAddTag),
           static_cast<QWidget*>(w->bDeleteTag), static_cast<QWidget*>(w->lTagEntries)})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    // The empty editor is drawn as disabled too, not as a white box waiting for text.
+    const QPalette colors = w->tSnippet->palette();
+    ASSERT_NE(colors.color(QPalette::Disabled, QPalette::Base), colors.color(QPalette::Active, QPalette::Base));
+    const QImage drawn = w->tSnippet->viewport()->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2),
+              colors.color(QPalette::Disabled, QPalette::Base));
     // Return with no row selected passes on and starts nothing.
     w->lEntries->setFocus();
     QTest::keyClick(w->lEntries, Qt::Key_Return);

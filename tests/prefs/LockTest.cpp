@@ -1,6 +1,7 @@
 #include "LockTestSupport.h"
 #include "app/wAboutBox.h"
 #include "mainwindow/mainWindow.h"
+#include "mainwindow/wHelper.h"
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
@@ -10,12 +11,15 @@
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -24,6 +28,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -395,54 +401,227 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
     EXPECT_EQ(opened.urls[1], QUrl(App::webAddress()));
 }
 
-// The prompt's menus, opened as the user opens them: each menu's items by name, and whether each is enabled.
-QMap<QString, bool> itemsAsShown(QWidget* prompt) {
-    QMap<QString, bool> shown;
+// A word that only the library's own names and texts hold: titles, tags, searches, Shell Runs, expansions.
+const QString libraryWord = QStringLiteral("Quokka");
+
+void addNamedRows(SnippetsDatabase& library) {
+    const TextPair added = library.newSnippet();
+    ASSERT_TRUE(library.saveSnippetForID(added.first, libraryWord + QStringLiteral(" text"),
+                                         libraryWord + QStringLiteral(" title"), QStringLiteral("12"),
+                                         {libraryWord + QStringLiteral(" tag")}));
+    ASSERT_TRUE(library.addSearch({{QStringLiteral("title"), libraryWord + QStringLiteral(" search")},
+                                   {QStringLiteral("search"), QStringLiteral("x")},
+                                   {QStringLiteral("replace"), QStringLiteral("y")}}));
+    ASSERT_TRUE(library.newShellRun(libraryWord + QStringLiteral(" run"), QStringLiteral("true")));
+    const auto expansion = library.newExpansionRecord();
+    ASSERT_TRUE(expansion.has_value());
+    ASSERT_TRUE(library.updateExpansionRecord(libraryWord + QStringLiteral(" expansion"), QStringLiteral("qk"),
+                                              libraryWord + QStringLiteral(" expanded"), QStringLiteral("-1"),
+                                              expansion->second));
+}
+
+struct ShownItem {
+    QString path; // the captions from the menu bar down
+    QString name;
+    bool enabled;
+    bool submenu;
+    bool ofTheBar; // one of the bar's own items, not an entry a window added
+};
+
+// Goes through the open menu and every submenu that can be opened, noting each item shown.
+void walkMenu(QMenu* menu, const QString& path, QList<ShownItem>& shown) {
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); })) << path.toStdString();
+    // With VERBATIX_SCREENSHOT set, each open menu is saved there as a PNG.
+    if (const QString folder = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !folder.isEmpty())
+        menu->grab().save(folder + QStringLiteral("/lock-menu-") + menu->objectName() + QStringLiteral(".png"));
+    for (QAction* item : menu->actions()) {
+        if (item->isSeparator() || !item->isVisible())
+            continue;
+        const QString itemPath = path + QStringLiteral(" > ") + item->text();
+        const bool ofTheBar = MainMenuBar::instance()->item(item->objectName()) == item;
+        shown.append({itemPath, item->objectName(), item->isEnabled(), item->menu() != nullptr, ofTheBar});
+        if (!item->menu() || !item->isEnabled())
+            continue;
+        menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_Right);
+        walkMenu(item->menu(), itemPath, shown);
+        item->menu()->hide();
+    }
+}
+
+QList<ShownItem> menusAsShown(QWidget* prompt) {
+    QList<ShownItem> shown;
     auto* bar = prompt->findChild<QMenuBar*>(QStringLiteral("MainMenuBar"));
     EXPECT_NE(bar, nullptr);
     if (!bar)
         return shown;
     for (QAction* top : bar->actions()) {
-        QMenu* menu = top->menu();
-        if (!menu || !top->isVisible())
+        if (!top->menu() || !top->isVisible())
             continue;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-        EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); })) << top->text().toStdString();
-        // With VERBATIX_SCREENSHOT set, each open menu is saved there as a PNG.
-        if (const QString folder = qEnvironmentVariable("VERBATIX_SCREENSHOT"); !folder.isEmpty())
-            menu->grab().save(folder + QStringLiteral("/lock-menu-") + menu->objectName() + QStringLiteral(".png"));
-        for (QAction* item : menu->actions()) {
-            if (!item->isSeparator() && item->isVisible())
-                shown.insert(item->objectName(), item->isEnabled());
-        }
-        menu->hide();
+        walkMenu(top->menu(), top->text(), shown);
+        top->menu()->hide();
     }
     return shown;
 }
 
-TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
-    startEncrypted();
-    const QStringList refused = {
-        "FileBackup…",          "FileDecrypt",       "FileEncrypt",          "FileLock",
-        "FilePreferences",      "FileAboutVerbatix", "HelpNewInThisRelease", "HelpVerbatixFeedback",
-        "HelpVerbatixontheWeb", "WindowMainWindow"};
-    QMap<QString, bool> locked;
-    driver.then([&](QWidget* window) {
-        locked = itemsAsShown(window);
-        typePassword(key)(window);
-    });
-    lockFromTheMenu();
-    waitForUnlock();
-    for (const QString& item : refused) {
-        ASSERT_TRUE(locked.contains(item)) << item.toStdString();
-        EXPECT_FALSE(locked.value(item)) << item.toStdString() << " is enabled while locked";
+// What the library would give away on the screen: every visible item of the menus (opened or not), and the title,
+// tooltips and texts of every window shown.
+QStringList libraryTextsOnScreen() {
+    QStringList found;
+    const auto check = [&found](const QString& where, const QString& text) {
+        if (text.contains(libraryWord, Qt::CaseInsensitive))
+            found << where + QStringLiteral(": ") + text;
+    };
+    std::function<void(const QMenu*)> checkMenu = [&](const QMenu* menu) {
+        for (const QAction* item : menu->actions()) {
+            if (!item->isVisible())
+                continue;
+            for (const QString& text : {item->text(), item->toolTip(), item->statusTip(), item->whatsThis()})
+                check(QStringLiteral("menu item ") + item->objectName(), text);
+            if (item->menu())
+                checkMenu(item->menu());
+        }
+    };
+    for (const QMenu* menu : MainMenuBar::instance()->topLevelMenus())
+        checkMenu(menu);
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        check(QStringLiteral("window ") + window->objectName(), window->windowTitle());
+        for (const QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            const QString where = widget->metaObject()->className() + QStringLiteral(" ") + widget->objectName();
+            check(QStringLiteral("tooltip of ") + where, widget->toolTip());
+            if (const auto* label = qobject_cast<const QLabel*>(widget))
+                check(where, label->text());
+            else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+                check(where, button->text());
+            else if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+                check(where, line->text());
+            else if (const auto* text = qobject_cast<const QPlainTextEdit*>(widget))
+                check(where, text->toPlainText());
+            else if (const auto* choices = qobject_cast<const QComboBox*>(widget)) {
+                for (int row = 0; row < choices->count(); ++row)
+                    check(where, choices->itemText(row));
+            }
+        }
     }
-    EXPECT_TRUE(locked.value(QStringLiteral("FileQuit"))) << "Quit still acts";
+    // A menu item's tooltip is its caption unless set.
+    found.removeDuplicates();
+    return found;
+}
 
-    // Unlocked, they act again.
-    MenuCommands::instance()->refresh();
-    for (const char* item : {"FileBackup…", "FileDecrypt", "FileLock", "FilePreferences", "WindowMainWindow"})
-        EXPECT_TRUE(MainMenuBar::instance()->item(QString::fromUtf8(item))->isEnabled()) << item;
+TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
+    // Cut and Copy too: the password field never gives its text away.
+    const QStringList refused = {"FileBackup…",
+                                 "FileDecrypt",
+                                 "FileEncrypt",
+                                 "FileLock",
+                                 "FilePreferences",
+                                 "FileAboutVerbatix",
+                                 "HelpNewInThisRelease",
+                                 "HelpVerbatixFeedback",
+                                 "HelpVerbatixontheWeb",
+                                 "WindowMainWindow",
+                                 "EditCut",
+                                 "EditCopy"};
+    const struct {
+        const char* name;
+        bool keepTheMainWindow; // an edit the library refuses keeps it, hidden, through the lock
+    } cases[] = {{"the main window closed", false}, {"the main window kept hidden", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putEncryptedLibrary(key, addNamedRows);
+        keychain->stored = key;
+        startApp();
+        mainWindow* window = mainWindow::instanceIfOpen();
+        ASSERT_NE(window, nullptr);
+        MenuCommands* commands = MenuCommands::instance();
+        QMenu* expand = MainMenuBar::instance()->menu(QStringLiteral("EditExpand"));
+        // The windows that show the library's names: a snippet's own window, a shell window (its Shell Runs), the
+        // search and replace window (its saved searches), each with its Window menu entry where it has one.
+        const QString named = app->database->selectValue(
+            QStringLiteral("select rowid from snippets where title='%1 title'").arg(libraryWord));
+        ASSERT_NE(wHelper::openSnippet(named, libraryWord + QStringLiteral(" title")), nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+        ASSERT_TRUE(commands->dispatch(QStringLiteral("SnippetFindandReplace")));
+        ASSERT_TRUE(commands->dispatch(QStringLiteral("FileNewSnippetfromShell…")));
+        ASSERT_FALSE(libraryTextsOnScreen().isEmpty()) << "the names are on the screen before the lock";
+        if (c.keepTheMainWindow) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+            typeIntoTheSnippet(window);
+        }
+
+        QList<ShownItem> locked;
+        QStringList onScreen;
+        QStringList didNotAct;
+        driver.then([&](QWidget* prompt) {
+            // As the user finds it: the focus in the password field, something typed and selected there.
+            auto* field = static_cast<wPasswordEntry*>(prompt)->tPassword;
+            field->setFocus();
+            EXPECT_TRUE(QTest::qWaitFor([field] { return QApplication::focusWidget() == field; }));
+            field->setText(QStringLiteral("typed"));
+            field->selectAll();
+            locked = menusAsShown(prompt);
+            onScreen = libraryTextsOnScreen();
+            for (const ShownItem& shown : locked) {
+                if (!shown.enabled || shown.submenu || shown.name == QLatin1String("FileQuit"))
+                    continue;
+                // Only the bar's own items can act here: an entry a window added acts for that window.
+                if (!shown.ofTheBar || !commands->dispatch(shown.name))
+                    didNotAct << shown.path;
+            }
+            // Nor does what they open show anything of the library.
+            onScreen << libraryTextsOnScreen();
+            typePassword(key)(prompt);
+        });
+        {
+            std::optional<DiskFull> full;
+            if (c.keepTheMainWindow)
+                full.emplace(0);
+            lockFromTheMenu();
+        }
+        waitForUnlock();
+
+        EXPECT_EQ(onScreen, QStringList()) << "nothing of the library while locked";
+        EXPECT_EQ(didNotAct, QStringList()) << "every enabled item acts";
+        QMap<QString, bool> enabled;
+        for (const ShownItem& shown : locked) {
+            enabled.insert(shown.name, shown.enabled);
+            if (!shown.submenu || !shown.enabled)
+                continue;
+            const bool acting = std::any_of(locked.begin(), locked.end(), [&shown](const ShownItem& inside) {
+                return inside.path.startsWith(shown.path + QStringLiteral(" > ")) && inside.enabled;
+            });
+            EXPECT_TRUE(acting) << shown.path.toStdString() << " opens on nothing that acts";
+        }
+        for (const QString& item : refused) {
+            ASSERT_TRUE(enabled.contains(item)) << item.toStdString();
+            EXPECT_FALSE(enabled.value(item)) << item.toStdString() << " is enabled while locked";
+        }
+        EXPECT_TRUE(enabled.value(QStringLiteral("FileQuit"))) << "Quit still acts";
+        EXPECT_TRUE(enabled.value(QStringLiteral("EditPaste"))) << "so does editing in the password field";
+
+        // Unlocked, they act again, and Expand lists the library's expansions.
+        commands->refresh();
+        for (const char* item : {"FileBackup…", "FileDecrypt", "FileLock", "FilePreferences", "WindowMainWindow"})
+            EXPECT_TRUE(MainMenuBar::instance()->item(QString::fromUtf8(item))->isEnabled()) << item;
+        QStringList expansions;
+        for (const QAction* item : expand->actions()) {
+            if (item->isVisible() && item->isEnabled())
+                expansions << item->text();
+        }
+        EXPECT_TRUE(expansions.contains(libraryWord + QStringLiteral(" expansion")))
+            << expansions.join(u'|').toStdString();
+
+        stopApp();
+        QDir(libraryFolder()).removeRecursively();
+        driver.seen.clear();
+    }
 }
 
 TEST_F(Lock, DecryptTakesThePasswordFirst) {

@@ -139,10 +139,12 @@ void fillLibrary(SnippetsDatabase& library, int snippets) {
                                               QStringLiteral("-1"), expansion->second));
 }
 
-void putEncryptedLibrary(const QString& key) {
+void putEncryptedLibrary(const QString& key, const std::function<void(SnippetsDatabase&)>& addRows) {
     SnippetsDatabase library(App::libraryFolderName(), App::libraryFileName());
     ASSERT_TRUE(library.isConnected()) << library.errorMessage().toStdString();
     fillLibrary(library);
+    if (addRows)
+        addRows(library);
     // As an older copy of the program left it: without indexes.
     ASSERT_TRUE(library.sqlExecute(QStringLiteral("drop index tagsforsnippet_snippetid; drop index "
                                                   "tagsforsnippet_tagid; drop index snippets_rowid; drop index "

@@ -47,8 +47,9 @@ inline const QString snippetMarker = QStringLiteral("plaintext-marker-5e1d");
 // Shell Run, a text expansion), the marker in each snippet.
 void fillLibrary(SnippetsDatabase& library, int snippets = 12);
 
-// Writes a library where the program keeps it, encrypted with the key, before the program starts.
-void putEncryptedLibrary(const QString& key);
+// Writes a library where the program keeps it, encrypted with the key, before the program starts; more rows may
+// be added to what fillLibrary puts there.
+void putEncryptedLibrary(const QString& key, const std::function<void(SnippetsDatabase&)>& addRows = {});
 
 // The program with a library, started as at start-up, driven through its windows.
 class LockFixture : public AppFixture {
