@@ -276,9 +276,9 @@ void App::Event_Close() {
     database.reset();
 }
 
-bool App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
+std::optional<QString> App::Event_OpenDocument(const QString& file, QStringList* readAsLatin1) {
     if (checkforpassword())
-        return true;
+        return std::nullopt;
     return mainWindow::instance()->importFile(QFileInfo(file).absoluteFilePath(), readAsLatin1);
 }
 
@@ -293,8 +293,8 @@ void App::openDocuments(const QStringList& files) {
     DocumentArguments sorted = DocumentArguments::sort(files);
     QStringList readAsLatin1;
     for (const QString& document : sorted.documents) {
-        if (!Event_OpenDocument(document, &readAsLatin1))
-            sorted.skipped.append({document, QStringLiteral("is larger than 50 MB")});
+        if (const std::optional<QString> refused = Event_OpenDocument(document, &readAsLatin1))
+            sorted.skipped.append({document, *refused});
     }
     if (!sorted.skipped.isEmpty())
         UserMessage::show(DocumentArguments::skippedMessage(sorted.skipped), mainWindow::instanceIfOpen());

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IdleLockTimer;
 class Keychain;
@@ -60,11 +61,11 @@ public:
     // Quit: commit and close the library.
     void Event_Close();
     // A document handed to the program becomes a new snippet, unless the program is locked. A file read as
-    // Latin-1 is added to readAsLatin1 when given, else told at once. False when it was refused as too large
-    // (the caller tells the user).
-    bool Event_OpenDocument(const QString& file, QStringList* readAsLatin1 = nullptr);
-    // Files named on the command line: each document is opened; the others, and those refused as too large,
-    // are named with the reason in one message.
+    // Latin-1 is added to readAsLatin1 when given, else told at once. Why it was refused, as unreadable or too
+    // large, for the caller to tell the user.
+    std::optional<QString> Event_OpenDocument(const QString& file, QStringList* readAsLatin1 = nullptr);
+    // Files named on the command line: each document is opened; the others, and those refused as unreadable or
+    // too large, are named with the reason in one message.
     void openDocuments(const QStringList& files);
     // The files of a later start of the program: the main window comes to the front and they are opened as
     // above, once the program has started and is unlocked.

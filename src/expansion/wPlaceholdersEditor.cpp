@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,14 +18,30 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 #include <utility>
+
+namespace {
+
+// Forward for Tab, backward for Shift+Tab, nothing for any other key; the keys QWidget moves the focus with.
+std::optional<bool> tabDirection(const QKeyEvent* key) {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return std::nullopt;
+    if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
+        return false;
+    if (key->key() == Qt::Key_Tab)
+        return true;
+    return std::nullopt;
+}
+
+} // namespace
 
 // Value cells report every keystroke, and the one open editor can be committed before the rows are read:
 // a value still being typed when a button is pressed (Return goes straight to the default button) is kept.
 class PlaceholderCellDelegate : public QStyledItemDelegate {
 public:
-    PlaceholderCellDelegate(QObject* parent, std::function<void()> onTyping)
-        : QStyledItemDelegate(parent), m_onTyping(std::move(onTyping)) {
+    PlaceholderCellDelegate(QObject* parent, std::function<void()> onTyping, std::function<void(bool)> onTab)
+        : QStyledItemDelegate(parent), m_onTyping(std::move(onTyping)), m_onTab(std::move(onTab)) {
         connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
             if (editor == m_open)
                 m_open = nullptr;
@@ -45,8 +62,24 @@ public:
             emit commitData(m_open);
     }
 
+    // The table would take Tab to the next cell, a placeholder's name that takes no text: the dialog moves it
+    // to the next value instead, or on to the buttons.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            if (const std::optional<bool> forward = tabDirection(static_cast<QKeyEvent*>(event))) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_onTab(*forward);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     std::function<void()> m_onTyping;
+    std::function<void(bool)> m_onTab;
     mutable QPointer<QWidget> m_open;
 };
 
@@ -60,7 +93,9 @@ wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), lEntries(new QTableWidget(this)),
       bOk(new QPushButton(QStringLiteral("OK"), this)), lsample(new QPlainTextEdit(this)),
       btCopyToCliboard(new QPushButton(QStringLiteral("Copy to Clipboard"), this)), Canvas1(new PictureCanvas(this)),
-      Label1(new QLabel(this)), m_cells(new PlaceholderCellDelegate(this, [this] { lEntries_CellTextChange(); })) {
+      Label1(new QLabel(this)),
+      m_cells(new PlaceholderCellDelegate(
+          this, [this] { lEntries_CellTextChange(); }, [this](bool forward) { tabFromValue(forward); })) {
     setObjectName(QStringLiteral("wPlaceholdersEditor"));
     setWindowTitle(QStringLiteral("Expansion Text"));
     setModal(true);
@@ -87,8 +122,10 @@ wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
                               QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed);
     lEntries->setItemDelegateForColumn(valueColumn, m_cells);
+    lEntries->setTabKeyNavigation(false);
     lEntries->setFixedHeight(107);
     lEntries->viewport()->installEventFilter(this);
+    lEntries->installEventFilter(this);
 
     bOk->setObjectName(QStringLiteral("bOk"));
     bOk->setDefault(true);
@@ -98,7 +135,8 @@ wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
 
     lsample->setObjectName(QStringLiteral("lsample"));
     lsample->setReadOnly(true);
-    lsample->setTabChangesFocus(true);
+    // Keys typed into the sample would go nowhere.
+    lsample->setFocusPolicy(Qt::NoFocus);
     lsample->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont small = lsample->font();
     small.setPointSizeF(small.pointSizeF() - 2);
@@ -137,12 +175,16 @@ wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
     column->addLayout(buttons);
 
     setTabOrder(lEntries, bOk);
-    setTabOrder(bOk, lsample);
-    setTabOrder(lsample, btCopyToCliboard);
+    setTabOrder(bOk, btCopyToCliboard);
 
     connect(bOk, &QPushButton::clicked, this, &wPlaceholdersEditor::bOk_Action);
     connect(btCopyToCliboard, &QPushButton::clicked, this, &wPlaceholdersEditor::btCopyToCliboard_Action);
     connect(lEntries, &QTableWidget::itemSelectionChanged, this, &wPlaceholdersEditor::lEntries_Change);
+    // A name takes no text: a click or an arrow that lands on one moves on to its value, so typing goes there.
+    connect(lEntries, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
+        if (row >= 0 && column != valueColumn)
+            lEntries->setCurrentCell(row, valueColumn);
+    });
 }
 
 wPlaceholdersEditor::~wPlaceholdersEditor() = default;
@@ -220,7 +262,41 @@ void wPlaceholdersEditor::resizeEvent(QResizeEvent* event) {
 bool wPlaceholdersEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lEntries->viewport() && event->type() == QEvent::Resize)
         lEntries->setColumnWidth(0, lEntries->viewport()->width() * 15 / 100);
+    if (watched == lEntries && event->type() == QEvent::KeyPress) {
+        if (const std::optional<bool> forward = tabDirection(static_cast<QKeyEvent*>(event))) {
+            tabFromValue(*forward);
+            return true;
+        }
+    }
+    // Tabbed into from the buttons, the list opens the value at its near end, as a form's field would.
+    if (watched == lEntries && event->type() == QEvent::FocusIn && lEntries->rowCount() > 0) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason)
+            editValue(0);
+        else if (reason == Qt::BacktabFocusReason)
+            editValue(lEntries->rowCount() - 1);
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+void wPlaceholdersEditor::tabFromValue(bool forward) {
+    const int row = lEntries->currentRow();
+    const int next = row < 0 ? (forward ? 0 : lEntries->rowCount() - 1) : row + (forward ? 1 : -1);
+    if (next >= 0 && next < lEntries->rowCount())
+        editValue(next);
+    else
+        focusNextPrevChild(forward);
+}
+
+void wPlaceholdersEditor::editValue(int row) {
+    QTableWidgetItem* value = lEntries->item(row, valueColumn);
+    if (!value)
+        return;
+    lEntries->setFocus(Qt::OtherFocusReason);
+    if (lEntries->currentItem() != value)
+        lEntries->setCurrentItem(value); // becoming current opens its editor
+    else
+        lEntries->editItem(value);
 }
 
 void wPlaceholdersEditor::closeEvent(QCloseEvent* event) {

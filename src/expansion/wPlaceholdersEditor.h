@@ -56,6 +56,9 @@ protected:
 private:
     // Appends one row per placeholder the first time the dialog becomes active.
     void Activate();
+    // Tab and Shift+Tab go from value to value and past the last or first one to the buttons.
+    void tabFromValue(bool forward);
+    void editValue(int row);
     void lEntries_CellTextChange();
     void lEntries_Change();
     void Resizing();

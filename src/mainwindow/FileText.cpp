@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QStringDecoder>
+#include <QtEndian>
+#include <optional>
 
 namespace FileText {
 
@@ -21,26 +23,50 @@ constexpr Mark marks[] = {
     {"\xFF\xFE", 2, QStringConverter::Utf16LE},
 };
 
-// Every character as the bytes give it, a U+FEFF inside the text included.
-QString decoded(QByteArrayView bytes, QStringConverter::Encoding encoding, bool* valid = nullptr) {
+bool isUtf32(QStringConverter::Encoding encoding) {
+    return encoding == QStringConverter::Utf32LE || encoding == QStringConverter::Utf32BE;
+}
+
+bool holdsWholeUtf32(QByteArrayView bytes, QStringConverter::Encoding encoding) {
+    if (bytes.size() % 4 != 0)
+        return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); i += 4) {
+        const char32_t value = encoding == QStringConverter::Utf32LE ? qFromLittleEndian<quint32>(data + i)
+                                                                     : qFromBigEndian<quint32>(data + i);
+        if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+// Every character as the bytes give it, a U+FEFF inside the text included; nothing when they are not valid in
+// the encoding. The decoder reports bad UTF-8 only: without an error it turns an odd UTF-16 byte into U+FFFD,
+// passes lone surrogates through and makes surrogates of UTF-32 values above U+10FFFF.
+std::optional<QString> decoded(QByteArrayView bytes, QStringConverter::Encoding encoding) {
+    const bool utf16 = encoding == QStringConverter::Utf16LE || encoding == QStringConverter::Utf16BE;
+    if ((utf16 && bytes.size() % 2 != 0) || (isUtf32(encoding) && !holdsWholeUtf32(bytes, encoding)))
+        return std::nullopt;
     QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (valid)
-        *valid = !decoder.hasError();
+    if (decoder.hasError() || (utf16 && !QStringView(text).isValidUtf16()))
+        return std::nullopt;
     return text;
 }
 } // namespace
 
 Decoded decode(const QByteArray& bytes) {
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    QByteArrayView text(bytes);
     for (const Mark& mark : marks) {
-        const QByteArrayView head(mark.bytes, mark.size);
-        if (bytes.startsWith(head))
-            return {decoded(QByteArrayView(bytes).sliced(mark.size), mark.encoding), false};
+        if (bytes.startsWith(QByteArrayView(mark.bytes, mark.size))) {
+            encoding = mark.encoding;
+            text = text.sliced(mark.size);
+            break;
+        }
     }
-    bool valid = false;
-    QString text = decoded(bytes, QStringConverter::Utf8, &valid);
-    if (valid)
-        return {std::move(text), false};
+    if (std::optional<QString> valid = decoded(text, encoding))
+        return {std::move(*valid), false};
     return {QString::fromLatin1(bytes), true};
 }
 

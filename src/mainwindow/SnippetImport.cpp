@@ -52,19 +52,24 @@ FileCheck checkFile(const QString& path) {
 }
 
 FileRead readFile(const QString& path) {
+    const auto unreadable = [] {
+        return FileRead{Verdict::Unreadable, {}, qt_error_string(errno)};
+    };
     // Non-blocking, so a file swapped for a pipe after the check is refused rather than waited on.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return {};
+        return errno == ENOENT ? FileRead{} : unreadable();
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0)
+        return unreadable();
+    if (!S_ISREG(info.st_mode))
         return {};
     QByteArray bytes;
     constexpr qint64 chunk = 1 << 16;
     for (;;) {
         if (bytes.size() > maximumFileSize)
-            return {Verdict::TooLarge, {}};
+            return {Verdict::TooLarge, {}, {}};
         const qsizetype start = bytes.size();
         bytes.resize(start + chunk);
         const ssize_t got = ::read(fd, bytes.data() + start, size_t(chunk));
@@ -73,10 +78,10 @@ FileRead readFile(const QString& path) {
             continue;
         }
         if (got < 0)
-            return {};
+            return unreadable();
         bytes.resize(start + got);
         if (got == 0)
-            return {Verdict::Accepted, bytes};
+            return {Verdict::Accepted, bytes, {}};
     }
 }
 

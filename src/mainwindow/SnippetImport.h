@@ -13,6 +13,7 @@ enum class Verdict {
     Accepted, // a regular file no larger than maximumFileSize
     NotAFile, // missing, a folder, a pipe, a device, a socket or a dangling link
     TooLarge,
+    Unreadable, // a file the system would not let us open or read
 };
 
 struct FileCheck {
@@ -25,8 +26,9 @@ FileCheck checkFile(const QString& path);
 // The bytes of a file to be made into a snippet, read up to maximumFileSize and one byte more, so a file that
 // says it is small (files in /proc say 0) but reads on without end is refused as too large all the same.
 struct FileRead {
-    Verdict verdict = Verdict::NotAFile; // NotAFile also when it cannot be opened or read
-    QByteArray bytes;                    // empty unless accepted
+    Verdict verdict = Verdict::NotAFile;
+    QByteArray bytes; // empty unless accepted
+    QString error;    // the system's word for why an unreadable file could not be read
 };
 FileRead readFile(const QString& path);
 

@@ -132,11 +132,13 @@ public:
     // Asks, then deletes the snippet in the editor and selects the row that takes its place.
     void deleteSnippet();
     // A file becomes a new, saved snippet with the file's text. Nothing happens without a file or for anything
-    // but a regular file; a file that reads past 50 MB is refused with a message. A file that is not UTF-8 is
-    // read as Latin-1 and told: added to readAsLatin1 when given (to be told with others), or at once.
+    // but a regular file; a file that cannot be read or reads past 50 MB is refused with a message. A file that
+    // is not UTF-8 is read as Latin-1 and told: added to readAsLatin1 when given (to be told with others), or at
+    // once.
     void newSnippetFromFile(const QString& file, QStringList* readAsLatin1 = nullptr);
-    // The same, leaving the refusal to the caller to tell: false when the file was refused as larger than 50 MB.
-    bool importFile(const QString& file, QStringList* readAsLatin1 = nullptr);
+    // The same, leaving the refusal to the caller to tell: why the file was refused, in words that follow its
+    // quoted name ("is larger than 50 MB"); nothing when it was taken or there was nothing to take.
+    std::optional<QString> importFile(const QString& file, QStringList* readAsLatin1 = nullptr);
     void newSnippetFromShell();
     void newSnippetFromURL();
     // A question with two buttons; true only for the action button.

@@ -121,26 +121,29 @@ void mainWindow::deleteSnippet() {
 }
 
 void mainWindow::newSnippetFromFile(const QString& file, QStringList* readAsLatin1) {
-    if (!importFile(file, readAsLatin1))
-        UserMessage::show(QStringLiteral("Import Error\n\n\"%1\" is larger than 50 MB, so it cannot become a snippet.")
-                              .arg(QFileInfo(file).fileName()),
+    if (const std::optional<QString> refused = importFile(file, readAsLatin1))
+        UserMessage::show(QStringLiteral("Import Error\n\n\"%1\" %2, so it cannot become a snippet.")
+                              .arg(QFileInfo(file).fileName(), *refused),
                           this);
 }
 
-bool mainWindow::importFile(const QString& file, QStringList* readAsLatin1) {
+std::optional<QString> mainWindow::importFile(const QString& file, QStringList* readAsLatin1) {
+    const QString tooLarge = QStringLiteral("is larger than 50 MB");
     if (file.isEmpty())
-        return true;
+        return std::nullopt;
     const SnippetImport::FileCheck check = SnippetImport::checkFile(file);
     if (check.verdict == SnippetImport::Verdict::TooLarge)
-        return false;
+        return tooLarge;
     if (check.verdict != SnippetImport::Verdict::Accepted)
-        return true;
+        return std::nullopt;
     // What the file says of its size is not what it reads: the read itself stops at the limit.
     const SnippetImport::FileRead read = SnippetImport::readFile(check.path);
     if (read.verdict == SnippetImport::Verdict::TooLarge)
-        return false;
+        return tooLarge;
+    if (read.verdict == SnippetImport::Verdict::Unreadable)
+        return QStringLiteral("cannot be read (%1)").arg(read.error);
     if (read.verdict != SnippetImport::Verdict::Accepted)
-        return true;
+        return std::nullopt;
     const QByteArray& bytes = read.bytes;
 
     QPointer<mainWindow> self(this);
@@ -153,7 +156,7 @@ bool mainWindow::importFile(const QString& file, QStringList* readAsLatin1) {
         }
     });
     if (!addNewSnippet() || !self)
-        return true;
+        return std::nullopt;
     const FileText::Decoded decoded = FileText::decode(bytes);
     showSnippetText(decoded.text);
     if (!updateSnippet()) {
@@ -166,7 +169,7 @@ bool mainWindow::importFile(const QString& file, QStringList* readAsLatin1) {
         else
             UserMessage::show(FileText::latin1Message({file}), this);
     }
-    return true;
+    return std::nullopt;
 }
 
 void mainWindow::newSnippetFromShell() {

@@ -1,7 +1,7 @@
 // The real program, started twice on one library as the desktop's "Open With" does, and asked from a shell.
 #include "app/App.h"
-#include "support/AnotherUser.h"
 #include "platform/SQLiteDatabase.h"
+#include "support/AnotherUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -408,6 +408,102 @@ TEST_F(TwoStarts, TheProgramTakesAThousandMissingFilesHandedOverAndLivesOn) {
     // It still answers: the message about the first file is open, the others wait for it.
     EXPECT_TRUE(handOverThroughSocket(socket, home.filePath(QStringLiteral("one-more.txt"))));
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+} // namespace
+
+namespace {
+
+// An X display of the test's own, on a number the server picks, so parallel tests never share one.
+struct OwnDisplay {
+    OwnDisplay() {
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted(patience))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && server.waitForReadyRead(patience))
+            number += server.readAllStandardOutput();
+        if (!number.trimmed().isEmpty())
+            name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay() {
+        server.kill();
+        server.waitForFinished(patience);
+    }
+
+    // The dialogs of the process that are on screen, by their X window ids.
+    QStringList dialogsShownBy(qint64 pid) const {
+        const auto ask = [this](const QStringList& arguments) {
+            QProcess tool;
+            tool.start(arguments.first(), QStringList{QStringLiteral("-display"), name} + arguments.mid(1));
+            tool.waitForFinished(patience);
+            return QString::fromLatin1(tool.readAllStandardOutput());
+        };
+        QStringList dialogs;
+        const QString tree = ask({QStringLiteral("xwininfo"), QStringLiteral("-root"), QStringLiteral("-children")});
+        for (const QRegularExpressionMatch& window :
+             QRegularExpression(QStringLiteral("^\\s+(0x[0-9a-f]+) "), QRegularExpression::MultilineOption)
+                 .globalMatch(tree)) {
+            const QString id = window.captured(1);
+            const QString properties = ask({QStringLiteral("xprop"), QStringLiteral("-id"), id,
+                                            QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_WM_WINDOW_TYPE")});
+            const QString state = ask({QStringLiteral("xwininfo"), QStringLiteral("-id"), id});
+            if (properties.contains(QStringLiteral("_NET_WM_PID(CARDINAL) = %1\n").arg(pid)) &&
+                properties.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
+                state.contains(QStringLiteral("Map State: IsViewable")))
+                dialogs << id;
+        }
+        return dialogs;
+    }
+
+    QProcess server;
+    QString name; // ":N", empty when no server came up
+};
+
+// As root, a file of mode 000 is read all the same: the program then runs as another user, for whom it is closed.
+// A /proc file whose first read fails is closed to every user.
+TEST_F(TwoStarts, AHandedOverFileThatCannotBeReadIsToldNotDropped) {
+    const OwnDisplay display;
+    if (display.name.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name);
+    const QString closed = writeDocument(QStringLiteral("closed.txt"), "kept from the program");
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
+    if (::geteuid() == 0) {
+        const uid_t user = AnotherUser::uid;
+        QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            ASSERT_EQ(::lchown(QFile::encodeName(files.next()).constData(), user, user), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), user, user), 0);
+        for (QProcess* start : {&first, &second}) {
+            start->setChildProcessModifier([user] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                    ::_exit(126);
+            });
+        }
+    }
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+    ASSERT_TRUE(display.dialogsShownBy(first.processId()).isEmpty());
+
+    startProgram(second, {closed, QStringLiteral("/proc/self/mem")});
+    ASSERT_TRUE(second.waitForFinished(patience)) << "a second program kept running";
+    EXPECT_EQ(second.exitCode(), 0) << "the running program took the files";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return display.dialogsShownBy(first.processId()).size() == 1; }, patience))
+        << "the running program tells the files it could not read";
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(read(QStringLiteral("select count(*) from snippets")), QStringLiteral("0"));
+    // Ended before its display goes.
+    first.kill();
+    first.waitForFinished(patience);
 }
 
 } // namespace

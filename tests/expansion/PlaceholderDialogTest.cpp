@@ -42,6 +42,13 @@ struct PlaceholderDialog : AppFixture {
     }
 
     static void pressOk(wPlaceholdersEditor* dialog) { dialog->bOk->click(); }
+
+    // A key typed by the user goes to whatever has the focus.
+    static void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing takes the key";
+        QTest::keyClick(focus, key, modifiers);
+    }
 };
 
 } // namespace
@@ -131,6 +138,108 @@ TEST_F(PlaceholderDialog, TypingGoesIntoTheFirstValueAtOnce) {
     EXPECT_EQ(answer.values,
               Values({{QStringLiteral("$1"), QStringLiteral("Ann")}, {QStringLiteral("$2"), QString()}}));
     EXPECT_FALSE(answer.copyToClipboard);
+}
+
+// Where a key typed now would land: the placeholder whose value is being edited, a button's caption, or
+// the object name of any other focused control (where typing would be lost).
+QString focusPlace(wPlaceholdersEditor* dialog) {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* editor = qobject_cast<QLineEdit*>(focus); editor && dialog->lEntries->isAncestorOf(editor))
+        return dialog->lEntries->item(dialog->lEntries->currentRow(), 0)->text();
+    if (auto* button = qobject_cast<QPushButton*>(focus))
+        return button->text();
+    return focus ? focus->objectName() + QStringLiteral(" ") + focus->metaObject()->className()
+                 : QStringLiteral("nothing");
+}
+
+TEST_F(PlaceholderDialog, WhatIsTypedAfterTabGoesIntoTheNextValue) {
+    const auto id = app->database->newExpansionRecord();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Greeting"), QStringLiteral("hix"),
+                                                     QStringLiteral("Hello $1, see $2. Bye"), QStringLiteral("-1"),
+                                                     id->second));
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
+        [](wPlaceholdersEditor* dialog) {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Alice"));
+            typeKey(Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bob"));
+            QTest::mouseClick(dialog->bOk, Qt::LeftButton);
+        },
+        pressOk));
+    PlaceholderDialogPrompter prompter;
+    TextExpanderHelper expander(app->database.get(), &prompter);
+    EXPECT_EQ(expander.expandWithString(QStringLiteral("hix")), QStringLiteral("Hello Alice, see Bob. Bye"));
+}
+
+TEST_F(PlaceholderDialog, TabAndShiftTabStepThroughTheValuesAndTheButtonsOnly) {
+    // Each step is a key, where the next key lands and, at a value, a letter typed there. Coming back to a
+    // value selects what it holds, as a form's field does, so the letter typed replaces it.
+    const struct {
+        Qt::Key key;
+        const char* landsOn;
+        const char* typed;
+    } steps[] = {
+        {Qt::Key_Tab, "$2", "b"},
+        {Qt::Key_Tab, "$3", "c"},
+        {Qt::Key_Tab, "OK", ""},
+        {Qt::Key_Tab, "Copy to Clipboard", ""},
+        {Qt::Key_Tab, "$1", "d"},
+        {Qt::Key_Backtab, "Copy to Clipboard", ""},
+        {Qt::Key_Backtab, "OK", ""},
+        {Qt::Key_Backtab, "$3", "e"},
+        {Qt::Key_Backtab, "$2", "f"},
+        {Qt::Key_Backtab, "$1", "g"},
+        {Qt::Key_Backtab, "Copy to Clipboard", ""},
+    };
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
+        [&](wPlaceholdersEditor* dialog) {
+            ASSERT_EQ(focusPlace(dialog), QStringLiteral("$1"));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a"));
+            for (const auto& step : steps) {
+                SCOPED_TRACE(step.landsOn);
+                typeKey(step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                ASSERT_EQ(focusPlace(dialog), QString::fromLatin1(step.landsOn));
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
+            }
+            // The focused button takes Space.
+            typeKey(Qt::Key_Space);
+        },
+        pressOk));
+    PlaceholderDialogPrompter prompter;
+    const PlaceholderAnswer answer = prompter.ask(
+        QStringLiteral("$1 $2 $3"),
+        {{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}, {QStringLiteral("$3"), {}}});
+    EXPECT_TRUE(answer.copyToClipboard);
+    EXPECT_EQ(answer.values, Values({{QStringLiteral("$1"), QStringLiteral("g")},
+                                     {QStringLiteral("$2"), QStringLiteral("f")},
+                                     {QStringLiteral("$3"), QStringLiteral("e")}}));
+}
+
+TEST_F(PlaceholderDialog, KeysAfterAClickOnAPlaceholderNameGoIntoItsValue) {
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
+        [](wPlaceholdersEditor* dialog) {
+            QTableWidget* list = dialog->lEntries;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1, 0)).center());
+            EXPECT_EQ(focusPlace(dialog), QStringLiteral("$2"));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("two"));
+            // Left from the start of the value and Home walk the list, never onto a name.
+            for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Home}) {
+                typeKey(Qt::Key_Return);
+                QCoreApplication::processEvents(); // the edit ends
+                typeKey(key);
+                EXPECT_EQ(focusPlace(dialog).left(1), QStringLiteral("$")) << key;
+            }
+            QTest::mouseClick(dialog->bOk, Qt::LeftButton);
+        },
+        pressOk));
+    PlaceholderDialogPrompter prompter;
+    const PlaceholderAnswer answer =
+        prompter.ask(QStringLiteral("$1 $2"), {{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QString()}});
+    EXPECT_EQ(answer.values,
+              Values({{QStringLiteral("$1"), QString()}, {QStringLiteral("$2"), QStringLiteral("two")}}));
 }
 
 TEST_F(PlaceholderDialog, AsksOnlyForPlaceholdersWhileTheExpanderFillsTheDateAndTime) {

@@ -402,13 +402,16 @@ TEST_F(EditorSaving, AFileBecomesASnippetWithItsDecodedTextAndLatin1IsTold) {
         const char* name;
         QByteArray bytes;
         QString text;
+        bool latin1;
     } files[] = {
-        {"mixed.txt", QByteArray("a\r\nb\nc\rd"), QStringLiteral("a\r\nb\nc\rd")},
-        {"separators.txt", QStringLiteral("p\u2029q\ufdd0r\ufdd1s").toUtf8(), QStringLiteral("p\u2029q\ufdd0r\ufdd1s")},
-        {"latin1.txt", QByteArray("caf\xe9\r\n"), QStringLiteral("caf\u00e9\r\n")},
-        {"utf16.txt", QByteArray("\xff\xfeh\0i\0", 6), QStringLiteral("hi")},
-        {"utf8-mark.txt", QByteArray("\xef\xbb\xbfmarked"), QStringLiteral("marked")},
-        {"other.txt", QByteArray("\xff\xfe\xfd", 3).prepend("x"), QStringLiteral("x\u00ff\u00fe\u00fd")},
+        {"mixed.txt", QByteArray("a\r\nb\nc\rd"), QStringLiteral("a\r\nb\nc\rd"), false},
+        {"separators.txt", QStringLiteral("p\u2029q\ufdd0r\ufdd1s").toUtf8(), QStringLiteral("p\u2029q\ufdd0r\ufdd1s"),
+         false},
+        {"latin1.txt", QByteArray("caf\xe9\r\n"), QStringLiteral("caf\u00e9\r\n"), true},
+        {"utf16.txt", QByteArray("\xff\xfeh\0i\0", 6), QStringLiteral("hi"), false},
+        {"utf8-mark.txt", QByteArray("\xef\xbb\xbfmarked"), QStringLiteral("marked"), false},
+        {"other.txt", QByteArray("\xff\xfe\xfd", 3).prepend("x"), QStringLiteral("x\u00ff\u00fe\u00fd"), true},
+        {"utf16-odd.txt", QByteArray("\xff\xfeh\0i\0j", 7), QString::fromLatin1("\xff\xfeh\0i\0j", 7), true},
     };
     open();
     TempFolder folder;
@@ -425,9 +428,9 @@ TEST_F(EditorSaving, AFileBecomesASnippetWithItsDecodedTextAndLatin1IsTold) {
         dialogs.file(path(file.name));
         ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
         EXPECT_EQ(stored(w->currentSnippetID).text, file.text);
-        const bool latin1 = QByteArray(file.name) == "latin1.txt" || QByteArray(file.name) == "other.txt";
-        ASSERT_EQ(messages.messages.size(), latin1 ? 1 : 0) << messages.messages.join(QLatin1Char('|')).toStdString();
-        if (latin1) {
+        ASSERT_EQ(messages.messages.size(), file.latin1 ? 1 : 0)
+            << messages.messages.join(QLatin1Char('|')).toStdString();
+        if (file.latin1) {
             EXPECT_TRUE(messages.messages.first().contains(QString::fromLatin1(file.name)));
         }
     }
@@ -440,11 +443,10 @@ TEST_F(EditorSaving, AFileBecomesASnippetWithItsDecodedTextAndLatin1IsTold) {
     app->openDocuments(paths);
     ASSERT_EQ(messages.messages.size(), 1) << messages.messages.join(QLatin1Char('|')).toStdString();
     const QString message = messages.messages.first();
-    EXPECT_TRUE(message.contains(QStringLiteral("latin1.txt")) && message.contains(QStringLiteral("other.txt")))
-        << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("mixed.txt")));
-    const auto texts =
-        app->database->sqlSelect(QStringLiteral("select snippet from snippets order by rowid desc limit 6"));
+    for (const auto& file : files)
+        EXPECT_EQ(message.contains(QString::fromLatin1(file.name)), file.latin1) << file.name << message.toStdString();
+    const auto texts = app->database->sqlSelect(
+        QStringLiteral("select snippet from snippets order by rowid desc limit %1").arg(std::size(files)));
     ASSERT_TRUE(texts);
     QStringList newest;
     for (; !texts->eof(); texts->moveNext())

@@ -26,8 +26,10 @@ TEST(FileText, AByteOrderMarkDecidesValidUtf8IsKeptAndAnythingElseIsLatin1) {
                     "b"),
          QStringLiteral("a\ufeffb"), false},
         {"utf-16 le", bytes("\xff\xfeh\0i\0", 6), QStringLiteral("hi"), false},
+        {"utf-16 le, a surrogate pair", bytes("\xff\xfe\x3d\xd8\x4d\xdc", 6), QStringLiteral("\U0001F44D"), false},
         {"utf-16 be", bytes("\xfe\xff\0h\0\xe9", 6), QStringLiteral("h\u00e9"), false},
         {"utf-32 le", bytes("\xff\xfe\0\0h\0\0\0", 8), QStringLiteral("h"), false},
+        {"utf-32 le, the last code point", bytes("\xff\xfe\0\0\xff\xff\x10\0", 8), QStringLiteral("\U0010FFFF"), false},
         {"utf-32 be", bytes("\0\0\xfe\xff\0\x01\xf4\x4d", 8), QStringLiteral("\U0001F44D"), false},
         {"latin-1", QByteArray("caf\xe9"), QStringLiteral("caf\u00e9"), true},
         {"every byte",
@@ -55,6 +57,32 @@ TEST(FileText, AByteOrderMarkDecidesValidUtf8IsKeptAndAnythingElseIsLatin1) {
         const FileText::Decoded decoded = FileText::decode(c.file);
         EXPECT_EQ(decoded.text, c.text);
         EXPECT_EQ(decoded.readAsLatin1, c.latin1);
+    }
+}
+
+TEST(FileText, BytesTheirMarkCannotHoldMakeTheWholeFileLatin1) {
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"utf-8 mark, a Latin-1 letter", bytes("\xef\xbb\xbf"
+                                               "caf\xe9",
+                                               7)},
+        {"utf-16 le mark, an odd byte", bytes("\xff\xfeh\0i\0j", 7)},
+        {"utf-16 be mark, an odd byte", bytes("\xfe\xff\0h\0", 5)},
+        {"utf-16 le mark, a lone high surrogate", bytes("\xff\xfe\x3d\xd8\x41\0", 6)},
+        {"utf-16 le mark, a high surrogate at the end", bytes("\xff\xfe\x41\0\x3d\xd8", 6)},
+        {"utf-16 be mark, a lone low surrogate", bytes("\xfe\xff\xdc\x4d\0\x41", 6)},
+        {"utf-32 le mark, above U+10FFFF", bytes("\xff\xfe\0\0h\0\0\0\0\0\x11\0", 12)},
+        {"utf-32 be mark, above U+10FFFF", bytes("\0\0\xfe\xff\xff\xff\xff\xff", 8)},
+        {"utf-32 le mark, a surrogate", bytes("\xff\xfe\0\0\0\xd8\0\0", 8)},
+        {"utf-32 le mark, bytes left over", bytes("\xff\xfe\0\0h\0\0\0i\0\0", 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileText::Decoded decoded = FileText::decode(c.file);
+        EXPECT_EQ(decoded.text, QString::fromLatin1(c.file)) << "every byte, the mark's too, is one character";
+        EXPECT_TRUE(decoded.readAsLatin1);
     }
 }
 

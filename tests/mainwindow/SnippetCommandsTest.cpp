@@ -27,8 +27,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QUrlQuery>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,16 +118,43 @@ TEST_F(SnippetCommands, NewSnippetFromAFileStoresItsTextWithoutMarkingTheWindow)
     EXPECT_TRUE(w->ContentsChanged());
 }
 
+struct Unreadable {
+    QString file;
+    QString reason; // as the messages give it
+};
+
+// Where the test's user cannot read a file of mode 000 (root can), a file of its own; and one that opens but fails
+// on its first read, whoever reads it.
+QList<Unreadable> unreadableFiles(const TempFolder& folder) {
+    QList<Unreadable> files;
+    const QString closed = folder.filePath(QStringLiteral("closed.txt"));
+    folder.write(QStringLiteral("closed.txt"), "kept from us");
+    if (::chmod(QFile::encodeName(closed).constData(), 0) == 0 && ::access(QFile::encodeName(closed), R_OK) != 0)
+        files.append({closed, QStringLiteral("cannot be read (%1)").arg(qt_error_string(EACCES))});
+    files.append({QStringLiteral("/proc/self/mem"), QStringLiteral("cannot be read (%1)").arg(qt_error_string(EIO))});
+    return files;
+}
+
 // /proc/self/pagemap says it is empty and reads on for hundreds of gigabytes.
-TEST_F(SnippetCommands, AFileThatReadsPastTheLimitIsRefusedWhateverItsSize) {
+TEST_F(SnippetCommands, AFileThatCannotBeReadOrReadsPastTheLimitIsRefusedWithWhy) {
     open(threeSnippets);
+    TempFolder folder;
     const QString endless = QStringLiteral("/proc/self/pagemap");
     ASSERT_EQ(QFileInfo(endless).size(), 0);
-    dialogs.file(endless);
-    ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+    QStringList expected{
+        QStringLiteral("Import Error\n\n\"pagemap\" is larger than 50 MB, so it cannot become a snippet.")};
+    QStringList files{endless};
+    for (const Unreadable& unreadable : unreadableFiles(folder)) {
+        files << unreadable.file;
+        expected << QStringLiteral("Import Error\n\n\"%1\" %2, so it cannot become a snippet.")
+                        .arg(QFileInfo(unreadable.file).fileName(), unreadable.reason);
+    }
+    for (const QString& file : std::as_const(files)) {
+        dialogs.file(file);
+        ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+    }
     EXPECT_EQ(titles().size(), 3);
-    EXPECT_EQ(messages.messages,
-              QStringList({"Import Error\n\n\"pagemap\" is larger than 50 MB, so it cannot become a snippet."}));
+    EXPECT_EQ(messages.messages, expected);
     EXPECT_EQ(dialogs.unexpected, 0);
 }
 
@@ -141,21 +170,31 @@ TEST_F(SnippetCommands, FilesOnTheCommandLineBecomeSnippetsOrAreNamedWithWhyThey
     app = std::make_unique<App>();
     app->quitApplication = [] {
     };
-    app->start({folder.filePath(QStringLiteral("plain")), folder.filePath(QStringLiteral("pipe.txt")), folder.path(),
-                folder.filePath(QStringLiteral("missing.txt")), folder.filePath(QStringLiteral("large.log")),
-                QStringLiteral("/proc/self/pagemap")});
+    const QList<Unreadable> unreadable = unreadableFiles(folder);
+    QStringList files{folder.filePath(QStringLiteral("plain")),
+                      folder.filePath(QStringLiteral("pipe.txt")),
+                      folder.path(),
+                      folder.filePath(QStringLiteral("missing.txt")),
+                      folder.filePath(QStringLiteral("large.log")),
+                      QStringLiteral("/proc/self/pagemap")};
+    for (const Unreadable& file : unreadable)
+        files << file.file;
+    app->start(files);
     w = mainWindow::instanceIfOpen();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(titles(), QStringList({"New Snippet"}));
     EXPECT_EQ(stored(w->currentSnippetID).text, QStringLiteral("from the command line"));
-    // The others are named in one message, each with its reason; the file that reads on without end too.
-    EXPECT_EQ(messages.messages,
-              QStringList({QStringLiteral("5 files were not opened\n\n\"%1\" is not a document.\n\"%2\" is a folder.\n"
-                                          "\"%3\" does not exist.\n\"%4\" is larger than 50 MB.\n"
-                                          "\"/proc/self/pagemap\" is larger than 50 MB.")
-                               .arg(folder.filePath(QStringLiteral("pipe.txt")), folder.path(),
-                                    folder.filePath(QStringLiteral("missing.txt")),
-                                    folder.filePath(QStringLiteral("large.log")))}));
+    // The others are named in one message, each with its reason; the file that reads on without end and those
+    // that cannot be read too.
+    QString expected =
+        QStringLiteral("%1 files were not opened\n\n\"%2\" is not a document.\n\"%3\" is a folder.\n"
+                       "\"%4\" does not exist.\n\"%5\" is larger than 50 MB.\n"
+                       "\"/proc/self/pagemap\" is larger than 50 MB.")
+            .arg(QString::number(5 + unreadable.size()), folder.filePath(QStringLiteral("pipe.txt")), folder.path(),
+                 folder.filePath(QStringLiteral("missing.txt")), folder.filePath(QStringLiteral("large.log")));
+    for (const Unreadable& file : unreadable)
+        expected += QStringLiteral("\n\"%1\" %2.").arg(file.file, file.reason);
+    EXPECT_EQ(messages.messages, QStringList{expected});
 }
 
 TEST_F(SnippetCommands, DuplicateSettlesTheEditAndSelectsTheCopy) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -76,11 +77,14 @@ TEST(SnippetImport, AFileIsReadUpToTheLimitWhateverItSaysOfItsSize) {
         {root.filePath("pipe.txt"), Verdict::NotAFile, 0},
         {QStringLiteral("/dev/zero"), Verdict::NotAFile, 0},
         {root.filePath("missing.txt"), Verdict::NotAFile, 0},
+        // Opens, but the first read fails, for root too.
+        {QStringLiteral("/proc/self/mem"), Verdict::Unreadable, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const SnippetImport::FileRead read = SnippetImport::readFile(c.path);
         EXPECT_EQ(read.verdict, c.verdict);
+        EXPECT_EQ(read.error, c.verdict == Verdict::Unreadable ? qt_error_string(EIO) : QString());
         if (c.bytes >= 0)
             EXPECT_EQ(read.bytes.size(), c.bytes);
         else
