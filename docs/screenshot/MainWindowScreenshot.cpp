@@ -27,8 +27,8 @@ struct Sample {
 
 const Sample samples[] = {
     {"Meeting notes template",
-     "# Meeting notes\n\n**Date:** {date}\n**Attendees:** $1\n\n## Agenda\n\n* Review of last week\n* $2\n\n"
-     "## Decisions\n\n1. \n\n## Follow-ups\n\n- [ ] ",
+     "# Meeting notes\n\n__Date:__ {date}\n__Attendees:__ $1\n\n## Agenda\n\n- Review of last week\n- $2\n\n"
+     "## Decisions\n\n1. $3\n\n## Follow-ups\n\n- Who does what, by when\n",
      {"work", "templates"}},
     {"Polite reminder",
      "Hi $1,\n\nJust a friendly reminder about $2. Let me know if anything is unclear.\n\nThanks!",
@@ -37,7 +37,7 @@ const Sample samples[] = {
      "## Release {date}\n\n1. Bump the version\n2. Update the release notes\n3. Tag and push\n4. Announce it",
      {"work", "checklists"}},
     {"Find large files", "find . -type f -size +100M -exec ls -lh {} \\;", {"shell"}},
-    {"Weekly status", "### Done\n\n* \n\n### Next\n\n* \n\n### Blocked\n\n* ", {"work", "templates"}},
+    {"Weekly status", "### Done\n\n- $1\n\n### Next\n\n- $2\n\n### Blocked\n\n- Nothing\n", {"work", "templates"}},
     {"Pasta for two", "200 g spaghetti, 2 cloves of garlic, olive oil, chilli, parsley.", {"recipes"}},
 };
 

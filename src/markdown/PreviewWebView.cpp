@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QPromise>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 QT_BEGIN_NAMESPACE
 // Qt's own setter, which the web engine uses the same way; there is no public one.
@@ -53,6 +55,12 @@ QStringList moduleCandidates() {
             QDir(QStringLiteral(VERBATIX_WEBENGINE_BUILD_DIR)).filePath(name)};
 }
 
+// Why the module did not load, for the previews to tell.
+QString& engineFailure() {
+    static QString failure;
+    return failure;
+}
+
 // The module, loaded once; none if it is missing or does not load (the previews then stay blank).
 WebEngineModule* webEngine() {
     static bool tried = false;
@@ -60,6 +68,10 @@ WebEngineModule* webEngine() {
     if (tried)
         return module;
     tried = true;
+    // The engine's sandbox refuses root and ends the whole program. The preview runs no script and reads no
+    // local file, so as root it goes without.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     makeDeferredShareContext();
     QStringList failures;
     for (const QString& path : moduleCandidates()) {
@@ -72,9 +84,10 @@ WebEngineModule* webEngine() {
             return module;
         failures << loader.errorString();
     }
-    std::fprintf(stderr, "Verbatix: the web preview could not be loaded: %s\n",
-                 qPrintable(failures.isEmpty() ? QStringLiteral("%1 not found").arg(VERBATIX_WEBENGINE_MODULE_NAME)
-                                               : failures.join(QStringLiteral("; "))));
+    failures.removeDuplicates();
+    engineFailure() = failures.isEmpty() ? QStringLiteral("%1 not found").arg(VERBATIX_WEBENGINE_MODULE_NAME)
+                                         : failures.join(QStringLiteral("; "));
+    std::fprintf(stderr, "Verbatix: the web preview could not be loaded: %s\n", qPrintable(engineFailure()));
     return nullptr;
 }
 
@@ -98,6 +111,16 @@ PreviewWebView::PreviewWebView(QWidget* parent) : QWidget(parent) {
         m_view = qobject_cast<WebPageView*>(view);
         layout->addWidget(view);
         setFocusProxy(view);
+    } else {
+        auto* word = new QLabel(
+            QStringLiteral("The preview cannot be shown: its web engine did not load.\n\n%1").arg(engineFailure()),
+            this);
+        word->setTextFormat(Qt::PlainText);
+        word->setAlignment(Qt::AlignCenter);
+        word->setWordWrap(true);
+        word->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        word->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(word);
     }
 
     m_debounce.setSingleShot(true);
