@@ -6,6 +6,7 @@
 #include "mainwindow/SnippetListModel.h"
 #include "mainwindow/mainWindow.h"
 #include "mainwindow/wURL.h"
+#include "platform/LinkOpener.h"
 #include "shell/wShell.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/TextCommands.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -399,7 +399,7 @@ bool mainWindow::_snippetSendEmail_Action() {
     resetIdleTimer();
     // Every character of the text is encoded, so spaces, line ends, "&", "?" and "#" stay in the body.
     const QUrl mail = QUrl::fromEncoded("mailto:?body=" + QUrl::toPercentEncoding(snippetText()));
-    if (!QDesktopServices::openUrl(mail))
+    if (!LinkOpener::open(mail))
         UserMessage::show(QStringLiteral("Mail Error\n\nThe mail program could not be opened."), this);
     return true;
 }

@@ -1,9 +1,10 @@
 #include "markdown/EngineWebView.h"
 
+#include "platform/LinkOpener.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -25,7 +26,7 @@ bool opensOutside(const QUrl& url) {
 
 void openOutside(const QUrl& url) {
     if (opensOutside(url))
-        QDesktopServices::openUrl(url);
+        LinkOpener::open(url);
 }
 
 // Plain defaults for converted snippets, which carry no style of their own; a page that brings its own
@@ -116,6 +117,10 @@ protected:
 
     // A link meant for a new window (target="_blank", a middle click) goes outside too; no window opens.
     QWebEnginePage* createWindow(WebWindowType) override { return new LinkCatcher(profile(), this); }
+
+    // No script of the page runs, so its console only hears the engine about the page, with the snippet's addresses
+    // ("Not allowed to load local resource: file:///..."); printed, they would go into the session's log.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
 private:
     class LinkCatcher : public QWebEnginePage {

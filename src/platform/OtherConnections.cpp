@@ -1,5 +1,7 @@
 #include "platform/OtherConnections.h"
 
+#include "platform/SQLiteDatabase.h"
+
 #include <map>
 #include <mutex>
 
@@ -7,8 +9,9 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::map<int, OtherConnections::Close> closes;
+    std::map<int, OtherConnections::Owner> owners;
     int lastID = 0;
+    int holds = 0;
 };
 
 Registry& registry() {
@@ -18,23 +21,35 @@ Registry& registry() {
 
 } // namespace
 
-int OtherConnections::add(Close close) {
+int OtherConnections::add(Owner owner) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    r.closes.emplace(++r.lastID, std::move(close));
+    // One that comes during a hold is held as well.
+    for (int i = 0; i < r.holds; ++i)
+        owner.hold();
+    r.owners.emplace(++r.lastID, std::move(owner));
     return r.lastID;
 }
 
 void OtherConnections::remove(int id) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    r.closes.erase(id);
+    r.owners.erase(id);
 }
 
-void OtherConnections::closeAll() {
+OtherConnections::Hold::Hold(const SQLiteDatabase& library) : m_library(library) {
     // Held throughout, so no owner goes away while its connection is being closed.
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    for (const auto& [id, close] : r.closes)
-        close();
+    ++r.holds;
+    for (const auto& [id, owner] : r.owners)
+        owner.hold();
+}
+
+OtherConnections::Hold::~Hold() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    --r.holds;
+    for (const auto& [id, owner] : r.owners)
+        owner.resume(m_library.databaseFile(), m_library.encryptionKey());
 }

@@ -109,10 +109,9 @@ bool SQLiteBackup::begin() {
     }
     {
         KeepErrorState keep(m_source);
-        if (m_source.multiUser()) {
-            OtherConnections::closeAll();
+        m_others.emplace(m_source);
+        if (m_source.multiUser())
             m_restoreMultiUser = m_source.setMultiUser(false);
-        }
         if (m_pagesPerStep <= 0) {
             const int pageSize = std::max(512, m_source.selectValue(QStringLiteral("PRAGMA page_size")).toInt());
             m_pagesPerStep = std::max(256, (2 << 20) / pageSize);
@@ -239,6 +238,7 @@ void SQLiteBackup::release() {
         m_source.setMultiUser(true);
     }
     m_restoreMultiUser = false;
+    m_others.reset();
 }
 
 bool SQLiteBackup::start(int budgetMilliseconds) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/OtherConnections.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 struct sqlite3_backup;
 class SQLiteDatabase;
@@ -15,7 +18,8 @@ class SQLiteBackupInterface;
 // library never has a plain copy on disk), checked, and renamed over the target only when complete:
 // a cancelled or failed backup leaves no file and an older file at the target untouched. The
 // source leaves WAL mode while the copy runs and gets it back on every ending. Other writers
-// restart the copy; after a number of restarts the rest is copied in one step.
+// restart the copy; after a number of restarts the rest is copied in one step. The library's other connections
+// (the search's) stay closed until the backup ends.
 class SQLiteBackup : public QObject {
     Q_OBJECT
 public:
@@ -75,5 +79,7 @@ private:
     sqlite3_backup* m_backup = nullptr;
     void* m_sourceHandle = nullptr;
     bool m_restoreMultiUser = false;
+    // The library's other connections stay closed while the copy runs.
+    std::optional<OtherConnections::Hold> m_others;
     QTimer m_timer;
 };

@@ -12,9 +12,56 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
+
+// The files this process has connections to, and whether one of those found the file damaged. A damaged library's
+// log may hold pages that are not its own (another copy's): no connection to it may checkpoint them into the file,
+// also one that never met the damage itself. Known only while a connection is open, so a new file made later at the
+// same path starts afresh.
+class OpenFiles {
+public:
+    static OpenFiles& instance() {
+        static OpenFiles files;
+        return files;
+    }
+    void open(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        ++m_files[path].connections;
+    }
+    void markDamaged(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        if (const auto found = m_files.find(path); found != m_files.end())
+            found->second.damaged = true;
+    }
+    bool damaged(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_files.find(path);
+        return found != m_files.end() && found->second.damaged;
+    }
+    // Answers whether the file is known to be damaged.
+    bool close(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_files.find(path);
+        if (found == m_files.end())
+            return false;
+        const bool damaged = found->second.damaged;
+        if (--found->second.connections <= 0)
+            m_files.erase(found);
+        return damaged;
+    }
+
+private:
+    struct Entry {
+        int connections = 0;
+        bool damaged = false;
+    };
+    std::mutex m_mutex;
+    std::map<QString, Entry> m_files;
+};
 
 std::shared_ptr<sqlite3_stmt> compile(sqlite3* db, const QString& sql, int* resultCode) {
     const QByteArray utf8 = sql.toUtf8();
@@ -57,6 +104,10 @@ bool SQLiteDatabase::open(int flags) {
         failOpen(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)));
         return false;
     }
+    m_openedFile = DatabaseFiles::resolvedPath(m_file);
+    OpenFiles::instance().open(m_openedFile);
+    if (damaged())
+        OpenFiles::instance().markDamaged(m_openedFile);
     sqlite3_extended_result_codes(m_db, 0);
     sqlite3_busy_timeout(m_db, 5000);
     // No statement of ours edits the schema table or turns the journal off, and no schema of ours calls a
@@ -81,14 +132,14 @@ bool SQLiteDatabase::open(int flags) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         const int extended = sqlite3_extended_errcode(m_db);
         probe.reset();
-        failOpen(code, message);
         // A file cut short or damaged where its schema lies fails here, before any statement could tell.
-        if (!damaged() &&
-            ((code & 0xff) == SQLITE_CORRUPT || extended == SQLITE_IOERR_READ || extended == SQLITE_IOERR_SHORT_READ)) {
+        const bool newDamage = !damaged() && ((code & 0xff) == SQLITE_CORRUPT || extended == SQLITE_IOERR_READ ||
+                                              extended == SQLITE_IOERR_SHORT_READ);
+        if (newDamage)
             m_damage = message;
-            if (m_damageHandler)
-                m_damageHandler();
-        }
+        failOpen(code, message);
+        if (newDamage && m_damageHandler)
+            m_damageHandler();
         return false;
     }
     probe.reset();
@@ -98,14 +149,15 @@ bool SQLiteDatabase::open(int flags) {
         failOpen(SQLITE_CANTOPEN, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
         return false;
     }
+    if (fileDamaged())
+        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     // Sorts and temporary indexes stay in memory: on disk they would hold decrypted text.
     sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return true;
 }
 
 void SQLiteDatabase::failOpen(int code, const QString& message) {
-    sqlite3_close(m_db);
-    m_db = nullptr;
+    close();
     // SQLite's own words name neither the file nor, for a journal it cannot open or make, which one.
     QString detail =
         code == SQLITE_CANTOPEN || code == SQLITE_READONLY ? DatabaseFiles::unopenableReason(m_file) : QString();
@@ -117,8 +169,6 @@ void SQLiteDatabase::failOpen(int code, const QString& message) {
 bool SQLiteDatabase::connect() {
     if (!open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX))
         return false;
-    if (damaged())
-        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     if (!connected()) {
         close();
         return false;
@@ -165,13 +215,27 @@ bool SQLiteDatabase::isEncryptedFile(const QString& path) {
 }
 
 void SQLiteDatabase::close() {
-    if (m_db) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
+    if (!m_db)
+        return;
+    if (!m_openedFile.isEmpty()) {
+        if (damaged())
+            OpenFiles::instance().markDamaged(m_openedFile);
+        if (OpenFiles::instance().close(m_openedFile))
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        m_openedFile.clear();
     }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool SQLiteDatabase::fileDamaged() const {
+    return damaged() || (!m_openedFile.isEmpty() && OpenFiles::instance().damaged(m_openedFile));
 }
 
 bool SQLiteDatabase::setMultiUser(bool on) {
+    // Either change writes the file, and leaving the log checkpoints it.
+    if (fileDamaged())
+        return multiUser() == on;
     const QString mode =
         selectValue(on ? QStringLiteral("PRAGMA journal_mode = WAL") : QStringLiteral("PRAGMA journal_mode = DELETE"));
     return mode.compare(on ? QStringLiteral("wal") : QStringLiteral("delete"), Qt::CaseInsensitive) == 0;
@@ -313,6 +377,7 @@ void SQLiteDatabase::noteDamage(int resultCode) {
     if ((resultCode & 0xff) != SQLITE_CORRUPT && extended != SQLITE_IOERR_READ && extended != SQLITE_IOERR_SHORT_READ)
         return;
     m_damage = QString::fromUtf8(sqlite3_errmsg(m_db));
+    OpenFiles::instance().markDamaged(m_openedFile);
     sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     if (m_damageHandler)
         m_damageHandler();

@@ -54,7 +54,7 @@ public:
     bool isConnected() const { return m_db != nullptr; }
     void close();
 
-    // Write-ahead-log journal on or off.
+    // Write-ahead-log journal on or off; answers whether it is now as asked (a damaged file keeps its mode).
     bool setMultiUser(bool on);
     bool multiUser() const;
 
@@ -76,7 +76,8 @@ public:
 
     // Set once a statement met damaged data (corruption, or the disk failing a read), the first read of
     // connect() included. From then on the connection refuses every write, so nothing more is written into
-    // the damaged file.
+    // the damaged file; while it or another connection of this process to the file is open, none of them changes
+    // the journal mode or checkpoints the log into the file, on close either.
     bool damaged() const { return !m_damage.isEmpty(); }
     // SQLite's message for the first damage met.
     QString damageMessage() const { return m_damage; }
@@ -103,6 +104,8 @@ private:
     bool open(int flags);
     void failOpen(int code, const QString& message);
     void noteDamage(int resultCode);
+    // This connection or another one to the same file met damage.
+    bool fileDamaged() const;
     // Compiles one statement; nullptr with the error state set when that fails or nothing is open.
     std::shared_ptr<sqlite3_stmt> compileStatement(const QString& sql);
     bool rewrite(SecretKey newKey);
@@ -111,6 +114,8 @@ private:
     QString m_file;
     SecretKey m_key;
     sqlite3* m_db = nullptr;
+    // The file the open connection reads, links resolved.
+    QString m_openedFile;
     int m_errorCode = 0;
     QString m_errorMessage;
     QString m_damage;

@@ -104,9 +104,8 @@ bool SQLiteDatabase::rewrite(SecretKey newKey) {
     settings.multiUser = multiUser();
     settings.cacheSize = selectValue(QStringLiteral("PRAGMA cache_size"));
     // Leaving WAL checkpoints everything into the file; it fails while another connection reads it,
-    // and then the library must not be replaced under that connection.
-    if (settings.multiUser)
-        OtherConnections::closeAll();
+    // and then the library must not be replaced under that connection. They open again on the new file.
+    const OtherConnections::Hold others(*this);
     if (settings.multiUser && !setMultiUser(false))
         return fail(SQLITE_BUSY, QStringLiteral("The library is in use by another connection"));
     close();

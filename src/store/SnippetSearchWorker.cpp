@@ -8,7 +8,10 @@
 #include <chrono>
 
 SnippetSearchWorker::SnippetSearchWorker(QObject* parent) : QObject(parent) {
-    m_connectionsEntry = OtherConnections::add([this] { closeConnection(); });
+    m_connectionsEntry = OtherConnections::add({[this] { hold(); },
+                                                [this](const QString& file, const SecretKey& key) {
+                                                    resume(file, key);
+                                                }});
 }
 
 SnippetSearchWorker::~SnippetSearchWorker() {
@@ -62,15 +65,27 @@ std::optional<SnippetSearchAnswer> SnippetSearchWorker::waitForAnswer(int millis
     return takeAnswer();
 }
 
-void SnippetSearchWorker::closeConnection() {
+void SnippetSearchWorker::hold() {
     std::unique_lock lock(m_mutex);
+    ++m_held;
     if (!m_thread.joinable())
         return;
     m_closeWanted = true;
+    m_stop = true;
     m_wake.notify_one();
-    // A running search is left to end: its connection then closes before any other search starts.
-    if (!m_searching && !m_pending)
-        m_closed.wait(lock, [this] { return !m_closeWanted; });
+    m_closed.wait(lock, [this] { return !m_closeWanted; });
+}
+
+void SnippetSearchWorker::resume(const QString& file, const SecretKey& key) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_held > 0)
+            --m_held;
+        // Asked for before an encrypt or decrypt, it is answered from the library as that left it.
+        if (m_pending && m_pending->file == file)
+            m_pending->key = key.copy();
+    }
+    m_wake.notify_one();
 }
 
 std::optional<SnippetSearchAnswer> SnippetSearchWorker::takeAnswer() {
@@ -98,27 +113,28 @@ void SnippetSearchWorker::run() {
         Job job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_quit || m_pending || m_closeWanted; });
+            m_wake.wait(lock, [this] { return m_quit || m_closeWanted || (m_pending && m_held == 0); });
             if (m_quit)
                 break;
             if (m_closeWanted) {
                 m_connection.reset();
                 m_closeWanted = false;
                 m_closed.notify_all();
-                if (!m_pending)
-                    continue;
             }
+            if (!m_pending || m_held > 0)
+                continue;
             job = std::move(*m_pending);
             m_pending.reset();
             m_stop = false;
-            m_searching = true;
         }
         std::optional<QList<SnippetListEntry>> rows = search(job);
         bool answered = false;
         {
             std::lock_guard lock(m_mutex);
-            m_searching = false;
-            if (job.ticket == m_latest) {
+            if (job.ticket == m_latest && !rows && m_held > 0 && !m_pending) {
+                // Stopped by a hold: it runs again once the library is free.
+                m_pending = std::move(job);
+            } else if (job.ticket == m_latest) {
                 m_answer = SnippetSearchAnswer{job.ticket, std::move(rows)};
                 answered = true;
             }
@@ -135,20 +151,22 @@ void SnippetSearchWorker::run() {
     m_closed.notify_all();
 }
 
-std::optional<QList<SnippetListEntry>> SnippetSearchWorker::search(Job& job) {
+std::optional<QList<SnippetListEntry>> SnippetSearchWorker::search(const Job& job) {
     // A library encrypted, decrypted or given a new key since is opened afresh.
     if (m_connection && (m_connection->databaseFile() != job.file || !m_connection->encryptionKey().matches(job.key)))
         m_connection.reset();
     if (!m_connection) {
         auto connection = std::make_unique<SQLiteDatabase>();
         connection->setDatabaseFile(job.file);
-        connection->setEncryptionKey(std::move(job.key));
+        connection->setEncryptionKey(job.key.copy());
         if (!connection->connect() || !connection->sqlExecute(QStringLiteral("PRAGMA query_only = 1")) ||
             !connection->sqlExecute(QStringLiteral("PRAGMA cache_size = -2048")) ||
             !QueryInterrupt::install(connection->handle(), &m_stop))
             return std::nullopt;
         m_connection = std::move(connection);
     }
+    if (m_startHook)
+        m_startHook(m_stop);
     const SearchRequest& r = job.request;
     return SnippetsDatabase::querySnippets(*m_connection, r.text, r.scope, r.dateRange, r.sortField, r.descending,
                                            job.today);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,7 +27,8 @@ struct SnippetSearchAnswer {
 // only, with a small page cache: a scan gains nothing from a big one), so a long scan never holds up the window.
 // Only the newest search counts: a newer one or a cancel interrupts the one running, and an answer no longer
 // wanted is never delivered. The connection stays open between searches (an encrypted library's key is derived
-// once) until a rewrite or a backup needs the library alone.
+// once) until a rewrite or a backup needs the library alone: then the running search is stopped and the
+// connection closed, and searches wait until it has ended.
 class SnippetSearchWorker : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +42,9 @@ public:
     bool isBusy() const;
     // The newest search's answer if it comes within the time; an answer taken here is not delivered again.
     std::optional<SnippetSearchAnswer> waitForAnswer(int milliseconds);
-    // Closes the connection: at once when no search runs, else as soon as the running one ends.
-    void closeConnection();
+    // Runs on the worker's thread as each search starts, with the flag that stops it (a test holds a search running
+    // with it, as a long scan would). Set before the first search.
+    void setSearchStartHook(std::function<void(const std::atomic<bool>& stop)> hook) { m_startHook = std::move(hook); }
 
 signals:
     // On the worker's owner thread, for the newest search only.
@@ -55,8 +58,12 @@ private:
         SearchRequest request;
         QDate today;
     };
+    // The library is needed alone: returns once the connection is closed (a running search stopped, to run again
+    // later); no search runs until resume().
+    void hold();
+    void resume(const QString& file, const SecretKey& key);
     void run();
-    std::optional<QList<SnippetListEntry>> search(Job& job);
+    std::optional<QList<SnippetListEntry>> search(const Job& job);
     void deliver(quint64 ticket);
     std::optional<SnippetSearchAnswer> takeAnswer(); // with m_mutex held
 
@@ -68,11 +75,12 @@ private:
     std::optional<SnippetSearchAnswer> m_answer;
     quint64 m_latest = 0;
     bool m_busy = false;
-    bool m_searching = false;
     bool m_closeWanted = false;
+    int m_held = 0;
     bool m_quit = false;
     int m_connectionsEntry = 0;
     std::atomic<bool> m_stop{false};
+    std::function<void(const std::atomic<bool>&)> m_startHook;
     std::thread m_thread;
 
     // The worker thread's own.

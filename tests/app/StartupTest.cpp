@@ -1,6 +1,10 @@
 #include "app/App.h"
+#include "expansion/TextFieldAutocomplete.h"
+#include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/mainWindow.h"
+#include "platform/DatabaseFiles.h"
 #include "platform/RecordSet.h"
+#include "platform/SQLiteBackup.h"
 #include "prefs/wPasswordEntry.h"
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
@@ -12,6 +16,7 @@
 #include "ui/ResourceFolder.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,44 +191,68 @@ TEST_F(Startup, QuitCommitsAndClosesTheLibrary) {
 }
 
 TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
-    for (const char* choice : {"continueReadOnly", "quit"}) {
-        SCOPED_TRACE(choice);
-        // A library the program has run with before.
-        startApp();
-        for (int i = 0; i < 40; ++i)
-            ASSERT_TRUE(app->database->sqlExecute(
-                QStringLiteral("insert into snippets(title, snippet) values('kept', hex(randomblob(1000)))")));
-        ASSERT_TRUE(damageTable(*app->database, QStringLiteral("snippets")));
-        stopApp();
-        QFile file(libraryFile());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray damaged = file.readAll();
-        file.close();
+    const struct {
+        const char* name;
+        std::function<bool(SQLiteDatabase&)> damage;
+    } damages[] = {
+        {"a page overwritten",
+         [](SQLiteDatabase& db) {
+             return damageTable(db, QStringLiteral("snippets"));
+         }},
+        {"another copy's log beside it", plantForeignLog},
+    };
+    for (const auto& [name, damage] : damages) {
+        for (const char* choice : {"continueReadOnly", "quit"}) {
+            SCOPED_TRACE(std::string(name) + ", " + choice);
+            // A library the program has run with before.
+            startApp();
+            for (int i = 0; i < 40; ++i)
+                ASSERT_TRUE(app->database->sqlExecute(
+                    QStringLiteral("insert into snippets(title, snippet) values('kept', hex(randomblob(1000)))")));
+            ASSERT_TRUE(damage(*app->database));
+            stopApp();
+            QFile file(libraryFile());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray damaged = file.readAll();
+            file.close();
 
-        quitRequests = 0;
-        startApp();
-        QMessageBox* box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
-            10000));
-        EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
-        const QString told = box->text() + box->informativeText();
-        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
-            << told.toStdString();
-        auto* button = box->findChild<QPushButton*>(QString::fromLatin1(choice));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
-        EXPECT_EQ(quitRequests, QByteArray(choice) == "quit" ? 1 : 0);
-        EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
-        EXPECT_TRUE(app->database->damaged());
-        stopApp();
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll() == damaged) << "the damaged library was written to";
-        file.close();
-        QFile::remove(libraryFile());
+            quitRequests = 0;
+            startApp();
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+                10000));
+            EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
+            const QString told = box->text() + box->informativeText();
+            EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
+                << told.toStdString();
+            auto* button = box->findChild<QPushButton*>(QString::fromLatin1(choice));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+            EXPECT_EQ(quitRequests, QByteArray(choice) == "quit" ? 1 : 0);
+            mainWindow* window = mainWindow::instanceIfOpen();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(app->database->damaged());
+            if (QByteArray(choice) == "continueReadOnly") {
+                // Read-only still backs up, and searches on a connection of its own (titles only: a search that
+                // meets the damage itself would not show that the damage found by another connection counts).
+                TempFolder backups;
+                SQLiteBackup(*app->database, backups.filePath(QStringLiteral("backup.sql"))).run();
+                window->tSearch->setText(QStringLiteral("kept"));
+                window->pmFilterMode->setCurrentText(QStringLiteral("Title"));
+                EXPECT_EQ(window->lEntries->model()->rowCount(), 40);
+            }
+            // As quitting does: the library closes before the windows and their connections.
+            app->Event_Close();
+            stopApp();
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll() == damaged) << "the damaged library was written to";
+            file.close();
+            DatabaseFiles::removeWithSidecars(libraryFile());
+        }
     }
 }
 

@@ -3,13 +3,14 @@
 #include "mainwindow/SnippetEntriesListBox.h"
 #include "mainwindow/SnippetListModel.h"
 #include "store/SnippetsDatabase.h"
+#include "support/CapturedOutput.h"
 #include "support/FailingWrites.h"
+#include "support/FakeLauncher.h"
 #include "support/TempFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -386,29 +387,35 @@ TEST_F(SnippetCommands, AnExportThatFindsTheDiskFullSaysSoAndLeavesNoFile) {
     }
 }
 
-class MailCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 TEST_F(SnippetCommands, SendEmailPutsTheWholeEditorTextIntoTheMailBody) {
     open(threeSnippets);
-    MailCatcher mail;
-    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &mail, "open");
-    const QString text = QStringLiteral("alpha text with spaces & more?\nline #2 + 100% \u00e9t\u00e9");
+    const FakeLauncher launcher;
+    const QString text = QStringLiteral("alpha text with spaces & more?\nline #2 + 100% \u00e9t\u00e9 -x 'q' \"d\"");
     w->tSnippet->setPlainText(text);
-    ASSERT_TRUE(choose(QStringLiteral("SnippetSendEmail")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    ASSERT_EQ(mail.opened.size(), 1);
-    const QUrl url = mail.opened.first();
+    // The opener's complaints are its own business: they would carry the text into the session's log.
+    const QByteArray printed = outputDuring([&] {
+        ASSERT_TRUE(choose(QStringLiteral("SnippetSendEmail")));
+        ASSERT_TRUE(launcher.waitFor(1));
+    });
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(launcher.links().size(), 1);
+    const QUrl url = QUrl::fromEncoded(launcher.links().first().toLatin1(), QUrl::StrictMode);
+    ASSERT_TRUE(url.isValid()) << launcher.links().first().toStdString();
     EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
     EXPECT_TRUE(url.path().isEmpty()) << "no address";
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItems().size(), 1);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), text);
+    EXPECT_FALSE(printed.contains("alpha")) << printed.toStdString();
+}
+
+TEST_F(SnippetCommands, SendEmailWithoutAMailProgramIsToldInAWindowAndPrintsNothingOfTheText) {
+    open(threeSnippets);
+    const FakeLauncher none(false);
+    w->tSnippet->setPlainText(QStringLiteral("private-marker text"));
+    const QByteArray printed = outputDuring([&] { ASSERT_TRUE(choose(QStringLiteral("SnippetSendEmail"))); });
+    EXPECT_EQ(messages.messages, QStringList(QStringLiteral("Mail Error\n\nThe mail program could not be opened.")));
+    EXPECT_FALSE(printed.contains("private-marker")) << printed.toStdString();
 }
 
 TEST_F(SnippetCommands, ANewSnippetTheLibraryRefusesWritesNothingAnywhere) {
@@ -445,5 +452,3 @@ TEST_F(SnippetCommands, ANewSnippetTheLibraryRefusesWritesNothingAnywhere) {
 }
 
 } // namespace
-
-#include "SnippetCommandsTest.moc"

@@ -2,10 +2,12 @@
 #include "markdown/PreviewWebView.h"
 
 #include "markdown/HTMLParser.h"
+#include "support/CapturedOutput.h"
 #include "support/EngineView.h"
+#include "support/FakeLauncher.h"
+#include "support/QtPrinters.h"
 #include "support/TempFolder.h"
 
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -37,23 +39,6 @@ bool waitForLoad(QSignalSpy& loads) {
         return false;
     return loads.takeFirst().value(0).toBool();
 }
-
-// Collects what QDesktopServices would hand to the browser or mail program.
-class OutsideLinks : public QObject {
-    Q_OBJECT
-public:
-    OutsideLinks() {
-        for (const char* scheme : {"http", "https", "mailto", "file", "ssh"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~OutsideLinks() override {
-        for (const char* scheme : {"http", "https", "mailto", "file", "ssh"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // A web server on the loopback address: the page's remote images and style sheets come from here.
 class LoopbackServer : public QObject {
@@ -179,7 +164,7 @@ TEST_F(PreviewWebViewTest, PagesAboveTheEngineLimitForInlineHtmlStillShow) {
 
 // The view never leaves its page: web and mail links open outside, everything else goes nowhere.
 TEST_F(PreviewWebViewTest, LinksOpenOutsideAndThePageStays) {
-    OutsideLinks outside;
+    const FakeLauncher launcher;
     show(QStringLiteral("<html><body style=\"font-size: 40px\">"
                         "<p><a id=\"web\" href=\"https://example.org/page\">web</a></p>"
                         "<p><a id=\"mail\" href=\"mailto:someone@example.org\">mail</a></p>"
@@ -201,22 +186,39 @@ TEST_F(PreviewWebViewTest, LinksOpenOutsideAndThePageStays) {
         {"blank", "http://example.org/new"},
         {"anchor", ""},
     };
+    QStringList opened;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        outside.opened.clear();
         click(QString::fromLatin1(c.link));
         if (*c.opened) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !outside.opened.isEmpty(); }, 10000));
-            EXPECT_EQ(outside.opened, QList<QUrl>{QUrl(QString::fromLatin1(c.opened))});
+            opened << QString::fromLatin1(c.opened);
+            EXPECT_TRUE(launcher.waitFor(opened.size()));
         } else {
             QTest::qWait(300);
-            EXPECT_EQ(outside.opened, QList<QUrl>());
         }
+        EXPECT_EQ(launcher.links(), opened);
         EXPECT_EQ(engineView(view.get())->url().adjusted(QUrl::RemoveFragment), page);
         EXPECT_EQ(view->currentPage(), shown);
         EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('bottom').textContent")).toString(),
                   QStringLiteral("bottom"));
     }
+}
+
+// Addresses in a page are the snippet's text: one the view refuses, or a link with nothing to open it, is not
+// printed either.
+TEST_F(PreviewWebViewTest, NothingOfThePageIsPrinted) {
+    const FakeLauncher none(false);
+    const QByteArray printed = outputDuring([&] {
+        show(QStringLiteral("<html><body style=\"font-size: 40px\">"
+                            "<p><img src=\"file:///private-marker/local.png\"></p>"
+                            "<p><a id=\"web\" href=\"https://example.org/private-marker\">web</a></p>"
+                            "<p><a id=\"mail\" href=\"mailto:private-marker@example.org\">mail</a></p></body></html>"));
+        for (const char* link : {"web", "mail"})
+            click(QString::fromLatin1(link));
+        // Nothing comes back to wait for; the clicks are long handled by then.
+        QTest::qWait(1000);
+    });
+    EXPECT_FALSE(printed.contains("private-marker")) << printed.toStdString();
 }
 
 // Typing converts once after a pause, and a late result never replaces what was shown after it was asked.
@@ -239,5 +241,3 @@ TEST_F(PreviewWebViewTest, ConversionsAreDebouncedAndStaleResultsDropped) {
     QTest::qWait(3 * PreviewWebView::debounceMilliseconds);
     EXPECT_EQ(view->currentPage(), HTMLParser(QStringLiteral("typed later")).Parse(false).toUtf8());
 }
-
-#include "PreviewWebViewTest.moc"

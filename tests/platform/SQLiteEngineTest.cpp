@@ -3,32 +3,15 @@
 #include "platform/QueryInterrupt.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
+#include "support/CapturedOutput.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
 #include <QVersionNumber>
 #include <atomic>
-#include <cstdio>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
-
-// What the process writes to stderr while the action runs.
-QByteArray stderrDuring(const std::function<void()>& action, const QString& capture) {
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    const int file = ::open(QFile::encodeName(capture).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    action();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    QFile captured(capture);
-    return captured.open(QIODevice::ReadOnly) ? captured.readAll() : QByteArray("(not captured)");
-}
 
 struct Library {
     TempFolder folder;
@@ -60,8 +43,7 @@ TEST(SQLiteEngine, AWrongKeyIsToldByTheResultAloneNotOnStderr) {
     other.setDatabaseFile(library.path);
     other.setEncryptionKey(QStringLiteral("wrong"));
     bool connected = true;
-    const QByteArray printed =
-        stderrDuring([&] { connected = other.connect(); }, library.folder.filePath(QStringLiteral("stderr.txt")));
+    const QByteArray printed = outputDuring([&] { connected = other.connect(); });
     EXPECT_FALSE(connected);
     EXPECT_TRUE(other.encryptionError());
     EXPECT_EQ(printed, QByteArray());

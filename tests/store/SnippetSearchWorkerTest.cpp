@@ -7,7 +7,10 @@
 #include "tags/SnippetFixture.h"
 
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -179,4 +182,70 @@ TEST(SnippetSearchWorker, KeepsItsConnectionUntilABackupNeedsTheLibraryAlone) {
     ASSERT_TRUE(answers.waitFor(2));
     ASSERT_TRUE(answers.delivered.last().rows.has_value());
     EXPECT_EQ(*answers.delivered.last().rows, storeAnswer(*library, requests[1]));
+}
+
+// A rewrite or a backup needs the library alone: a search running when it starts is stopped, searches asked for
+// meanwhile wait, and each is answered once it has ended, from the library as it is then.
+TEST(SnippetSearchWorker, ARewriteOrABackupStopsTheSearchesAndTheyAreAnsweredAfterIt) {
+    const SecretKey key(QStringLiteral("key"));
+    const struct {
+        const char* name;
+        bool encrypted;
+        std::function<bool(SnippetsDatabase&, const std::function<void()>& meanwhile)> change;
+    } cases[] = {
+        {"encrypt", false,
+         [&key](SnippetsDatabase& library, const auto&) {
+             return library.encrypt(key.copy());
+         }},
+        {"decrypt", true,
+         [](SnippetsDatabase& library, const auto&) {
+             return library.decrypt();
+         }},
+        {"backup", false,
+         [](SnippetsDatabase& library, const std::function<void()>& meanwhile) {
+             TempFolder folder;
+             JournalDuringBackup journal(library);
+             SQLiteBackup backup(library, folder.filePath(QStringLiteral("copy.sql")), &journal);
+             backup.setPagesPerStep(1);
+             if (!backup.begin())
+                 return false;
+             meanwhile();
+             // The copy ran outside the log, which then came back.
+             return backup.run() && !journal.modes.isEmpty() && journal.modes.first() == QLatin1String("delete") &&
+                    library.multiUser();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempLibrary library;
+        fillFixture(*library);
+        if (c.encrypted) {
+            ASSERT_TRUE(library->encrypt(key.copy()));
+        }
+        SnippetSearchWorker worker;
+        Answers answers(worker);
+        // The first search runs until something stops it, as a long scan does.
+        std::atomic<int> started{0};
+        std::atomic<bool> giveUp{false};
+        worker.setSearchStartHook([&](const std::atomic<bool>& stop) {
+            if (started++ == 0) {
+                while (!stop && !giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        const SearchRequest* asked = &requests[1];
+        quint64 newest = worker.start(*library, *asked);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started > 0; }, 60000));
+
+        const bool changed = c.change(*library, [&] {
+            asked = &requests[2];
+            newest = worker.start(*library, *asked);
+        });
+        giveUp = true;
+        EXPECT_TRUE(changed) << library->errorMessage().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.delivered.isEmpty() && !worker.isBusy(); }, 60000));
+        EXPECT_EQ(answers.delivered.last().ticket, newest);
+        ASSERT_TRUE(answers.delivered.last().rows.has_value());
+        EXPECT_EQ(*answers.delivered.last().rows, storeAnswer(*library, *asked));
+    }
 }

@@ -1,9 +1,12 @@
 #include "support/DamagedLibrary.h"
 
+#include "platform/DatabaseFiles.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
 
 #include <QFile>
+#include <QStringList>
+#include <sqlcipher/sqlite3.h>
 
 bool damageTable(SQLiteDatabase& library, const QString& table) {
     qint64 rootPage = 0;
@@ -24,4 +27,36 @@ bool damageTable(SQLiteDatabase& library, const QString& table) {
         return false;
     // Back in WAL mode, as the program keeps its library.
     return bytes.seek(18) && bytes.write("\x02\x02", 2) == 2;
+}
+
+bool plantForeignLog(SQLiteDatabase& library) {
+    const QString file = library.databaseFile();
+    library.close();
+    const QString other = file + QStringLiteral(".other");
+    DatabaseFiles::removeWithSidecars(other);
+    if (!QFile::copy(file, other))
+        return false;
+    const auto change = [](const QString& path, bool keepLog, const QStringList& statements) {
+        SQLiteDatabase copy;
+        copy.setDatabaseFile(path);
+        if (!copy.connect())
+            return false;
+        // Closed without a checkpoint, its log stays beside it with every change in it.
+        if (keepLog && sqlite3_db_config(copy.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
+            return false;
+        for (const QString& statement : statements) {
+            if (!copy.sqlExecute(statement))
+                return false;
+        }
+        return true;
+    };
+    QStringList added;
+    for (int i = 0; i < 10; ++i)
+        added << QStringLiteral("insert into snippets(title, snippet) values('other', hex(randomblob(3000)))");
+    const bool planted = change(other, true, added) &&
+                         change(file, false, {QStringLiteral("delete from snippets"), QStringLiteral("vacuum")}) &&
+                         !QFile::exists(file + QStringLiteral("-wal")) &&
+                         QFile::copy(other + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
+    DatabaseFiles::removeWithSidecars(other);
+    return planted;
 }

@@ -8,3 +8,8 @@ class SQLiteDatabase;
 // disk would: the file still opens, and every read of that table fails as corrupt. Answers false
 // when the table or the file cannot be reached.
 bool damageTable(SQLiteDatabase& library, const QString& table);
+
+// Closes the library (plain, in WAL mode) and puts beside it the write-ahead log of another copy of it, as a
+// folder copied or restored piecemeal leaves it: the copies grew apart, so the log's pages no longer fit the file's
+// and reading through them fails as corrupt. Answers false when a step fails.
+bool plantForeignLog(SQLiteDatabase& library);
