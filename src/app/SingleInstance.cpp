@@ -1,24 +1,34 @@
 #include "app/SingleInstance.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 // A request is one line of JSON: far below this even for many documents.
 constexpr qsizetype requestLimit = 4 * 1024 * 1024;
 const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
+// Between two tries of a later start.
+constexpr int retryMilliseconds = 200;
+constexpr int listenBacklog = 50;
 
 bool isUsersOwn(const struct stat& info) {
     return info.st_uid == ::geteuid();
@@ -72,24 +82,83 @@ QString canonicalPath(const QString& path) {
 }
 
 // The other end of a connected local socket runs as this user.
-bool peerIsUser(qintptr descriptor) {
+bool peerIsUser(int descriptor) {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
-    return descriptor >= 0 && ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+    return descriptor >= 0 && ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
            size == sizeof(credentials) && credentials.uid == ::geteuid();
 }
 
-// The socket file is this user's (a socket made by another user is never talked to).
-bool isUsersSocket(const QString& path) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode) && isUsersOwn(info);
+enum class SocketCall { Bind, Connect };
+
+// Binds or connects the socket to the name in the folder; 0, or the call's errno. A socket address holds at most
+// 107 bytes of path: a longer one is reached from a child process that moves into the folder, so only the child's
+// working folder changes, and the socket it binds or connects is the one this process holds.
+int callInFolder(SocketCall call, int socket, int folder, const QByteArray& folderPath, const QByteArray& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto run = [&] {
+        const auto* generic = reinterpret_cast<const sockaddr*>(&address);
+        return call == SocketCall::Bind ? ::bind(socket, generic, sizeof(address))
+                                        : ::connect(socket, generic, sizeof(address));
+    };
+    const QByteArray full = folderPath + '/' + name;
+    if (size_t(full.size()) < sizeof(address.sun_path)) {
+        std::memcpy(address.sun_path, full.constData(), size_t(full.size()));
+        return run() == 0 ? 0 : errno;
+    }
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return ENAMETOOLONG;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::fchdir(folder) == 0 && run() == 0 ? 0 : errno);
+    if (child < 0)
+        return errno;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+}
+
+void closeDescriptor(int& descriptor) {
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
 }
 } // namespace
 
 SingleInstance::SingleInstance(const QString& libraryPath, QObject* parent)
-    : QObject(parent), m_path(socketPath(libraryPath)) {}
+    : QObject(parent), m_library(libraryPath), m_path(socketPath(libraryPath)) {
+    if (m_path.isEmpty())
+        return;
+    const QFileInfo socket(m_path);
+    m_folderPath = QFile::encodeName(socket.absolutePath());
+    m_name = QFile::encodeName(socket.fileName());
+    // Held open: every name below is looked up in this folder, however long its path.
+    m_folder = ::open(m_folderPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (m_folder >= 0 && (::fstat(m_folder, &info) != 0 || !isUsersOwn(info) || (info.st_mode & 077) != 0))
+        closeDescriptor(m_folder);
+}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    m_notifier.reset();
+    if (m_listener >= 0) {
+        // Unless a later program has put its own socket there since.
+        struct stat info {};
+        if (::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == m_socketDevice &&
+            info.st_ino == m_socketInode)
+            ::unlinkat(m_folder, m_name.constData(), 0);
+        closeDescriptor(m_listener);
+    }
+    closeDescriptor(m_running);
+    closeDescriptor(m_folder);
+    // Last: the library has been closed by now.
+    closeDescriptor(m_guard);
+}
 
 QString SingleInstance::privateFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -114,61 +183,166 @@ QString SingleInstance::socketPath(const QString& libraryPath) {
 }
 
 bool SingleInstance::claim() {
-    if (m_path.isEmpty()) {
-        qWarning("Verbatix has no private folder for its socket; later starts run programs of their own.");
-        return true;
-    }
-    // Two starts at once decide one after the other; a lock left by a killed run is taken over.
-    QLockFile decision(m_path + QStringLiteral(".lock"));
-    decision.tryLock(answerMilliseconds);
-
-    if (isUsersSocket(m_path)) {
-        auto running = std::make_unique<QLocalSocket>();
-        running->connectToServer(m_path);
-        if (running->waitForConnected(answerMilliseconds) && peerIsUser(running->socketDescriptor())) {
-            m_running = std::move(running);
+    m_deadline = QDeadlineTimer(m_answerTimeout);
+    m_reachable = false;
+    for (;;) {
+        {
+            // Two starts at once decide one after the other; a lock left by a killed run is taken over.
+            std::unique_ptr<QLockFile> decision;
+            if (m_folder >= 0) {
+                decision = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+                decision->tryLock(int(m_deadline.remainingTime()));
+            }
+            bool busy = false;
+            m_running = connectToRunning(&busy);
+            if (m_running >= 0 || busy) {
+                m_reachable = true;
+                return false;
+            }
+            // No program of this user listens: whatever socket is there was left by a run that ended without
+            // removing it, or is someone else's. The library's own lock tells whether a program still holds it.
+            if (takeGuard() != Guard::HeldElsewhere) {
+                listen();
+                return true;
+            }
+        }
+        if (m_deadline.hasExpired())
             return false;
+        QThread::msleep(ulong(std::min<qint64>(retryMilliseconds, m_deadline.remainingTime())));
+    }
+}
+
+SingleInstance::Guard SingleInstance::takeGuard() {
+    if (m_guard >= 0)
+        return Guard::Taken;
+    if (m_library.isEmpty())
+        return Guard::Unavailable;
+    // The folder rather than the file: Encrypt and Decrypt rename a new file over the library, and the engine's
+    // own locks live on the file, where an emulated lock (NFS) would meet them.
+    const auto openFolder = [this] {
+        const QString folder = QFileInfo(canonicalPath(m_library)).absolutePath();
+        return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    };
+    int folder = openFolder();
+    if (folder < 0 && errno == ENOENT) {
+        // Made as the library makes it, so that the first start holds it too.
+        const QString own = QFileInfo(m_library).absolutePath();
+        if (QDir().mkpath(QFileInfo(own).absolutePath()))
+            QDir().mkdir(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        folder = openFolder();
+    }
+    if (folder < 0)
+        return Guard::Unavailable;
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+        m_guard = folder;
+        return Guard::Taken;
+    }
+    const int error = errno;
+    ::close(folder);
+    return error == EWOULDBLOCK ? Guard::HeldElsewhere : Guard::Unavailable;
+}
+
+int SingleInstance::connectToRunning(bool* busy) const {
+    *busy = false;
+    struct stat info {};
+    // A socket made by another user is never talked to.
+    if (m_folder < 0 || ::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISSOCK(info.st_mode) || !isUsersOwn(info))
+        return -1;
+    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return -1;
+    const int error = callInFolder(SocketCall::Connect, socket, m_folder, m_folderPath, m_name);
+    if (error == 0 && peerIsUser(socket))
+        return socket;
+    // Its queue of new connections is full: it listens, but takes none now.
+    *busy = error == EAGAIN;
+    closeDescriptor(socket);
+    return -1;
+}
+
+void SingleInstance::listen() {
+    if (m_folder < 0) {
+        qWarning("Verbatix has no private folder for its socket; later starts cannot hand their files over.");
+        return;
+    }
+    ::unlinkat(m_folder, m_name.constData(), 0);
+    int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int error = socket < 0 ? errno : callInFolder(SocketCall::Bind, socket, m_folder, m_folderPath, m_name);
+    struct stat info {};
+    if (error == 0) {
+        ::fchmodat(m_folder, m_name.constData(), S_IRUSR | S_IWUSR, 0);
+        if (::fstatat(m_folder, m_name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            ::listen(socket, listenBacklog) != 0) {
+            error = errno;
+            ::unlinkat(m_folder, m_name.constData(), 0);
         }
     }
-    // No program of this user listens there: the socket, if any, was left by a run that ended without removing
-    // it, or is someone else's.
-    QLocalServer::removeServer(m_path);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    if (!m_server->listen(m_path)) {
-        qWarning("Verbatix cannot listen for later starts: %s", qPrintable(m_server->errorString()));
-        m_server.reset();
+    if (error != 0) {
+        qWarning("Verbatix cannot listen for later starts: %s", std::strerror(error));
+        closeDescriptor(socket);
+        return;
     }
-    return true;
+    m_listener = socket;
+    m_socketDevice = info.st_dev;
+    m_socketInode = info.st_ino;
+    m_notifier = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
 }
 
 bool SingleInstance::handOver(const QStringList& documents) {
-    if (!m_running)
+    if (!m_reachable)
         return false;
     QJsonArray paths;
     for (const QString& document : documents)
         paths.append(QFileInfo(document).absoluteFilePath());
-    m_running->write(QJsonDocument(paths).toJson(QJsonDocument::Compact) + '\n');
-    const QDeadlineTimer deadline(answerMilliseconds);
-    while (m_running->bytesToWrite() > 0) {
-        if (!m_running->waitForBytesWritten(int(deadline.remainingTime())))
+    const QByteArray request = QJsonDocument(paths).toJson(QJsonDocument::Compact) + '\n';
+    for (;;) {
+        if (m_running >= 0) {
+            QLocalSocket running;
+            const int descriptor = std::exchange(m_running, -1);
+            if (!running.setSocketDescriptor(descriptor)) {
+                ::close(descriptor);
+                return false;
+            }
+            running.write(request);
+            bool sent = true;
+            while (sent && running.bytesToWrite() > 0)
+                sent = running.waitForBytesWritten(int(m_deadline.remainingTime()));
+            while (sent && !running.canReadLine())
+                sent = running.waitForReadyRead(int(m_deadline.remainingTime()));
+            if (sent)
+                return running.readLine() == acknowledgement;
+            // Closed at once when all of its connections are taken; one frees within a few seconds.
+        }
+        if (m_deadline.hasExpired())
+            return false;
+        QThread::msleep(ulong(std::min<qint64>(retryMilliseconds, m_deadline.remainingTime())));
+        bool busy = false;
+        m_running = connectToRunning(&busy);
+        // Gone: the program has ended.
+        if (m_running < 0 && !busy)
             return false;
     }
-    while (!m_running->canReadLine()) {
-        if (!m_running->waitForReadyRead(int(deadline.remainingTime())))
-            return false;
-    }
-    return m_running->readLine() == acknowledgement;
 }
 
 void SingleInstance::acceptConnections() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
+    for (;;) {
+        const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
         // Connections that never finish a request would otherwise pile up for the whole run.
-        if (m_connections.size() >= connectionLimit || !peerIsUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
+        if (m_connections.size() >= connectionLimit || !peerIsUser(descriptor)) {
+            ::close(descriptor);
+            continue;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete socket;
             continue;
         }
         m_connections.insert(socket);

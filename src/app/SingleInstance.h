@@ -1,17 +1,21 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <memory>
+#include <sys/types.h>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 // One program per user and library. The first start listens on a local socket in a folder only the user can
 // reach, named after the user and the library; a later start hands its documents to it and ends. Only sockets
-// and peers of the same user are talked to.
+// and peers of the same user are talked to. The program also holds an exclusive lock on the library's folder
+// for as long as it runs, so a start that reaches no socket (none could be made, or it lies in another
+// session's folder) still never becomes a second program on the library.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -25,35 +29,60 @@ public:
     // folder. Empty when there is none.
     static QString privateFolder();
 
-    // True when this process is now the program for the library and listens from here on; false when
-    // another program of this user runs for it, which handOver() then reaches. A socket left by a killed run,
-    // or one that is not this user's, is replaced.
+    // True when this process is now the program for the library and listens from here on (where a socket can
+    // be made); false when another program of this user holds the library, which handOver() then tries to reach.
+    // A socket left by a killed run, or one that is not this user's, is replaced. While the library is held by a
+    // program that no socket reaches, it keeps trying (that program may be ending) until the time for an answer
+    // is up.
     bool claim();
-    // Sends the documents, as absolute paths, to the running program; true once it has taken them.
+    // Sends the documents, as absolute paths, to the running program; true once it has taken them. A program
+    // that takes no connection now (all of its connections are busy) is tried again until the time is up.
     bool handOver(const QStringList& documents);
+    // After claim() answered false: whether the program that holds the library listens for later starts.
+    bool reachable() const { return m_reachable; }
 
-    // How long a later start waits for the running program to take its documents.
+    // How long a later start tries to reach the running program and have it take its documents.
     static constexpr int answerMilliseconds = 20000;
     // A connection that has not sent its whole request after this long is closed; at most connectionLimit are
     // open at once, later ones are closed at once.
     static constexpr int requestMilliseconds = 5000;
     static constexpr int connectionLimit = 16;
-    // Tests shorten the wait for a request.
+    // Tests shorten the waits.
     void setRequestTimeout(int milliseconds) { m_requestTimeout = milliseconds; }
+    void setAnswerTimeout(int milliseconds) { m_answerTimeout = milliseconds; }
 
 signals:
     // The documents of a later start (absolute paths; none when it named none).
     void documentsReceived(const QStringList& documents);
 
 private:
+    enum class Guard { Taken, HeldElsewhere, Unavailable };
+    Guard takeGuard();
+    // A connection to this user's program listening for the library, or -1; `busy` tells one that listens but
+    // takes no connection now.
+    int connectToRunning(bool* busy) const;
+    void listen();
     void acceptConnections();
     void readRequest(QLocalSocket* socket);
     void dropConnection(QLocalSocket* socket);
 
+    QString m_library;
     QString m_path;
-    std::unique_ptr<QLocalServer> m_server;
-    std::unique_ptr<QLocalSocket> m_running;
+    // The private folder and the socket's name in it: a path too long for a socket address is reached from
+    // the folder.
+    int m_folder = -1;
+    QByteArray m_folderPath;
+    QByteArray m_name;
+    int m_guard = -1;
+    int m_listener = -1;
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    int m_running = -1;
+    bool m_reachable = false;
+    QDeadlineTimer m_deadline;
     QSet<QLocalSocket*> m_connections;
     QHash<QLocalSocket*, QByteArray> m_requests;
     int m_requestTimeout = requestMilliseconds;
+    int m_answerTimeout = answerMilliseconds;
 };

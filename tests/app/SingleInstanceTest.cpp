@@ -4,6 +4,7 @@
 #include "support/TempFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -122,8 +124,8 @@ TEST(SingleInstance, ALaterStartHandsItsAbsolutePathsToTheRunningProgram) {
         EXPECT_EQ(received.takeFirst().value(0).toStringList(), c.arrived);
     }
 
-    // Another library has a program of its own.
-    SingleInstance other(folder.filePath(QStringLiteral("Other.sql")));
+    // Another library, in a folder of its own as every library is, has a program of its own.
+    SingleInstance other(folder.filePath(QStringLiteral("other/Other.sql")));
     EXPECT_TRUE(other.claim());
 }
 
@@ -364,6 +366,99 @@ TEST(SingleInstance, IdleConnectionsAreClosedAndOnlyAFewAreOpenAtOnce) {
     const Start later = laterStart(library, {QStringLiteral("/tmp/x.txt")});
     EXPECT_TRUE(later.handed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+// A socket's path holds at most 107 bytes; the folder it lives in may be longer.
+TEST(SingleInstance, ASocketFolderOfAnyLengthTakesTheHandOver) {
+    TempFolder folder;
+    const QString library = folder.filePath(QStringLiteral("library/Snippets.sql"));
+    const qsizetype name = QStringLiteral("/verbatix-").size() + 24;
+    for (const qsizetype length : {100, 107, 108, 300}) {
+        SCOPED_TRACE(length);
+        // A private runtime folder whose path makes the socket's path this long.
+        QString runtime = folder.filePath(QStringLiteral("runtime-%1").arg(length));
+        while (runtime.size() < length - name)
+            runtime += QLatin1Char('/') + QString(std::min<qsizetype>(100, length - name - runtime.size() - 1), 'r');
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        Environment environment({{"XDG_RUNTIME_DIR", runtime}});
+        ASSERT_EQ(SingleInstance::socketPath(library).size(), length);
+
+        SingleInstance first(library);
+        ASSERT_TRUE(first.claim());
+        QSignalSpy received(&first, &SingleInstance::documentsReceived);
+        const Start later = laterStart(library, {QStringLiteral("/tmp/long.txt")});
+        EXPECT_FALSE(later.claimed);
+        EXPECT_TRUE(later.handed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
+    }
+    // Removed when the program ends, however long its path.
+    for (const QString& socket : QDir(folder.path()).entryList({QStringLiteral("runtime-*")}, QDir::Dirs)) {
+        QDirIterator left(folder.filePath(socket), {QStringLiteral("verbatix-*")}, QDir::System,
+                          QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+    }
+}
+
+// Where no socket can be made, the library itself tells a later start that a program holds it.
+TEST(SingleInstance, ALibraryHeldByAProgramNoSocketReachesIsNotClaimedAgain) {
+    TempFolder home;
+    // Files where our own socket folders belong: there is nowhere to listen.
+    for (const char* base : {"cache", "data"}) {
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QString::fromLatin1(base))));
+        home.write(QString::fromLatin1(base) + QStringLiteral("/" VERBATIX_IDENTIFIER), "");
+    }
+    Environment environment({{"XDG_RUNTIME_DIR", QString()},
+                             {"XDG_CACHE_HOME", home.filePath(QStringLiteral("cache"))},
+                             {"XDG_DATA_HOME", home.filePath(QStringLiteral("data"))}});
+    ASSERT_TRUE(SingleInstance::privateFolder().isEmpty());
+
+    const struct {
+        const char* name;
+        const char* library;
+        std::function<void(const QString& library)> meanwhile;
+    } cases[] = {
+        {"a library not made yet", "new/Snippets.sql",
+         [](const QString&) {
+         }},
+        {"a library replaced by a new file, as Encrypt replaces it", "Snippets.sql",
+         [&](const QString& library) {
+             home.write(QStringLiteral(".Snippets.sql.rewrite-123456"), "the encrypted copy");
+             ASSERT_EQ(::rename(QFile::encodeName(home.filePath(QStringLiteral(".Snippets.sql.rewrite-123456"))),
+                                QFile::encodeName(library)),
+                       0);
+         }},
+        {"a library one of whose descriptors was closed", "Snippets.sql",
+         [](const QString& library) {
+             QFile file(library);
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             file.close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString library = home.filePath(QString::fromLatin1(c.library));
+        if (QByteArray(c.library) == "Snippets.sql")
+            home.write(QStringLiteral("Snippets.sql"), "the library");
+        auto running = std::make_unique<SingleInstance>(library);
+        ASSERT_TRUE(running->claim());
+        c.meanwhile(library);
+
+        SingleInstance later(library);
+        later.setAnswerTimeout(300);
+        EXPECT_FALSE(later.claim()) << "a second program on the library";
+        EXPECT_FALSE(later.reachable());
+        EXPECT_FALSE(later.handOver({QStringLiteral("/tmp/x.txt")}));
+
+        // Once the program has ended, the library is free again.
+        running.reset();
+        SingleInstance next(library);
+        EXPECT_TRUE(next.claim());
+    }
 }
 
 } // namespace

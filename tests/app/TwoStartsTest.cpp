@@ -1,25 +1,36 @@
 // The real program, started twice on one library as the desktop's "Open With" does, and asked from a shell.
 #include "app/App.h"
+#include "app/SingleInstance.h"
 #include "platform/SQLiteDatabase.h"
 #include "support/AnotherUser.h"
+#include "support/TestDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
+#include <atomic>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -276,6 +287,213 @@ TEST_F(ProgramArguments, AFileNamedLikeAnOptionIsOpenedAfterTheEndOfOptions) {
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return storedText(QStringLiteral("a file named like an option")) == QLatin1String("1"); }, patience))
         << "the running program made the snippet";
+}
+
+} // namespace
+
+namespace {
+
+// Later starts that cannot hand over at once: the program's socket is in a folder whose path is too long for a
+// socket address, or no socket can be made at all, or every connection of the running program is taken.
+
+const QString notAnswered = QStringLiteral("Verbatix is already running for this library, but it did not answer.");
+const QString unreachable = QStringLiteral(
+    "Verbatix is already running for this library, but it cannot be reached from here. Use the running Verbatix, "
+    "or quit it and start again.");
+
+// Holds every connection the running program allows, as a process of the same user can, and takes each one back
+// the moment the program drops it, until told to let go.
+class Squatter {
+public:
+    explicit Squatter(const QString& socket) : m_socket(QFile::encodeName(socket)) {
+        for (int& fd : m_held)
+            fd = connectTo();
+        m_thread = std::thread([this] { holdOn(); });
+    }
+    ~Squatter() {
+        letGo();
+        m_thread.join();
+        for (const int fd : m_held)
+            ::close(fd);
+    }
+    // A connection beyond those held is closed by the program at once.
+    bool holdsAll() const {
+        const int probe = connectTo();
+        char byte;
+        pollfd closed{probe, POLLIN, 0};
+        const bool refused = probe >= 0 && ::poll(&closed, 1, patience) == 1 && ::recv(probe, &byte, 1, 0) <= 0;
+        ::close(probe);
+        return refused;
+    }
+    // Keeps what it holds until the program drops it, and takes nothing back.
+    void letGo() { m_holding = false; }
+
+private:
+    int connectTo() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::copy(m_socket.begin(), m_socket.end(), address.sun_path);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    void holdOn() {
+        while (m_holding) {
+            std::array<pollfd, SingleInstance::connectionLimit> watched{};
+            for (size_t i = 0; i < watched.size(); ++i)
+                watched[i] = {m_held[i], POLLIN, 0};
+            if (::poll(watched.data(), watched.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < watched.size() && m_holding; ++i) {
+                char byte;
+                if (watched[i].revents != 0 && ::recv(m_held[i], &byte, 1, MSG_DONTWAIT) <= 0) {
+                    ::close(m_held[i]);
+                    m_held[i] = connectTo();
+                }
+            }
+        }
+    }
+
+    QByteArray m_socket;
+    std::array<int, SingleInstance::connectionLimit> m_held{};
+    std::atomic<bool> m_holding{true};
+    std::thread m_thread;
+};
+
+// What the process wrote to standard error (the toolkit's warnings among it), line by line.
+QStringList errorLines(QProcess& process) {
+    return QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'));
+}
+
+// The library file is among the files the process has open.
+bool hasLibraryOpen(qint64 pid, const QString& library) {
+    const QString canonical = QFileInfo(library).canonicalFilePath();
+    const QFileInfoList open = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System);
+    return std::any_of(open.begin(), open.end(),
+                       [&](const QFileInfo& fd) { return fd.symLinkTarget().startsWith(canonical); });
+}
+
+struct BlockedStarts : TwoStarts {
+    // The later start shows its windows on a display of the test's own, where the test finds them.
+    void startLater(const QStringList& arguments) {
+        QProcessEnvironment later = environment;
+        later.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        later.insert(QStringLiteral("DISPLAY"), display.name());
+        second.setProcessEnvironment(later);
+        second.start(QStringLiteral(VERBATIX_PROGRAM), arguments);
+        ASSERT_TRUE(second.waitForStarted(patience));
+    }
+    // The message box the later start shows once it has given up; none when it ended without one.
+    std::optional<TestDisplay::Window> messageBox() {
+        std::optional<TestDisplay::Window> shown;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const TestDisplay::Window& window : display.shownWindows(second.processId())) {
+                    if (window.dialog)
+                        shown = window;
+                }
+                return shown || second.state() == QProcess::NotRunning;
+            },
+            patience);
+        return shown;
+    }
+
+    TestDisplay display;
+};
+
+TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver) {
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The cache folder alone is longer than a socket address can be.
+    QString cache = home.filePath(QStringLiteral("XDG_CACHE_HOME"));
+    while (cache.size() < 120)
+        cache += QStringLiteral("/a-folder-with-a-long-name");
+    ASSERT_TRUE(QDir().mkpath(cache));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    startProgram(second, {writeDocument(QStringLiteral("long.txt"), "through a long folder")});
+    ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return storedText(QStringLiteral("through a long folder")) == QLatin1String("1"); }, patience));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndSaysSoInAWindow) {
+    if (!display.isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    // Files where the program's own socket folders belong: it has nowhere to listen.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    for (const char* base : {"XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+        QFile file(QDir(home.filePath(QString::fromLatin1(base))).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    startLater({writeDocument(QStringLiteral("unreached.txt"), "never reached")});
+    const std::optional<TestDisplay::Window> box = messageBox();
+    ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
+    EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
+    EXPECT_FALSE(hasLibraryOpen(second.processId(), library)) << "the later start opened the library";
+    ASSERT_TRUE(display.close(box->id));
+    ASSERT_TRUE(second.waitForFinished(patience));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(errorLines(second).contains(unreachable));
+    EXPECT_EQ(storedText(QStringLiteral("never reached")), QStringLiteral("0"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(TwoStarts, ALaterStartWaitsForAConnectionOfTheRunningProgramToFree) {
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    Squatter squatter(socketFile());
+    ASSERT_TRUE(squatter.holdsAll());
+
+    // A start deciding what to do shows in the runtime folder (its lock file there); only then is the squatter
+    // sure to have turned away its first try.
+    QFileSystemWatcher runtime({environment.value(QStringLiteral("XDG_RUNTIME_DIR"))});
+    QSignalSpy decided(&runtime, &QFileSystemWatcher::directoryChanged);
+    startProgram(second, {writeDocument(QStringLiteral("waited.txt"), "handed over after a wait")});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !decided.isEmpty() || second.state() == QProcess::NotRunning; }, patience));
+    squatter.letGo();
+    ASSERT_TRUE(second.waitForFinished(patience));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return storedText(QStringLiteral("handed over after a wait")) == QLatin1String("1"); }, patience));
+}
+
+TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
+    if (!display.isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+    // Every connection taken, and none freed: the program no longer runs to drop them.
+    Squatter squatter(socketFile());
+    ASSERT_TRUE(squatter.holdsAll());
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+    startLater({writeDocument(QStringLiteral("untaken.txt"), "not taken")});
+    const std::optional<TestDisplay::Window> box = messageBox();
+    ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
+    EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
+    ASSERT_TRUE(display.close(box->id));
+    ASSERT_TRUE(second.waitForFinished(patience));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(errorLines(second).contains(notAnswered));
+    EXPECT_EQ(storedText(QStringLiteral("not taken")), QStringLiteral("0"));
 }
 
 } // namespace
