@@ -1,9 +1,9 @@
 // The real program, started twice on one library as the desktop's "Open With" does, and asked from a shell.
 #include "app/App.h"
-#include "support/AnotherUser.h"
 #include "platform/SQLiteDatabase.h"
+#include "support/AnotherUser.h"
+#include "support/DisplayInput.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -91,11 +91,15 @@ struct TwoStarts : ::testing::Test {
             return {};
         SQLiteDatabase reader;
         reader.setDatabaseFile(library);
+        if (!password.isEmpty())
+            reader.setEncryptionKey(SecretKey::fromEntry(password));
         return reader.connect() ? reader.selectValue(sql) : QString();
     }
     bool write(const QString& sql) const {
         SQLiteDatabase writer;
         writer.setDatabaseFile(library);
+        if (!password.isEmpty())
+            writer.setEncryptionKey(SecretKey::fromEntry(password));
         return writer.connect() && writer.sqlExecute(sql);
     }
     // The library is complete once the program's main window has put the preferences row in it.
@@ -104,9 +108,32 @@ struct TwoStarts : ::testing::Test {
         return read(QStringLiteral("select count(*) from snippets where snippet='") + text + QStringLiteral("'"));
     }
 
+    // A display of the test's own, for the program to run on instead of the offscreen platform; its name, or
+    // empty when there is no X server to start.
+    QString startDisplay(QProcess& display) {
+        display.setProcessChannelMode(QProcess::SeparateChannels);
+        display.setReadChannel(QProcess::StandardOutput);
+        display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!display.waitForStarted(patience))
+            return {};
+        // The server names its display once it accepts connections.
+        while (!display.canReadLine() && display.state() == QProcess::Running)
+            display.waitForReadyRead(patience);
+        const QString number = QString::fromLatin1(display.readLine()).trimmed();
+        if (number.isEmpty())
+            return {};
+        const QString name = QLatin1Char(':') + number;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        return name;
+    }
+
     QTemporaryDir home;
     QProcessEnvironment environment;
     QString library;
+    // The library's password once the test has encrypted it.
+    QString password;
     QProcess first;
     QProcess second;
 };
@@ -176,44 +203,60 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
 }
 
 TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
-    // A display of our own, which the test then takes away as a crashed or stopped X server would.
-    QProcess display;
-    const QString number = QString::number(100 + QCoreApplication::applicationPid() % 800);
-    display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    display.start(QStringLiteral("Xvfb"),
-                  {QLatin1Char(':') + number, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!display.waitForStarted(patience))
-        GTEST_SKIP() << "no Xvfb";
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + number;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket) || display.state() == QProcess::NotRunning; },
-                                patience));
-    ASSERT_EQ(display.state(), QProcess::Running);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+    // The library is made plain, then encrypted by the test and unlocked at the program's prompt.
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted library" : "plain library");
+        // A display of our own, which the test then takes away as a crashed or stopped X server would.
+        QProcess display;
+        const QString name = startDisplay(display);
+        if (name.isEmpty())
+            GTEST_SKIP() << "no Xvfb";
 
-    startProgram(first, {});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
-    ASSERT_EQ(first.state(), QProcess::Running);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
-    const QString text = QStringLiteral("pending when the display went");
-    ASSERT_TRUE(write(
-        QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
-    const QString document = home.filePath(QStringLiteral("pending.txt"));
-    QFile file(document);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-    file.close();
-    startProgram(second, {document});
-    ASSERT_TRUE(second.waitForFinished(patience));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return read(QStringLiteral("select count(*) from snippets")) == QLatin1String("1"); }, patience));
-    ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
-    EXPECT_EQ(storedText(text), QStringLiteral("0"));
+        if (encrypted) {
+            password = QStringLiteral("lost display");
+            SQLiteDatabase plain;
+            plain.setDatabaseFile(library);
+            ASSERT_TRUE(plain.connect());
+            ASSERT_TRUE(plain.encrypt(SecretKey::fromEntry(password)));
+        }
+        startProgram(first, {});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+        ASSERT_EQ(first.state(), QProcess::Running);
+        if (encrypted) {
+            DisplayInput keyboard(name);
+            ASSERT_TRUE(keyboard.isConnected());
+            quint32 prompt = 0;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    prompt = keyboard.window(QStringLiteral("Verbatix Lock"), true);
+                    return prompt != 0 || first.state() == QProcess::NotRunning;
+                },
+                patience));
+            ASSERT_TRUE(keyboard.type(prompt, password));
+            ASSERT_TRUE(keyboard.pressReturn(prompt));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+        const QString text =
+            QStringLiteral("pending when the display went, ") + QString::fromLatin1(encrypted ? "encrypted" : "plain");
+        ASSERT_TRUE(write(
+            QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+        const auto rows = [this] {
+            return read(QStringLiteral("select count(*) from snippets")).toInt();
+        };
+        const int rowsBefore = rows();
+        startProgram(second, {writeDocument(QStringLiteral("pending.txt"), text.toUtf8())});
+        ASSERT_TRUE(second.waitForFinished(patience));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
+        ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
+        EXPECT_EQ(storedText(text), QStringLiteral("0"));
 
-    display.kill();
-    ASSERT_TRUE(display.waitForFinished(patience));
-    ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
-    EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was stored";
+        display.kill();
+        ASSERT_TRUE(display.waitForFinished(patience));
+        ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 1);
+        EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was stored";
+    }
 }
 
 using ProgramArguments = TwoStarts;
