@@ -50,7 +50,7 @@ struct TwoStarts : ::testing::Test {
                       .filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());
     }
     void TearDown() override {
-        for (QProcess* start : {&first, &second}) {
+        for (QProcess* start : {&first, &second, &display}) {
             if (start->state() != QProcess::NotRunning) {
                 start->kill();
                 start->waitForFinished(patience);
@@ -110,7 +110,7 @@ struct TwoStarts : ::testing::Test {
 
     // A display of the test's own, for the program to run on instead of the offscreen platform; its name, or
     // empty when there is no X server to start.
-    QString startDisplay(QProcess& display) {
+    QString startDisplay() {
         display.setProcessChannelMode(QProcess::SeparateChannels);
         display.setReadChannel(QProcess::StandardOutput);
         display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
@@ -136,6 +136,7 @@ struct TwoStarts : ::testing::Test {
     QString password;
     QProcess first;
     QProcess second;
+    QProcess display;
 };
 
 TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
@@ -163,10 +164,12 @@ TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
 }
 
 TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePendingEdit) {
+    // The service manager stopping a session sends SIGTERM and SIGHUP back to back: the second joins the quit.
     const struct {
         const char* name;
-        int number;
-    } signalsSent[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+        QList<int> numbers;
+    } signalsSent[] = {
+        {"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"SIGINT", {SIGINT}}, {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}}};
     for (const auto& sent : signalsSent) {
         SCOPED_TRACE(sent.name);
         startProgram(first, {});
@@ -179,7 +182,8 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
         const QString text = QStringLiteral("pending after ") + QString::fromLatin1(sent.name);
         ASSERT_TRUE(write(QStringLiteral("create trigger refuse before update on snippets "
                                          "begin select raise(abort, 'full'); end")));
-        const QString document = home.filePath(QString::fromLatin1(sent.name) + QStringLiteral(".txt"));
+        const QString document = home.filePath(
+            QString::fromLatin1(sent.name).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".txt"));
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
@@ -194,7 +198,8 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
         EXPECT_EQ(storedText(text), QStringLiteral("0"));
         ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
 
-        ASSERT_EQ(::kill(pid_t(first.processId()), sent.number), 0);
+        for (const int number : sent.numbers)
+            ASSERT_EQ(::kill(pid_t(first.processId()), number), 0);
         ASSERT_TRUE(first.waitForFinished(patience));
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.exitCode(), 0);
@@ -202,13 +207,71 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
     }
 }
 
+// The user keeps editing after a quit by signal the library refused; the signal that comes then quits again.
+TEST_F(TwoStarts, ASignalAfterAQuitCalledOffQuitsAgainAndKeepsEveryEdit) {
+    const QString name = startDisplay();
+    if (name.isEmpty())
+        GTEST_SKIP() << "no Xvfb";
+    DisplayInput keyboard(name);
+    ASSERT_TRUE(keyboard.isConnected());
+    const auto dialog = [&] {
+        quint32 found = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = keyboard.window(QStringLiteral("Verbatix"), true);
+                return found != 0 || first.state() == QProcess::NotRunning;
+            },
+            patience));
+        return found;
+    };
+    const auto noDialog = [&] {
+        return QTest::qWaitFor([&] { return keyboard.window(QStringLiteral("Verbatix"), true) == 0; }, patience);
+    };
+
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+    ASSERT_TRUE(write(
+        QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+    startProgram(second, {writeDocument(QStringLiteral("refused.txt"), "typed first")});
+    ASSERT_TRUE(second.waitForFinished(patience));
+    // The refused save is told.
+    ASSERT_TRUE(keyboard.press(dialog(), DisplayInput::Key::Return));
+    ASSERT_TRUE(noDialog());
+
+    // Asked whether to lose the edit, the user keeps editing.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    const quint32 question = dialog();
+    ASSERT_NE(question, 0u);
+    ASSERT_TRUE(keyboard.press(question, DisplayInput::Key::Escape));
+    ASSERT_TRUE(noDialog());
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
+    const quint32 window = keyboard.window(QStringLiteral("Verbatix*"), false);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(keyboard.type(window, QStringLiteral(" typed next ")));
+    // The clipboard changes hands once every key before has reached the editor.
+    ASSERT_FALSE(keyboard.clipboardTaken());
+    ASSERT_TRUE(keyboard.pressWithControl(window, 'a'));
+    ASSERT_TRUE(keyboard.pressWithControl(window, 'c'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.clipboardTaken(); }, patience));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(patience));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    // Where the caret stood is not the point: both edits are in the snippet.
+    const QString stored = read(QStringLiteral("select snippet from snippets"));
+    EXPECT_TRUE(stored.contains(QLatin1String("typed first")) && stored.contains(QLatin1String("typed next")))
+        << stored.toStdString();
+}
+
 TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
     // The library is made plain, then encrypted by the test and unlocked at the program's prompt.
     for (const bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted ? "encrypted library" : "plain library");
         // A display of our own, which the test then takes away as a crashed or stopped X server would.
-        QProcess display;
-        const QString name = startDisplay(display);
+        const QString name = startDisplay();
         if (name.isEmpty())
             GTEST_SKIP() << "no Xvfb";
 
@@ -233,7 +296,7 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
                 },
                 patience));
             ASSERT_TRUE(keyboard.type(prompt, password));
-            ASSERT_TRUE(keyboard.pressReturn(prompt));
+            ASSERT_TRUE(keyboard.press(prompt, DisplayInput::Key::Return));
         }
         ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
         const QString text =

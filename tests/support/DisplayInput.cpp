@@ -24,9 +24,6 @@ ReplyHandle<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb
         connection, xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
 }
 
-constexpr quint32 returnKey = 0xff0d;
-constexpr quint32 escapeKey = 0xff1b;
-
 } // namespace
 
 DisplayInput::DisplayInput(const QString& display) {
@@ -86,25 +83,29 @@ quint32 DisplayInput::window(const QString& title, bool dialog) const {
 
 bool DisplayInput::type(quint32 window, const QString& text) {
     for (const QChar character : text) {
-        if (!press(window, character.unicode()))
+        if (!send(window, character.unicode(), 0))
             return false;
     }
     return true;
 }
 
-bool DisplayInput::pressReturn(quint32 window) {
-    return press(window, returnKey);
+bool DisplayInput::press(quint32 window, Key key) {
+    return send(window, quint32(key), 0);
 }
 
-bool DisplayInput::pressEscape(quint32 window) {
-    return press(window, escapeKey);
+bool DisplayInput::pressWithControl(quint32 window, char letter) {
+    return send(window, quint32(letter), XCB_MOD_MASK_CONTROL);
 }
 
-void DisplayInput::focus(quint32 window) {
-    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+bool DisplayInput::clipboardTaken() const {
+    if (!isConnected())
+        return false;
+    const auto owner = owned(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, atom(m_connection, "CLIPBOARD")), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
-bool DisplayInput::press(quint32 window, quint32 keysym) {
+bool DisplayInput::send(quint32 window, quint32 keysym, quint16 modifiers) {
     if (!isConnected() || window == 0)
         return false;
     // The key that gives the symbol, plain or shifted.
@@ -117,19 +118,21 @@ bool DisplayInput::press(quint32 window, quint32 keysym) {
     const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perKey = mapping->keysyms_per_keycode;
     xcb_keycode_t code = 0;
-    uint16_t state = 0;
+    uint16_t state = modifiers;
     for (int key = 0; key < count && code == 0; ++key) {
         for (int column = 0; column < 2 && column < perKey && code == 0; ++column) {
             if (symbols[key * perKey + column] == keysym) {
                 code = xcb_keycode_t(setup->min_keycode + key);
-                state = column == 1 ? uint16_t(XCB_MOD_MASK_SHIFT) : uint16_t(0);
+                if (column == 1)
+                    state |= XCB_MOD_MASK_SHIFT;
             }
         }
     }
     if (code == 0)
         return false;
 
-    focus(window);
+    // As a window manager gives the focus to the window clicked.
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     for (const uint8_t kind : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
         xcb_key_press_event_t event{};
         event.response_type = kind;
@@ -143,5 +146,6 @@ bool DisplayInput::press(quint32 window, quint32 keysym) {
         const xcb_event_mask_t mask = kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
         xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char*>(&event));
     }
-    return xcb_flush(m_connection) > 0;
+    // A round trip: the server has delivered the events when it answers.
+    return owned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)) != nullptr;
 }
