@@ -111,7 +111,7 @@ struct TwoStarts : ::testing::Test {
     // A display of the test's own, for the program to run on instead of the offscreen platform; its name, or
     // empty when there is no X server to start.
     QString startDisplay() {
-        display.setProcessChannelMode(QProcess::SeparateChannels);
+        display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         display.setReadChannel(QProcess::StandardOutput);
         display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
