@@ -10,6 +10,7 @@
 #include "markdown/wMarkdownCheatsheet.h"
 #include "markdown/wWebPreview.h"
 #include "platform/SQLiteBackup.h"
+#include "platform/SQLiteEngine.h"
 #include "platform/SystemKeychain.h"
 #include "prefs/BackupName.h"
 #include "prefs/LibraryRewriteProgress.h"
@@ -49,7 +50,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -88,7 +88,7 @@ App::App() {
     Q_ASSERT(!s_instance);
     s_instance = this;
     setInstance(this);
-    static const bool exitHookInstalled = std::atexit(storeEditOnAbruptExit) == 0;
+    static const bool exitHookInstalled = SQLiteEngine::atExit(storeEditOnAbruptExit);
     Q_UNUSED(exitHookInstalled);
     quitApplication = [] {
         QCoreApplication::quit();

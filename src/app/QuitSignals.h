@@ -5,8 +5,9 @@
 class QSocketNotifier;
 
 // SIGTERM, SIGHUP and SIGINT (a desktop or service manager ending the session, a closed terminal, Ctrl+C) as a
-// request to quit, delivered on the event loop: the handler only writes to a pipe. A second signal while the
-// first is being handled ends the program at once, as the signal would by default. One per process.
+// request to quit, delivered on the event loop: the handler only writes to a pipe. A signal that arrives while such
+// a quit is being settled (a question about an edit open) joins it; once that quit has gone ahead or been called
+// off, the next signal asks again. None ends the program at once: that is left to SIGKILL. One per process.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
@@ -17,7 +18,8 @@ signals:
     void quitRequested();
 
 private:
-    void readSignal();
+    void readSignals();
 
     QSocketNotifier* m_notifier = nullptr;
+    bool m_quitting = false;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/SqliteHandles.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <openssl/crypto.h>
 
 namespace {
 
@@ -50,6 +52,15 @@ bool SQLiteEngine::prepare() {
         sqlite3_exec(memory.db, "PRAGMA cipher_log_level = NONE", nullptr, nullptr, nullptr);
     });
     return prepared;
+}
+
+bool SQLiteEngine::atExit(void (*handler)()) {
+    // The cipher's library registers its own cleanup with exit() when it is first initialised, which is otherwise
+    // at the first keyed page. Exit handlers run last-registered first, so it is initialised now, before the
+    // handler, as the engine's first fetch would (no options at all would be taken as done already).
+    if (OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr) != 1)
+        return false;
+    return std::atexit(handler) == 0;
 }
 
 QString SQLiteEngine::builtVersion() {

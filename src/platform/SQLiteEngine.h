@@ -11,6 +11,10 @@ public:
     // logging stays off: a wrong key is the caller's to report. False when the settings could not be made.
     static bool prepare();
 
+    // Registers a handler for exit() that runs while the engine's cipher still works, the library encrypted or
+    // not yet. False when it could not be registered.
+    static bool atExit(void (*handler)());
+
     // The engine's PRAGMA cipher_version when the program was built, and the running engine's answer.
     static QString builtVersion();
     static QString runningVersion();

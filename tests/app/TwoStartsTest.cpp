@@ -3,9 +3,9 @@
 #include "app/SingleInstance.h"
 #include "platform/SQLiteDatabase.h"
 #include "support/AnotherUser.h"
+#include "support/DisplayInput.h"
 #include "support/TestDisplay.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -61,7 +61,7 @@ struct TwoStarts : ::testing::Test {
                       .filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());
     }
     void TearDown() override {
-        for (QProcess* start : {&first, &second}) {
+        for (QProcess* start : {&first, &second, &display}) {
             if (start->state() != QProcess::NotRunning) {
                 start->kill();
                 start->waitForFinished(patience);
@@ -102,11 +102,15 @@ struct TwoStarts : ::testing::Test {
             return {};
         SQLiteDatabase reader;
         reader.setDatabaseFile(library);
+        if (!password.isEmpty())
+            reader.setEncryptionKey(SecretKey::fromEntry(password));
         return reader.connect() ? reader.selectValue(sql) : QString();
     }
     bool write(const QString& sql) const {
         SQLiteDatabase writer;
         writer.setDatabaseFile(library);
+        if (!password.isEmpty())
+            writer.setEncryptionKey(SecretKey::fromEntry(password));
         return writer.connect() && writer.sqlExecute(sql);
     }
     // The library is complete once the program's main window has put the preferences row in it.
@@ -115,11 +119,35 @@ struct TwoStarts : ::testing::Test {
         return read(QStringLiteral("select count(*) from snippets where snippet='") + text + QStringLiteral("'"));
     }
 
+    // A display of the test's own, for the program to run on instead of the offscreen platform; its name, or
+    // empty when there is no X server to start.
+    QString startDisplay() {
+        display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        display.setReadChannel(QProcess::StandardOutput);
+        display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!display.waitForStarted(patience))
+            return {};
+        // The server names its display once it accepts connections.
+        while (!display.canReadLine() && display.state() == QProcess::Running)
+            display.waitForReadyRead(patience);
+        const QString number = QString::fromLatin1(display.readLine()).trimmed();
+        if (number.isEmpty())
+            return {};
+        const QString name = QLatin1Char(':') + number;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), name);
+        return name;
+    }
+
     QTemporaryDir home;
     QProcessEnvironment environment;
     QString library;
+    // The library's password once the test has encrypted it.
+    QString password;
     QProcess first;
     QProcess second;
+    QProcess display;
 };
 
 TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
@@ -147,10 +175,12 @@ TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
 }
 
 TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePendingEdit) {
+    // The service manager stopping a session sends SIGTERM and SIGHUP back to back: the second joins the quit.
     const struct {
         const char* name;
-        int number;
-    } signalsSent[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+        QList<int> numbers;
+    } signalsSent[] = {
+        {"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"SIGINT", {SIGINT}}, {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}}};
     for (const auto& sent : signalsSent) {
         SCOPED_TRACE(sent.name);
         startProgram(first, {});
@@ -163,7 +193,8 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
         const QString text = QStringLiteral("pending after ") + QString::fromLatin1(sent.name);
         ASSERT_TRUE(write(QStringLiteral("create trigger refuse before update on snippets "
                                          "begin select raise(abort, 'full'); end")));
-        const QString document = home.filePath(QString::fromLatin1(sent.name) + QStringLiteral(".txt"));
+        const QString document = home.filePath(
+            QString::fromLatin1(sent.name).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".txt"));
         QFile file(document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
@@ -178,7 +209,8 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
         EXPECT_EQ(storedText(text), QStringLiteral("0"));
         ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
 
-        ASSERT_EQ(::kill(pid_t(first.processId()), sent.number), 0);
+        for (const int number : sent.numbers)
+            ASSERT_EQ(::kill(pid_t(first.processId()), number), 0);
         ASSERT_TRUE(first.waitForFinished(patience));
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.exitCode(), 0);
@@ -186,45 +218,119 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
     }
 }
 
-TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
-    // A display of our own, which the test then takes away as a crashed or stopped X server would.
-    QProcess display;
-    const QString number = QString::number(100 + QCoreApplication::applicationPid() % 800);
-    display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    display.start(QStringLiteral("Xvfb"),
-                  {QLatin1Char(':') + number, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!display.waitForStarted(patience))
+// The user keeps editing after a quit by signal the library refused; the signal that comes then quits again.
+TEST_F(TwoStarts, ASignalAfterAQuitCalledOffQuitsAgainAndKeepsEveryEdit) {
+    const QString name = startDisplay();
+    if (name.isEmpty())
         GTEST_SKIP() << "no Xvfb";
-    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + number;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket) || display.state() == QProcess::NotRunning; },
-                                patience));
-    ASSERT_EQ(display.state(), QProcess::Running);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+    DisplayInput keyboard(name);
+    ASSERT_TRUE(keyboard.isConnected());
+    const auto dialog = [&] {
+        quint32 found = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = keyboard.window(QStringLiteral("Verbatix"), true);
+                return found != 0 || first.state() == QProcess::NotRunning;
+            },
+            patience));
+        return found;
+    };
+    const auto noDialog = [&] {
+        return QTest::qWaitFor([&] { return keyboard.window(QStringLiteral("Verbatix"), true) == 0; }, patience);
+    };
 
     startProgram(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
-    ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
-    const QString text = QStringLiteral("pending when the display went");
     ASSERT_TRUE(write(
         QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
-    const QString document = home.filePath(QStringLiteral("pending.txt"));
-    QFile file(document);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-    file.close();
-    startProgram(second, {document});
+    startProgram(second, {writeDocument(QStringLiteral("refused.txt"), "typed first")});
     ASSERT_TRUE(second.waitForFinished(patience));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return read(QStringLiteral("select count(*) from snippets")) == QLatin1String("1"); }, patience));
-    ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
-    EXPECT_EQ(storedText(text), QStringLiteral("0"));
+    // The refused save is told.
+    ASSERT_TRUE(keyboard.press(dialog(), DisplayInput::Key::Return));
+    ASSERT_TRUE(noDialog());
 
-    display.kill();
-    ASSERT_TRUE(display.waitForFinished(patience));
-    ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
-    EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was stored";
+    // Asked whether to lose the edit, the user keeps editing.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    const quint32 question = dialog();
+    ASSERT_NE(question, 0u);
+    ASSERT_TRUE(keyboard.press(question, DisplayInput::Key::Escape));
+    ASSERT_TRUE(noDialog());
+    ASSERT_EQ(first.state(), QProcess::Running);
+
+    ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
+    const quint32 window = keyboard.window(QStringLiteral("Verbatix*"), false);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(keyboard.type(window, QStringLiteral(" typed next ")));
+    // The clipboard changes hands once every key before has reached the editor.
+    ASSERT_FALSE(keyboard.clipboardTaken());
+    ASSERT_TRUE(keyboard.pressWithControl(window, 'a'));
+    ASSERT_TRUE(keyboard.pressWithControl(window, 'c'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.clipboardTaken(); }, patience));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(patience));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    // Where the caret stood is not the point: both edits are in the snippet.
+    const QString stored = read(QStringLiteral("select snippet from snippets"));
+    EXPECT_TRUE(stored.contains(QLatin1String("typed first")) && stored.contains(QLatin1String("typed next")))
+        << stored.toStdString();
+}
+
+TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
+    // The library is made plain, then encrypted by the test and unlocked at the program's prompt.
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted library" : "plain library");
+        // A display of our own, which the test then takes away as a crashed or stopped X server would.
+        const QString name = startDisplay();
+        if (name.isEmpty())
+            GTEST_SKIP() << "no Xvfb";
+
+        if (encrypted) {
+            password = QStringLiteral("lost display");
+            SQLiteDatabase plain;
+            plain.setDatabaseFile(library);
+            ASSERT_TRUE(plain.connect());
+            ASSERT_TRUE(plain.encrypt(SecretKey::fromEntry(password)));
+        }
+        startProgram(first, {});
+        ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+        ASSERT_EQ(first.state(), QProcess::Running);
+        if (encrypted) {
+            DisplayInput keyboard(name);
+            ASSERT_TRUE(keyboard.isConnected());
+            quint32 prompt = 0;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    prompt = keyboard.window(QStringLiteral("Verbatix Lock"), true);
+                    return prompt != 0 || first.state() == QProcess::NotRunning;
+                },
+                patience));
+            ASSERT_TRUE(keyboard.type(prompt, password));
+            ASSERT_TRUE(keyboard.press(prompt, DisplayInput::Key::Return));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+        const QString text =
+            QStringLiteral("pending when the display went, ") + QString::fromLatin1(encrypted ? "encrypted" : "plain");
+        ASSERT_TRUE(write(
+            QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
+        const auto rows = [this] {
+            return read(QStringLiteral("select count(*) from snippets")).toInt();
+        };
+        const int rowsBefore = rows();
+        startProgram(second, {writeDocument(QStringLiteral("pending.txt"), text.toUtf8())});
+        ASSERT_TRUE(second.waitForFinished(patience));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
+        ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
+        EXPECT_EQ(storedText(text), QStringLiteral("0"));
+
+        display.kill();
+        ASSERT_TRUE(display.waitForFinished(patience));
+        ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 1);
+        EXPECT_EQ(storedText(text), QStringLiteral("1")) << "the pending edit was stored";
+    }
 }
 
 using ProgramArguments = TwoStarts;
