@@ -1,5 +1,5 @@
 // The real program showing a preview on a display of the test's own, as a user starts and drives it.
-#include "support/VirtualDisplay.h"
+#include "support/TestDisplay.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,9 +46,10 @@ bool showsAPage(qint64 pid) {
 TEST(ProgramAsRoot, ShowsAPreviewAndRunsOn) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the program runs as root only when the test does";
-    VirtualDisplay display;
+    TestDisplay display;
     if (!display.isRunning())
         GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(display.isConnected());
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -84,20 +85,19 @@ TEST(ProgramAsRoot, ShowsAPreviewAndRunsOn) {
     program.start(QStringLiteral(VERBATIX_PROGRAM), {note.fileName()});
     ASSERT_TRUE(program.waitForStarted(patience));
     const QString windowClass = QFileInfo(QStringLiteral(VERBATIX_PROGRAM)).fileName();
-    std::uint32_t window = 0;
+    quint32 window = 0;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (window = display.shownWindow(windowClass)) != 0 || program.state() == QProcess::NotRunning; },
+        [&] { return (window = display.windowOfClass(windowClass)) != 0 || program.state() == QProcess::NotRunning; },
         patience));
     ASSERT_NE(window, 0u) << "the program ended before it showed its window";
 
     // View ▸ Preview Mode, typed again now and then: keys that come before the program has made the focused
     // window its active one open nothing.
-    display.focus(window);
     QElapsedTimer sinceKey;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             if (!sinceKey.isValid() || sinceKey.hasExpired(2000)) {
-                EXPECT_TRUE(display.typeKey(window, 'p', 1 | 4));
+                EXPECT_TRUE(display.press(window, 'p', TestDisplay::Shift | TestDisplay::Control));
                 sinceKey.start();
             }
             return showsAPage(program.processId()) || program.state() == QProcess::NotRunning;

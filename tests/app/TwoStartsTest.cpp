@@ -3,7 +3,6 @@
 #include "app/SingleInstance.h"
 #include "platform/SQLiteDatabase.h"
 #include "support/AnotherUser.h"
-#include "support/DisplayInput.h"
 #include "support/TestDisplay.h"
 
 #include <QDir>
@@ -61,7 +60,7 @@ struct TwoStarts : ::testing::Test {
                       .filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());
     }
     void TearDown() override {
-        for (QProcess* start : {&first, &second, &display}) {
+        for (QProcess* start : {&first, &second}) {
             if (start->state() != QProcess::NotRunning) {
                 start->kill();
                 start->waitForFinished(patience);
@@ -119,25 +118,21 @@ struct TwoStarts : ::testing::Test {
         return read(QStringLiteral("select count(*) from snippets where snippet='") + text + QStringLiteral("'"));
     }
 
-    // A display of the test's own, for the program to run on instead of the offscreen platform; its name, or
-    // empty when there is no X server to start.
-    QString startDisplay() {
-        display.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        display.setReadChannel(QProcess::StandardOutput);
-        display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!display.waitForStarted(patience))
-            return {};
-        // The server names its display once it accepts connections.
-        while (!display.canReadLine() && display.state() == QProcess::Running)
-            display.waitForReadyRead(patience);
-        const QString number = QString::fromLatin1(display.readLine()).trimmed();
-        if (number.isEmpty())
-            return {};
-        const QString name = QLatin1Char(':') + number;
+    // A display of the test's own, for the program to run on instead of the offscreen platform; false when there
+    // is no X server to start.
+    bool startDisplay() {
+        display.emplace();
+        if (!display->isRunning())
+            return false;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), name);
-        return name;
+        environment.insert(QStringLiteral("DISPLAY"), display->name());
+        return true;
+    }
+    // The process's dialogs on the test's display, from the back to the front.
+    QList<TestDisplay::Window> dialogsShownBy(qint64 pid) const {
+        QList<TestDisplay::Window> dialogs = display->shownWindows(pid);
+        dialogs.removeIf([](const TestDisplay::Window& window) { return !window.dialog; });
+        return dialogs;
     }
 
     QTemporaryDir home;
@@ -147,7 +142,7 @@ struct TwoStarts : ::testing::Test {
     QString password;
     QProcess first;
     QProcess second;
-    QProcess display;
+    std::optional<TestDisplay> display;
 };
 
 TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
@@ -220,23 +215,21 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
 
 // The user keeps editing after a quit by signal the library refused; the signal that comes then quits again.
 TEST_F(TwoStarts, ASignalAfterAQuitCalledOffQuitsAgainAndKeepsEveryEdit) {
-    const QString name = startDisplay();
-    if (name.isEmpty())
+    if (!startDisplay())
         GTEST_SKIP() << "no Xvfb";
-    DisplayInput keyboard(name);
-    ASSERT_TRUE(keyboard.isConnected());
+    ASSERT_TRUE(display->isConnected());
     const auto dialog = [&] {
         quint32 found = 0;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                found = keyboard.window(QStringLiteral("Verbatix"), true);
+                found = display->window(QStringLiteral("Verbatix"), true);
                 return found != 0 || first.state() == QProcess::NotRunning;
             },
             patience));
         return found;
     };
     const auto noDialog = [&] {
-        return QTest::qWaitFor([&] { return keyboard.window(QStringLiteral("Verbatix"), true) == 0; }, patience);
+        return QTest::qWaitFor([&] { return display->window(QStringLiteral("Verbatix"), true) == 0; }, patience);
     };
 
     startProgram(first, {});
@@ -247,26 +240,26 @@ TEST_F(TwoStarts, ASignalAfterAQuitCalledOffQuitsAgainAndKeepsEveryEdit) {
     startProgram(second, {writeDocument(QStringLiteral("refused.txt"), "typed first")});
     ASSERT_TRUE(second.waitForFinished(patience));
     // The refused save is told.
-    ASSERT_TRUE(keyboard.press(dialog(), DisplayInput::Key::Return));
+    ASSERT_TRUE(display->press(dialog(), TestDisplay::Return));
     ASSERT_TRUE(noDialog());
 
     // Asked whether to lose the edit, the user keeps editing.
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
     const quint32 question = dialog();
     ASSERT_NE(question, 0u);
-    ASSERT_TRUE(keyboard.press(question, DisplayInput::Key::Escape));
+    ASSERT_TRUE(display->press(question, TestDisplay::Escape));
     ASSERT_TRUE(noDialog());
     ASSERT_EQ(first.state(), QProcess::Running);
 
     ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
-    const quint32 window = keyboard.window(QStringLiteral("Verbatix*"), false);
+    const quint32 window = display->window(QStringLiteral("Verbatix*"), false);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(keyboard.type(window, QStringLiteral(" typed next ")));
+    ASSERT_TRUE(display->type(window, QStringLiteral(" typed next ")));
     // The clipboard changes hands once every key before has reached the editor.
-    ASSERT_FALSE(keyboard.clipboardTaken());
-    ASSERT_TRUE(keyboard.pressWithControl(window, 'a'));
-    ASSERT_TRUE(keyboard.pressWithControl(window, 'c'));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.clipboardTaken(); }, patience));
+    ASSERT_FALSE(display->clipboardTaken());
+    ASSERT_TRUE(display->press(window, 'a', TestDisplay::Control));
+    ASSERT_TRUE(display->press(window, 'c', TestDisplay::Control));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display->clipboardTaken(); }, patience));
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
     ASSERT_TRUE(first.waitForFinished(patience));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -282,8 +275,7 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
     for (const bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted ? "encrypted library" : "plain library");
         // A display of our own, which the test then takes away as a crashed or stopped X server would.
-        const QString name = startDisplay();
-        if (name.isEmpty())
+        if (!startDisplay())
             GTEST_SKIP() << "no Xvfb";
 
         if (encrypted) {
@@ -297,17 +289,16 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
         ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
         ASSERT_EQ(first.state(), QProcess::Running);
         if (encrypted) {
-            DisplayInput keyboard(name);
-            ASSERT_TRUE(keyboard.isConnected());
+            ASSERT_TRUE(display->isConnected());
             quint32 prompt = 0;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    prompt = keyboard.window(QStringLiteral("Verbatix Lock"), true);
+                    prompt = display->window(QStringLiteral("Verbatix Lock"), true);
                     return prompt != 0 || first.state() == QProcess::NotRunning;
                 },
                 patience));
-            ASSERT_TRUE(keyboard.type(prompt, password));
-            ASSERT_TRUE(keyboard.press(prompt, DisplayInput::Key::Return));
+            ASSERT_TRUE(display->type(prompt, password));
+            ASSERT_TRUE(display->press(prompt, TestDisplay::Return));
         }
         ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
         const QString text =
@@ -324,8 +315,7 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
         ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
         EXPECT_EQ(storedText(text), QStringLiteral("0"));
 
-        display.kill();
-        ASSERT_TRUE(display.waitForFinished(patience));
+        ASSERT_TRUE(display->kill());
         ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first.exitCode(), 1);
@@ -484,10 +474,14 @@ bool hasLibraryOpen(qint64 pid, const QString& library) {
 
 struct BlockedStarts : TwoStarts {
     // The later start shows its windows on a display of the test's own, where the test finds them.
+    void SetUp() override {
+        TwoStarts::SetUp();
+        display.emplace();
+    }
     void startLater(const QStringList& arguments) {
         QProcessEnvironment later = environment;
         later.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        later.insert(QStringLiteral("DISPLAY"), display.name());
+        later.insert(QStringLiteral("DISPLAY"), display->name());
         second.setProcessEnvironment(later);
         second.start(QStringLiteral(VERBATIX_PROGRAM), arguments);
         ASSERT_TRUE(second.waitForStarted(patience));
@@ -497,17 +491,14 @@ struct BlockedStarts : TwoStarts {
         std::optional<TestDisplay::Window> shown;
         (void)QTest::qWaitFor(
             [&] {
-                for (const TestDisplay::Window& window : display.shownWindows(second.processId())) {
-                    if (window.dialog)
-                        shown = window;
-                }
+                const QList<TestDisplay::Window> dialogs = dialogsShownBy(second.processId());
+                if (!dialogs.isEmpty())
+                    shown = dialogs.last();
                 return shown || second.state() == QProcess::NotRunning;
             },
             patience);
         return shown;
     }
-
-    TestDisplay display;
 };
 
 TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver) {
@@ -531,8 +522,9 @@ TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver)
 }
 
 TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndSaysSoInAWindow) {
-    if (!display.isRunning())
+    if (!display->isRunning())
         GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(display->isConnected());
     // Files where the program's own socket folders belong: it has nowhere to listen.
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     for (const char* base : {"XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
@@ -548,7 +540,7 @@ TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndS
     ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
     EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
     EXPECT_FALSE(hasLibraryOpen(second.processId(), library)) << "the later start opened the library";
-    ASSERT_TRUE(display.close(box->id));
+    ASSERT_TRUE(display->close(box->id));
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
@@ -579,8 +571,9 @@ TEST_F(TwoStarts, ALaterStartWaitsForAConnectionOfTheRunningProgramToFree) {
 }
 
 TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
-    if (!display.isRunning())
+    if (!display->isRunning())
         GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(display->isConnected());
     startProgram(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
@@ -594,7 +587,7 @@ TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
     const std::optional<TestDisplay::Window> box = messageBox();
     ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
     EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
-    ASSERT_TRUE(display.close(box->id));
+    ASSERT_TRUE(display->close(box->id));
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
@@ -738,63 +731,12 @@ TEST_F(TwoStarts, TheProgramTakesAThousandMissingFilesHandedOverAndLivesOn) {
 
 namespace {
 
-// An X display of the test's own, on a number the server picks, so parallel tests never share one.
-struct OwnDisplay {
-    OwnDisplay() {
-        server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.setStandardErrorFile(QProcess::nullDevice());
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server.waitForStarted(patience))
-            return;
-        QByteArray number;
-        while (!number.contains('\n') && server.waitForReadyRead(patience))
-            number += server.readAllStandardOutput();
-        if (!number.trimmed().isEmpty())
-            name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-    }
-    ~OwnDisplay() {
-        server.kill();
-        server.waitForFinished(patience);
-    }
-
-    // The dialogs of the process that are on screen, by their X window ids.
-    QStringList dialogsShownBy(qint64 pid) const {
-        const auto ask = [this](const QStringList& arguments) {
-            QProcess tool;
-            tool.start(arguments.first(), QStringList{QStringLiteral("-display"), name} + arguments.mid(1));
-            tool.waitForFinished(patience);
-            return QString::fromLatin1(tool.readAllStandardOutput());
-        };
-        QStringList dialogs;
-        const QString tree = ask({QStringLiteral("xwininfo"), QStringLiteral("-root"), QStringLiteral("-children")});
-        for (const QRegularExpressionMatch& window :
-             QRegularExpression(QStringLiteral("^\\s+(0x[0-9a-f]+) "), QRegularExpression::MultilineOption)
-                 .globalMatch(tree)) {
-            const QString id = window.captured(1);
-            const QString properties = ask({QStringLiteral("xprop"), QStringLiteral("-id"), id,
-                                            QStringLiteral("_NET_WM_PID"), QStringLiteral("_NET_WM_WINDOW_TYPE")});
-            const QString state = ask({QStringLiteral("xwininfo"), QStringLiteral("-id"), id});
-            if (properties.contains(QStringLiteral("_NET_WM_PID(CARDINAL) = %1\n").arg(pid)) &&
-                properties.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) &&
-                state.contains(QStringLiteral("Map State: IsViewable")))
-                dialogs << id;
-        }
-        return dialogs;
-    }
-
-    QProcess server;
-    QString name; // ":N", empty when no server came up
-};
-
 // As root, a file of mode 000 is read all the same: the program then runs as another user, for whom it is closed.
 // A /proc file whose first read fails is closed to every user.
 TEST_F(TwoStarts, AHandedOverFileThatCannotBeReadIsToldNotDropped) {
-    const OwnDisplay display;
-    if (display.name.isEmpty())
+    if (!startDisplay())
         GTEST_SKIP() << "no Xvfb";
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name);
+    ASSERT_TRUE(display->isConnected());
     const QString closed = writeDocument(QStringLiteral("closed.txt"), "kept from the program");
     ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
     if (::geteuid() == 0) {
@@ -815,13 +757,13 @@ TEST_F(TwoStarts, AHandedOverFileThatCannotBeReadIsToldNotDropped) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
-    ASSERT_TRUE(display.dialogsShownBy(first.processId()).isEmpty());
+    ASSERT_TRUE(dialogsShownBy(first.processId()).isEmpty());
 
     startProgram(second, {closed, QStringLiteral("/proc/self/mem")});
     ASSERT_TRUE(second.waitForFinished(patience)) << "a second program kept running";
     EXPECT_EQ(second.exitCode(), 0) << "the running program took the files";
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return display.dialogsShownBy(first.processId()).size() == 1; }, patience))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogsShownBy(first.processId()).size() == 1; }, patience))
         << "the running program tells the files it could not read";
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(read(QStringLiteral("select count(*) from snippets")), QStringLiteral("0"));
