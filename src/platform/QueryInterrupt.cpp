@@ -1,10 +1,19 @@
 #include "platform/QueryInterrupt.h"
 
 #include <QChar>
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
 #include <sqlcipher/sqlite3.h>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,25 +43,115 @@ char32_t asciiFolded(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
-// Each character as QString::toCaseFolded folds it.
+// Each character as QString::toCaseFolded folds it. Latin, Greek and Cyrillic come from a table: asking Qt for every
+// character of a text costs more than decoding it.
 char32_t folded(char32_t c) {
-    return c < 0x80 ? asciiFolded(c) : QChar::toCaseFolded(c);
-}
-
-void decode(const char* text, std::vector<char32_t>& out) {
-    out.clear();
-    const auto* z = reinterpret_cast<const unsigned char*>(text);
-    while (*z)
-        out.push_back(readCharacter(z));
-}
-
-// One unit of a pattern against one of a text: "_" (only ever among decoded characters) takes any.
-template <typename Unit> bool sameUnit(Unit piece, Unit text) {
-    if constexpr (sizeof(Unit) == sizeof(char32_t)) {
-        if (piece == anyOne)
-            return true;
+    if (c < 0x80)
+        return asciiFolded(c);
+    if (c < 0x800) {
+        static const auto twoByteLetters = [] {
+            std::array<char32_t, 0x800> table{};
+            for (char32_t k = 0; k < table.size(); ++k)
+                table[k] = QChar::toCaseFolded(k);
+            return table;
+        }();
+        return twoByteLetters[c];
     }
-    return piece == static_cast<Unit>(sizeof(Unit) == 1 ? asciiFolded(text) : folded(text));
+    return QChar::toCaseFolded(c);
+}
+
+// A run of pattern units, such as one between "%"; first and last are its outermost units other than "_".
+struct Piece {
+    size_t start = 0;
+    size_t length = 0;
+    size_t first = 0;
+    size_t last = 0;
+    bool literal = false;
+};
+
+// A pattern read once for all the texts of a statement.
+struct Pattern {
+    explicit Pattern(const char* text);
+
+    std::string source;
+    std::vector<char32_t> units; // folded; "_" is anyOne
+    std::vector<Piece> pieces;
+    // The units as bytes, "_" as itself; all of them stand for their unit when asciiUnits.
+    std::string bytes;
+    bool asciiUnits = true;
+    // ASCII without "_": its bytes match a UTF-8 text's bytes, as in UTF-8 an ASCII byte is always that character.
+    bool plain = true;
+    bool hasK = false;
+    bool hasS = false;
+    // Runs of units that only their own ASCII byte, in either case, can match: not "k" and "s", which the Kelvin sign
+    // and the long s fold into. A matching text holds each of them in this order, so most texts are refused
+    // without being decoded.
+    std::vector<Piece> ownBytes;
+    // The run of such units that each piece starts with, if any.
+    std::vector<Piece> leads;
+    // Ends in "%", and each piece between "%" starts with such a unit: a text's characters need reading only where
+    // those units are.
+    bool byCharacters = false;
+};
+
+Pattern::Pattern(const char* text) : source(text) {
+    const auto* z = reinterpret_cast<const unsigned char*>(text);
+    while (*z) {
+        const char32_t c = readCharacter(z);
+        units.push_back(c == '_' ? anyOne : folded(c));
+    }
+    for (const unsigned char c : source)
+        plain = plain && c < 0x80 && c != '_';
+    for (const char32_t u : units) {
+        asciiUnits = asciiUnits && (u < 0x80 || u == anyOne);
+        bytes.push_back(static_cast<char>(u == anyOne ? '_' : u));
+        hasK = hasK || u == 'k';
+        hasS = hasS || u == 's';
+    }
+    size_t start = 0;
+    for (size_t i = 0; i <= units.size(); ++i) {
+        if (i == units.size() || units[i] == '%') {
+            Piece piece{start, i - start};
+            for (size_t k = 0; k < piece.length; ++k) {
+                if (units[start + k] != anyOne) {
+                    piece.first = piece.literal ? piece.first : k;
+                    piece.last = k;
+                    piece.literal = true;
+                }
+            }
+            pieces.push_back(piece);
+            start = i + 1;
+        }
+    }
+    const auto ownByte = [](char32_t u) {
+        return u < 0x80 && u != '%' && u != 'k' && u != 's';
+    };
+    for (size_t i = 0; i < units.size();) {
+        size_t length = 0;
+        while (i + length < units.size() && ownByte(units[i + length]))
+            ++length;
+        if (length > 0)
+            ownBytes.push_back({i, length, 0, length - 1, true});
+        i += length + 1;
+    }
+    byCharacters = pieces.size() > 1 && pieces.back().length == 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        size_t length = 0;
+        while (length < pieces[k].length && ownByte(units[pieces[k].start + length]))
+            ++length;
+        leads.push_back({pieces[k].start, length, 0, length > 0 ? length - 1 : 0, length > 0});
+        byCharacters = byCharacters && (k == 0 || k + 1 == pieces.size() || length > 0);
+    }
+}
+
+// One unit of a pattern against one of a text: bytes of a pattern whose units are all ASCII, against raw bytes where
+// "_" only ever meets a text of ASCII; or folded characters against a decoded, folded text.
+bool sameUnit(unsigned char piece, unsigned char text) {
+    return piece == '_' || piece == asciiFolded(text);
+}
+
+bool sameUnit(char32_t piece, char32_t foldedText) {
+    return piece == anyOne || piece == foldedText;
 }
 
 template <typename Unit> bool matchesAt(const Unit* text, const Unit* piece, size_t length) {
@@ -63,97 +162,344 @@ template <typename Unit> bool matchesAt(const Unit* text, const Unit* piece, siz
     return true;
 }
 
+constexpr size_t notFound = static_cast<size_t>(-1);
+
+// Steps between two reads of the stop flag: cheap, and still far below a tenth of a second.
+constexpr unsigned stepsPerCheck = 0x1000;
+
+bool stopped(const std::atomic<bool>* stop, unsigned& steps, unsigned by = 1) {
+    const unsigned before = steps;
+    steps += by;
+    return stop && (before / stepsPerCheck != steps / stepsPerCheck) && stop->load(std::memory_order_relaxed);
+}
+
+#if defined(__SSE2__)
+// Which of the next 16 places hold a piece's first and last units, letters in either case: only there can the piece
+// match.
+class ByteProbe {
+public:
+    static constexpr size_t width = 16;
+
+    ByteProbe(const unsigned char* piece, const Piece& shape)
+        : m_first(shape.first), m_last(shape.last), m_firstWanted(_mm_set1_epi8(char(piece[shape.first]))),
+          m_firstCase(caseBit(piece[shape.first])), m_lastWanted(_mm_set1_epi8(char(piece[shape.last]))),
+          m_lastCase(caseBit(piece[shape.last])) {}
+
+    uint32_t operator()(const unsigned char* at) const {
+        const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m_first));
+        const __m128i lasts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m_last));
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(firsts, m_firstCase), m_firstWanted),
+                                            _mm_cmpeq_epi8(_mm_or_si128(lasts, m_lastCase), m_lastWanted))));
+    }
+
+private:
+    // Setting this bit makes an upper-case ASCII letter lower-case and leaves a lower-case one as it is.
+    static __m128i caseBit(unsigned char unit) { return _mm_set1_epi8(char(unit >= 'a' && unit <= 'z' ? 0x20 : 0)); }
+
+    size_t m_first;
+    size_t m_last;
+    __m128i m_firstWanted;
+    __m128i m_firstCase;
+    __m128i m_lastWanted;
+    __m128i m_lastCase;
+};
+
+// The same for the next 4 places of a decoded text, which is folded already.
+class CharacterProbe {
+public:
+    static constexpr size_t width = 4;
+
+    CharacterProbe(const char32_t* piece, const Piece& shape)
+        : m_first(shape.first), m_last(shape.last), m_firstWanted(_mm_set1_epi32(int(piece[shape.first]))),
+          m_lastWanted(_mm_set1_epi32(int(piece[shape.last]))) {}
+
+    uint32_t operator()(const char32_t* at) const {
+        const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m_first));
+        const __m128i lasts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m_last));
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(
+            _mm_and_si128(_mm_cmpeq_epi32(firsts, m_firstWanted), _mm_cmpeq_epi32(lasts, m_lastWanted)))));
+    }
+
+private:
+    size_t m_first;
+    size_t m_last;
+    __m128i m_firstWanted;
+    __m128i m_lastWanted;
+};
+#endif
+
+// The leftmost place in [from, end - piece length] where the piece matches; notFound, or nothing when stopped.
+template <typename Unit>
+std::optional<size_t> findPiece(const Unit* t, size_t from, size_t end, const Unit* piece, const Piece& shape,
+                                const std::atomic<bool>* stop, unsigned& steps) {
+    if (from + shape.length > end)
+        return notFound;
+    if (!shape.literal)
+        return from;
+    const size_t lastStart = end - shape.length;
+    size_t position = from;
+#if defined(__SSE2__)
+    using Probe = std::conditional_t<sizeof(Unit) == 1, ByteProbe, CharacterProbe>;
+    constexpr size_t width = Probe::width;
+    const Probe probe(piece, shape);
+    const auto firstMatch = [&](uint32_t found, size_t at) {
+        for (; found; found &= found - 1) {
+            const size_t place = at + static_cast<size_t>(std::countr_zero(found));
+            if (matchesAt(t + place, piece, shape.length))
+                return place;
+        }
+        return notFound;
+    };
+    // The last load ends at the last unit of a piece at lastStart, within the text.
+    const size_t places = lastStart + 1;
+    while (position + 2 * width <= places) {
+        const size_t stretchStart = position;
+        const size_t stretchEnd = std::min(places, position + stepsPerCheck);
+        for (; position + 2 * width <= stretchEnd; position += 2 * width) {
+            const uint32_t found = probe(t + position) | probe(t + position + width) << width;
+            if (const size_t place = found ? firstMatch(found, position) : notFound; place != notFound)
+                return place;
+        }
+        if (stopped(stop, steps, unsigned(position - stretchStart)))
+            return std::nullopt;
+    }
+#endif
+    for (; position <= lastStart; ++position) {
+        if (stopped(stop, steps))
+            return std::nullopt;
+        if (sameUnit(piece[shape.first], t[position + shape.first]) && matchesAt(t + position, piece, shape.length))
+            return position;
+    }
+    return notFound;
+}
+
+// A text's bytes, all there at once.
+class WholeText {
+public:
+    WholeText(const unsigned char* bytes, size_t length) : m_bytes(bytes), m_length(length) {}
+    const unsigned char* units() const { return m_bytes; }
+    size_t extendTo(size_t) const { return m_length; }
+    bool complete() const { return true; }
+
+private:
+    const unsigned char* m_bytes;
+    size_t m_length;
+};
+
+// A text's characters, folded, decoded only as far as a match needs them: a pattern that ends in "%" is often
+// answered in a text's first lines.
+class DecodedText {
+public:
+    DecodedText(const unsigned char* bytes, size_t length, std::vector<char32_t>& buffer)
+        : m_next(bytes), m_end(bytes + length) {
+        // A text has no more characters than bytes.
+        if (buffer.size() < length)
+            buffer.resize(length);
+        m_units = buffer.data();
+    }
+    const char32_t* units() const { return m_units; }
+    // How many characters are ready once at least `wanted` are, or all there are.
+    size_t extendTo(size_t wanted) {
+        const unsigned char* z = m_next;
+        size_t count = m_count;
+        while (count < wanted && z < m_end) {
+#if defined(__SSE2__)
+            // Sixteen bytes at once while they are ASCII; where they are not, those sixteen one by one.
+            if (m_end - z >= 16 && wanted - count >= 16) {
+                const __m128i ascii = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z));
+                if (_mm_movemask_epi8(ascii) == 0) {
+                    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(ascii, _mm_set1_epi8('A' - 1)),
+                                                        _mm_cmplt_epi8(ascii, _mm_set1_epi8('Z' + 1)));
+                    const __m128i lower = _mm_add_epi8(ascii, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A')));
+                    const __m128i zero = _mm_setzero_si128();
+                    const __m128i low = _mm_unpacklo_epi8(lower, zero);
+                    const __m128i high = _mm_unpackhi_epi8(lower, zero);
+                    auto* out = reinterpret_cast<__m128i*>(m_units + count);
+                    _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+                    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+                    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+                    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+                    z += 16;
+                    count += 16;
+                    continue;
+                }
+            }
+#endif
+            for (const unsigned char* window = std::min(z + 16, m_end); z < window && count < wanted; ++count)
+                m_units[count] = *z < 0x80 ? asciiFolded(*z++) : folded(readCharacter(z));
+        }
+        m_next = z;
+        m_count = count;
+        return count;
+    }
+    bool complete() const {
+        return m_next == m_end;
+    }
+
+private:
+    const unsigned char* m_next;
+    // The text's end, at its first NUL, where a character's trailing bytes stop too.
+    const unsigned char* m_end;
+    char32_t* m_units = nullptr;
+    size_t m_count = 0;
+};
+
 // The pattern is pieces between "%"; with "_" the only other wildcard, taking each middle piece at its leftmost
 // place never loses a match, so there is no backtracking.
-template <typename Unit>
-std::optional<bool> matchPieces(const Unit* p, size_t patternLength, const Unit* t, size_t textLength,
-                                const std::atomic<bool>* stop) {
-    std::vector<std::pair<size_t, size_t>> pieces; // start and length in p
-    size_t start = 0;
-    for (size_t i = 0; i <= patternLength; ++i) {
-        if (i == patternLength || p[i] == '%') {
-            pieces.emplace_back(start, i - start);
-            start = i + 1;
-        }
-    }
+template <typename Unit, typename Text>
+std::optional<bool> matchPieces(const Pattern& pattern, const Unit* p, Text& text, const std::atomic<bool>* stop) {
+    const std::vector<Piece>& pieces = pattern.pieces;
+    const Piece& first = pieces.front();
+    const Piece& last = pieces.back();
+    const Unit* t = text.units();
+    // Only where the pattern ends in "%" can it be answered before the text's end is known.
+    const bool openEnd = pieces.size() > 1 && last.length == 0;
+    size_t stretch = 256;
+    size_t ready = text.extendTo(openEnd ? first.length + stretch : notFound);
     if (pieces.size() == 1)
-        return textLength == patternLength && matchesAt(t, p, patternLength);
-
-    const auto [firstStart, firstLength] = pieces.front();
-    const auto [lastStart, lastLength] = pieces.back();
-    if (textLength < firstLength + lastLength || !matchesAt(t, p + firstStart, firstLength) ||
-        !matchesAt(t + textLength - lastLength, p + lastStart, lastLength))
+        return ready == first.length && matchesAt(t, p, ready);
+    if (ready < first.length + last.length || !matchesAt(t, p + first.start, first.length) ||
+        !matchesAt(t + ready - last.length, p + last.start, last.length))
         return false;
-    size_t position = firstLength;
-    const size_t end = textLength - lastLength;
-    long steps = 0;
+    size_t position = first.length;
+    unsigned steps = 0;
     for (size_t k = 1; k + 1 < pieces.size(); ++k) {
-        const auto [pieceStart, length] = pieces[k];
-        const Unit* piece = p + pieceStart;
-        bool found = length == 0;
-        for (; !found && position + length <= end; ++position) {
-            // The flag is read every few thousand places: cheap, and still far below a tenth of a second.
-            if (stop && (++steps & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
+        const Piece& piece = pieces[k];
+        for (size_t from = position;;) {
+            const size_t end = ready - last.length;
+            const std::optional<size_t> found = findPiece(t, from, end, p + piece.start, piece, stop, steps);
+            if (!found)
                 return std::nullopt;
-            if (sameUnit(piece[0], t[position]) && matchesAt(t + position, piece, length)) {
-                found = true;
+            if (*found != notFound) {
+                position = *found + piece.length;
                 break;
             }
+            if (text.complete())
+                return false;
+            // Every place that ends within what is ready has been tried.
+            if (end >= from + piece.length)
+                from = end - piece.length + 1;
+            stretch *= 2;
+            ready = text.extendTo(ready + stretch);
         }
-        if (!found)
-            return false;
-        position += length;
     }
     return true;
 }
 
-std::optional<bool> match(const char* pattern, const char* text, const std::atomic<bool>* stop,
-                          std::vector<char32_t>& p, std::vector<char32_t>& t) {
-    // A pattern of ASCII without "_" compares bytes as they are: in UTF-8 an ASCII byte is always that character,
-    // so no text needs decoding.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(pattern);
-    size_t length = 0;
-    bool plain = true;
-    for (; bytes[length]; ++length)
-        plain = plain && bytes[length] < 0x80 && bytes[length] != '_';
-    thread_local std::vector<unsigned char> foldedPattern;
-    if (plain) {
-        foldedPattern.assign(bytes, bytes + length);
-        for (unsigned char& c : foldedPattern)
-            c = static_cast<unsigned char>(asciiFolded(c));
+bool isAscii(const unsigned char* text, size_t length) {
+    // Blocks without an early exit inside, so the compiler can do each in a few wide steps.
+    constexpr size_t block = 256;
+    size_t i = 0;
+    for (; i + block <= length; i += block) {
+        unsigned char any = 0;
+        for (size_t k = 0; k < block; ++k)
+            any |= text[i + k];
+        if (any >= 0x80)
+            return false;
+    }
+    unsigned char any = 0;
+    for (; i < length; ++i)
+        any |= text[i];
+    return any < 0x80;
+}
+
+// Where a piece's characters, read from `at` on, end; notFound where they differ.
+size_t charactersAt(const unsigned char* t, size_t length, size_t at, const char32_t* piece, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        if (at >= length)
+            return notFound;
+        const unsigned char* z = t + at;
+        if (!sameUnit(piece[k], *z < 0x80 ? asciiFolded(*z++) : folded(readCharacter(z))))
+            return notFound;
+        at = size_t(z - t);
+    }
+    return at;
+}
+
+// A byCharacters pattern in a text's bytes. An ASCII byte is always a character of its own, so the places where a
+// piece's leading units are, found byte by byte, are the only ones it can start at.
+std::optional<bool> matchCharacters(const Pattern& pattern, const unsigned char* t, size_t length,
+                                    const std::atomic<bool>* stop) {
+    const char32_t* units = pattern.units.data();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(pattern.bytes.data());
+    const Piece& first = pattern.pieces.front();
+    size_t position = charactersAt(t, length, 0, units + first.start, first.length);
+    unsigned steps = 0;
+    for (size_t k = 1; position != notFound && k + 1 < pattern.pieces.size(); ++k) {
+        const Piece& piece = pattern.pieces[k];
+        const Piece& lead = pattern.leads[k];
+        for (size_t from = position;; from = position + 1) {
+            const std::optional<size_t> found = findPiece(t, from, length, bytes + lead.start, lead, stop, steps);
+            if (!found)
+                return std::nullopt;
+            if (*found == notFound)
+                return false;
+            position = *found;
+            if (const size_t after = charactersAt(t, length, position, units + piece.start, piece.length);
+                after != notFound) {
+                position = after;
+                break;
+            }
+        }
+    }
+    return position != notFound;
+}
+
+std::optional<bool> match(const Pattern& pattern, const char* text, const std::atomic<bool>* stop,
+                          std::vector<char32_t>& decoded) {
+    const std::string_view textBytes(text);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(textBytes.data());
+    const auto* units = reinterpret_cast<const unsigned char*>(pattern.bytes.data());
+    WholeText whole(bytes, textBytes.size());
+    if (pattern.plain) {
+        const std::optional<bool> matched = matchPieces(pattern, units, whole, stop);
+        if (!matched || *matched)
+            return matched;
         // Two characters outside ASCII fold into it: the Kelvin sign to "k" and the long s to "s". Only a text
-        // that holds one of them, searched for that letter, needs decoding.
-        const std::string_view pieces(reinterpret_cast<const char*>(foldedPattern.data()), foldedPattern.size());
-        const std::string_view textBytes(text);
-        const bool foldsIntoPattern =
-            (pieces.find('k') != pieces.npos && textBytes.find("\xE2\x84\xAA") != textBytes.npos) ||
-            (pieces.find('s') != pieces.npos && textBytes.find("\xC5\xBF") != textBytes.npos);
+        // that holds one of them, searched for that letter, can match the decoded way where its bytes did not.
+        const bool foldsIntoPattern = (pattern.hasK && textBytes.find("\xE2\x84\xAA") != textBytes.npos) ||
+                                      (pattern.hasS && textBytes.find("\xC5\xBF") != textBytes.npos);
         if (!foldsIntoPattern)
-            return matchPieces(foldedPattern.data(), foldedPattern.size(),
-                               reinterpret_cast<const unsigned char*>(textBytes.data()), textBytes.size(), stop);
+            return false;
+    } else if (isAscii(bytes, textBytes.size())) {
+        // Each byte is a character, so "_" takes one byte; and no ASCII character folds to one outside ASCII.
+        if (!pattern.asciiUnits)
+            return false;
+        return matchPieces(pattern, units, whole, stop);
+    } else if (pattern.byCharacters) {
+        return matchCharacters(pattern, bytes, textBytes.size(), stop);
     }
 
-    p.clear();
-    const auto* z = bytes;
-    while (*z) {
-        const char32_t c = readCharacter(z);
-        p.push_back(c == '_' ? anyOne : folded(c));
+    size_t from = 0;
+    unsigned steps = 0;
+    for (const Piece& stretch : pattern.ownBytes) {
+        const std::optional<size_t> found =
+            findPiece(bytes, from, textBytes.size(), units + stretch.start, stretch, stop, steps);
+        if (!found)
+            return std::nullopt;
+        if (*found == notFound)
+            return false;
+        from = *found + stretch.length;
     }
-    decode(text, t);
-    return matchPieces(p.data(), p.size(), t.data(), t.size(), stop);
+    DecodedText characters(bytes, textBytes.size(), decoded);
+    return matchPieces(pattern, pattern.units.data(), characters, stop);
+}
+
+// Kept between calls: a search decodes one text per row.
+std::optional<bool> matchKeepingBuffer(const Pattern& pattern, const char* text, const std::atomic<bool>* stop) {
+    thread_local std::vector<char32_t> decoded;
+    const std::optional<bool> matched = match(pattern, text, stop, decoded);
+    // A huge snippet's buffer is not kept for the life of the thread.
+    if (decoded.capacity() > (1u << 20))
+        std::vector<char32_t>().swap(decoded);
+    return matched;
 }
 
 } // namespace
 
 std::optional<bool> QueryInterrupt::likeMatches(const char* pattern, const char* text, const std::atomic<bool>* stop) {
-    // Kept between calls: a search decodes one text per row.
-    thread_local std::vector<char32_t> p;
-    thread_local std::vector<char32_t> t;
-    const std::optional<bool> matched = match(pattern, text, stop, p, t);
-    // A huge snippet's buffer is not kept for the life of the thread.
-    if (t.capacity() > (1u << 20))
-        std::vector<char32_t>().swap(t);
-    return matched;
+    return matchKeepingBuffer(Pattern(pattern), text, stop);
 }
 
 namespace {
@@ -177,7 +523,17 @@ void like(sqlite3_context* context, int, sqlite3_value** arguments) {
         sqlite3_result_error_code(context, SQLITE_INTERRUPT);
         return;
     }
-    const std::optional<bool> matched = QueryInterrupt::likeMatches(pattern, text, stop);
+    // The pattern is read once per statement: SQLite keeps it beside a constant argument, and drops it when the
+    // argument may change.
+    auto* prepared = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
+    std::unique_ptr<Pattern> made;
+    if (!prepared || prepared->source != pattern) {
+        made = std::make_unique<Pattern>(pattern);
+        prepared = made.get();
+    }
+    const std::optional<bool> matched = matchKeepingBuffer(*prepared, text, stop);
+    if (made)
+        sqlite3_set_auxdata(context, 0, made.release(), [](void* kept) { delete static_cast<Pattern*>(kept); });
     if (!matched)
         sqlite3_result_error_code(context, SQLITE_INTERRUPT);
     else

@@ -3,13 +3,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlcipher/sqlite3.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,20 +35,26 @@ struct Connection {
 };
 
 // "text LIKE pattern" by the rule searches follow: both sides folded as QString::toCaseFolded folds them, "%" any
-// run, "_" one character.
+// run, "_" one character. Character by character, for every way the pattern can be read so far.
 int foldedLike(const QByteArray& text, const QByteArray& pattern) {
-    QString expression;
-    for (const char32_t c : QString::fromUtf8(pattern).toCaseFolded().toUcs4()) {
-        if (c == '%')
-            expression += QStringLiteral(".*");
-        else if (c == '_')
-            expression += QLatin1Char('.');
-        else
-            expression += QRegularExpression::escape(QString::fromUcs4(&c, 1));
+    const QList<uint> p = QString::fromUtf8(pattern).toCaseFolded().toUcs4();
+    // matched[j]: the first j units of the pattern match the text read so far.
+    std::vector<char> matched(p.size() + 1, 0);
+    matched[0] = 1;
+    for (qsizetype j = 1; j <= p.size() && p[j - 1] == '%'; ++j)
+        matched[j] = 1;
+    std::vector<char> next(p.size() + 1, 0);
+    for (const uint c : QString::fromUtf8(text).toCaseFolded().toUcs4()) {
+        next[0] = 0; // no text matches an empty pattern but the empty one
+        for (qsizetype j = 1; j <= p.size(); ++j) {
+            if (p[j - 1] == '%')
+                next[j] = next[j - 1] || matched[j];
+            else
+                next[j] = matched[j - 1] && (p[j - 1] == '_' || p[j - 1] == c);
+        }
+        matched.swap(next);
     }
-    const QRegularExpression whole(QRegularExpression::anchoredPattern(expression),
-                                   QRegularExpression::DotMatchesEverythingOption);
-    return whole.match(QString::fromUtf8(text).toCaseFolded()).hasMatch() ? 1 : 0;
+    return matched.back() ? 1 : 0;
 }
 
 bool isAscii(const QByteArray& bytes) {
@@ -119,6 +125,14 @@ TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
         {"\xC5\xBFun", "SUN", 1}, // a long s
         {"\xC5\xBFun", "%un", 1},
         {"日本語", "%本%", 1},
+        // "_" at a text's end, and a text of another script against a pattern of ASCII or not.
+        {"éa", "%a_%", 0},
+        {"éab", "%A_%", 1},
+        {"éab", "%b%_", 0},
+        {"Straße", "%a_e", 1},
+        {"Straße", "%A%", 1},
+        {"Strasse", "%ß%", 0},
+        {"Straße", "%šs%", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
@@ -158,6 +172,103 @@ TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
     EXPECT_EQ(replaced.like("a", huge), builtin.like("a", huge));
 }
 
+// Long texts, in ASCII and with other scripts among it: a match may start and end anywhere in them, and a text is
+// matched a part at a time.
+TEST(QueryInterrupt, LikeFindsPatternsAnywhereInLongTexts) {
+    const Connection builtin;
+    const Connection replaced;
+    ASSERT_TRUE(QueryInterrupt::installLike(replaced.db));
+    // One match at each place of a text, just after a place where it almost matches.
+    for (const QByteArray& filler : {QByteArray("a"), QByteArray("é")}) {
+        for (int at = 0; at <= 1100; ++at) {
+            const QByteArray text = filler.repeated(at) + "xxyZ" + filler.repeated(1100 - at);
+            for (const char* pattern : {"%XYZ%", "%x_z%", "%_yz%"})
+                ASSERT_EQ(replaced.like(text, pattern), 1) << pattern << " at " << at << " in " << filler.constData();
+        }
+    }
+
+    const QList<QByteArray> ascii = {"a", "b", "q", "Q", "n", " ", "z", "K", "s", "@", "`"};
+    const QList<QByteArray> wide = {"é", "É", "ß", "Σ", "σ", "ж", "Ж", "š", "\xE2\x84\xAA", "\xC5\xBF", "😀", "日"};
+    QRandomGenerator random(4321);
+    for (int i = 0; i < 1500; ++i) {
+        const bool onlyAscii = i % 2 == 0;
+        QList<QByteArray> units;
+        for (int n = random.bounded(i % 10 == 0 ? 9000 : 600); n > 0; --n) {
+            const bool other = !onlyAscii && random.bounded(8) == 0;
+            units.append(other ? wide[random.bounded(int(wide.size()))] : ascii[random.bounded(int(ascii.size()))]);
+        }
+        // Mostly a part of the text, so that it matches somewhere, else units of its own; some units "_", some in
+        // the other case.
+        const bool ownUnits = random.bounded(4) == 0;
+        QByteArray pattern = random.bounded(3) ? "%" : "";
+        const int start = random.bounded(int(units.size()) + 1);
+        for (int k = start, end = std::min(int(units.size()), start + random.bounded(12)); k < end; ++k) {
+            const QList<QByteArray>& drawn = random.bounded(2) ? ascii : wide;
+            const QByteArray unit = ownUnits ? drawn[random.bounded(int(drawn.size()))] : units[k];
+            if (random.bounded(ownUnits ? 3 : 6) == 0)
+                pattern += '_';
+            else if (random.bounded(3) == 0)
+                pattern += QString::fromUtf8(unit).toUpper().toUtf8();
+            else
+                pattern += unit;
+            if (random.bounded(10) == 0)
+                pattern += '%';
+        }
+        if (random.bounded(3))
+            pattern += '%';
+        const QByteArray text = units.isEmpty() ? QByteArray("") : units.join(); // empty, not NULL
+        const int expected = foldedLike(text, pattern);
+        ASSERT_EQ(replaced.like(text, pattern), expected) << text.size() << " bytes LIKE " << pattern.constData();
+        if (isAscii(text) && isAscii(pattern))
+            ASSERT_EQ(builtin.like(text, pattern), expected) << text.size() << " bytes LIKE " << pattern.constData();
+    }
+}
+
+// One statement over many rows, each with its own pattern: no row is answered by another row's pattern.
+TEST(QueryInterrupt, EachRowIsMatchedByItsOwnPattern) {
+    const Connection connection;
+    ASSERT_TRUE(QueryInterrupt::installLike(connection.db));
+    const struct {
+        const char* text;
+        const char* pattern;
+        int expected;
+    } rows[] = {
+        {"Pasta al forno", "%FORNO", 1},
+        {"Pasta al forno", "%forni%", 0},
+        {"Pasta", "p_sta", 1},
+        {"Pasta", "p_st", 0},
+        {"Éclair", "%CLAIR", 1},
+        {"Éclair", "é%", 1},
+        {"Eclair", "é%", 0},
+        {"Ελληνικά", "%ΛΛ%", 1},
+        {"Ελληνικά", "%ΛΛ_", 0},
+        {"", "%", 1},
+        {"", "", 1},
+        {"a", "", 0},
+    };
+    ASSERT_EQ(sqlite3_exec(connection.db, "create table rows(text, pattern)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection.db, "insert into rows values(?, ?)", -1, &insert, nullptr), SQLITE_OK);
+    for (const auto& row : rows) {
+        sqlite3_bind_text(insert, 1, row.text, -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, row.pattern, -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(connection.db, "select text like pattern from rows order by rowid", -1, &select, nullptr),
+        SQLITE_OK);
+    for (const auto& row : rows) {
+        ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(select, 0), row.expected) << row.text << " LIKE " << row.pattern;
+    }
+    EXPECT_EQ(sqlite3_step(select), SQLITE_DONE);
+    sqlite3_finalize(select);
+}
+
 // Queries with no end stop once another thread raises the flag.
 TEST(QueryInterrupt, TheFlagStopsARunningQuery) {
     const QByteArray longText = QByteArray("e").repeated(20000);
@@ -190,7 +301,20 @@ TEST(QueryInterrupt, TheFlagStopsARunningQuery) {
 
 TEST(QueryInterrupt, AStoppedMatchGivesNoAnswer) {
     const std::atomic<bool> stop{true};
-    const QByteArray text = QByteArray("e").repeated(200000);
-    EXPECT_FALSE(QueryInterrupt::likeMatches("%e%e%zq%", text.constData(), &stop).has_value());
-    EXPECT_EQ(QueryInterrupt::likeMatches("%e%e%zq%", text.constData()), std::optional<bool>(false));
+    const QByteArray ascii = QByteArray("e").repeated(200000);
+    const QByteArray other = QByteArray("é").repeated(100000);
+    const struct {
+        const QByteArray& text;
+        const char* pattern;
+    } cases[] = {
+        {ascii, "%e%e%zq%"},
+        {ascii, "%e_e%zq%"},
+        {other, "%é%é%zq%"},
+        {other, "%é_é%жж%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_FALSE(QueryInterrupt::likeMatches(c.pattern, c.text.constData(), &stop).has_value());
+        EXPECT_EQ(QueryInterrupt::likeMatches(c.pattern, c.text.constData()), std::optional<bool>(false));
+    }
 }
