@@ -7,6 +7,7 @@ namespace {
 const char* const sentProperty = "streamed";
 const char* const leftProperty = "streamLeft";
 const char* const doneProperty = "answered";
+const char* const pathProperty = "path";
 } // namespace
 
 LocalHttpServer::LocalHttpServer() {
@@ -16,8 +17,10 @@ LocalHttpServer::LocalHttpServer() {
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                if (socket->property(sentProperty).isValid() && !socket->property(doneProperty).toBool())
+                if (socket->property(sentProperty).isValid() && !socket->property(doneProperty).toBool()) {
                     ++droppedByClient;
+                    droppedPaths << socket->property(pathProperty).toString();
+                }
                 socket->deleteLater();
             });
         }
@@ -52,6 +55,7 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
         pending.remove(0, end);
         const QString path = QString::fromLatin1(request.left(request.indexOf("\r\n")).split(' ').value(1));
         requests << path;
+        socket->setProperty(pathProperty, path);
         const auto found = m_answers.constFind(path);
         if (found == m_answers.constEnd()) {
             socket->setProperty(sentProperty, true);

@@ -30,8 +30,10 @@ public:
 
     // Every path asked for, in order.
     QStringList requests;
-    // Connections the client closed while an answer was still owed or being streamed.
+    // Connections the client closed while an answer was still owed or being streamed, and the paths they asked for
+    // (Qt may send a request again on a new connection, so a path can stand more than once).
     int droppedByClient = 0;
+    QStringList droppedPaths;
 
 private:
     struct Answer {

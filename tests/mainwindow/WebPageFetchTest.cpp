@@ -114,9 +114,15 @@ TEST(WebPageFetch, RefusesABodyAboveTheLimitWhetherDeclaredOrStreamed) {
     ASSERT_TRUE(fits.has_value());
     EXPECT_EQ(fits->outcome, Outcome::Received);
     EXPECT_EQ(fits->body, QByteArray(1000, 'x'));
-    // The refused transfers were cut off, not read to their end.
-    EXPECT_TRUE(QTest::qWaitFor([&server] { return server.droppedByClient == 2; }, 10000))
-        << server.droppedByClient << " cut off";
+    // The refused transfers were cut off, not read to their end; the one that fits was not.
+    const auto droppedPaths = [&server] {
+        QStringList paths = server.droppedPaths;
+        paths.removeDuplicates();
+        paths.sort();
+        return paths;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return droppedPaths().size() >= 2; }, 10000)) << droppedPaths().join(' ').toStdString();
+    EXPECT_EQ(droppedPaths(), QStringList({QStringLiteral("/declared"), QStringLiteral("/endless")}));
 }
 
 TEST(WebPageFetch, FailsWithATimeOutWhenNoDataArrives) {
