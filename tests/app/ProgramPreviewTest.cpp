@@ -1,4 +1,5 @@
 // The real program showing a preview on a display of the test's own, as a user starts and drives it.
+#include "support/ProgramHome.h"
 #include "support/TestDisplay.h"
 
 #include <QDir>
@@ -53,14 +54,7 @@ TEST(ProgramAsRoot, ShowsAPreviewAndRunsOn) {
 
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.filePath(QString::fromLatin1(name));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        environment.insert(QString::fromLatin1(name), folder);
-    }
-    QFile::setPermissions(home.filePath(QStringLiteral("XDG_RUNTIME_DIR")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = programHome(home.path());
     // Nothing the test run was given turns the sandbox off for the program.
     environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));

@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "platform/SQLiteDatabase.h"
 #include "support/AnotherUser.h"
+#include "support/ProgramHome.h"
 #include "support/TestDisplay.h"
 
 #include <QDir>
@@ -47,14 +48,7 @@ uid_t procOwner(qint64 pid) {
 struct TwoStarts : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = home.filePath(QString::fromLatin1(name));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            environment.insert(QString::fromLatin1(name), folder);
-        }
-        QFile::setPermissions(home.filePath(QStringLiteral("XDG_RUNTIME_DIR")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment = programHome(home.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         library = QDir(home.filePath(QStringLiteral("XDG_DATA_HOME")))
                       .filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());

@@ -1,0 +1,17 @@
+#include "ProgramHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+QProcessEnvironment programHome(const QString& base) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = QDir(base).filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    QFile::setPermissions(QDir(base).filePath(QStringLiteral("XDG_RUNTIME_DIR")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return environment;
+}
