@@ -5,10 +5,26 @@
 
 SnippetTextEdit::SnippetTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
+namespace {
+
+// A blank where a line may break: no-break spaces glue the words on either side into one for the layout.
+bool breaksLine(QChar c) {
+    switch (c.unicode()) {
+    case 0x00A0: // no-break space
+    case 0x2007: // figure space
+    case 0x202F: // narrow no-break space
+        return false;
+    default:
+        return c.isSpace();
+    }
+}
+
+} // namespace
+
 bool SnippetTextEdit::hasUnbreakableStretch(const QString& text) {
     qsizetype stretch = 0;
     for (const QChar c : text) {
-        if (c.isSpace()) {
+        if (breaksLine(c)) {
             stretch = 0;
         } else if (++stretch >= longestWrappedWord) {
             return true;

@@ -19,7 +19,7 @@ public:
     void loadText(const QString& text);
     // Tells the editor (when it is one of these) of text about to be put into it by a command.
     static void announceArrival(QPlainTextEdit* editor, const QString& text);
-    // Whether the text holds a stretch of longestWrappedWord characters or more without a blank.
+    // Whether the text holds a stretch of longestWrappedWord characters or more without a blank a line can break at.
     static bool hasUnbreakableStretch(const QString& text);
 
 signals:

@@ -488,13 +488,31 @@ TEST_F(EditorSaving, ALineWithoutBlanksIsShownBrokenAnywhereAndKeptAsItIs) {
     QString prose;
     for (int word = 0; word < 600; ++word)
         prose += QStringLiteral("word ");
-    open({{"Prose", prose, "", {}}, {"Unbroken", unbroken, "", {}}});
+    const auto glued = [](QChar glue) {
+        QString text;
+        while (text.size() < 3000)
+            text += QStringLiteral("word") + glue;
+        return text;
+    };
+    open({{"Prose", prose, "", {}},
+          {"Unbroken", unbroken, "", {}},
+          {"Words glued by U+00A0", glued(QChar(0x00a0)), "", {}},
+          {"Words glued by U+202F", glued(QChar(0x202f)), "", {}},
+          {"Words glued by U+2007", glued(QChar(0x2007)), "", {}}});
     EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     clickRow(1);
     EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAnywhere);
     EXPECT_GT(w->tSnippet->document()->findBlockByNumber(1).layout()->lineCount(), 1) << "wrapped, not one line";
     clickRow(0);
     EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // Words glued by blanks that give no line break are one long word to the layout.
+    for (const char* glue : {"U+00A0", "U+202F", "U+2007"}) {
+        clickRow(titles().indexOf(QStringLiteral("Words glued by ") + QLatin1String(glue)));
+        EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAnywhere) << glue;
+        clickRow(0);
+        EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
 
     // A base64 blob pasted into prose: broken anywhere from then on, stored as pasted.
     const QString blob = QString::fromLatin1(QByteArray(2400, '\x5a').toBase64());
