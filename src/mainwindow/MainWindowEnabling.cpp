@@ -2,7 +2,7 @@
 
 namespace {
 
-// Commands on the snippet in the editor; a submenu is named by its own item.
+// Commands on the selected snippet; a submenu is named by its own item.
 constexpr const char* needsSelectedRow[] = {
     "FileDeleteSnippet",
     "FileDuplicate",
@@ -10,6 +10,12 @@ constexpr const char* needsSelectedRow[] = {
     "ExportHTML",
     "SnippetEditTitle",
     "SnippetSendEmail",
+    "EditIncrementSize",
+    "EditReduceSize",
+};
+
+// Commands that edit the text in the editor.
+constexpr const char* needsShownText[] = {
     "TextRepeatLastLine",
     "RepeatLineWithSubstitution",
     "TextTrimLines",
@@ -27,8 +33,6 @@ constexpr const char* needsSelectedRow[] = {
     "TextStraightenQuotes",
     "TextAddEndofLine",
     "TextDeleteTags",
-    "EditIncrementSize",
-    "EditReduceSize",
     "EditExpand",
 };
 
@@ -45,6 +49,8 @@ QList<std::pair<QString, bool>> mainWindowEnabling(const MainWindowState& state)
     QList<std::pair<QString, bool>> items;
     for (const char* name : needsSelectedRow)
         items.append({QString::fromUtf8(name), state.rowSelected});
+    for (const char* name : needsShownText)
+        items.append({QString::fromUtf8(name), state.rowSelected && state.textShown});
     for (const char* name : needsSelectedText)
         items.append({QString::fromUtf8(name), state.textSelected});
     items.append({QStringLiteral("FileSave"), state.changed});

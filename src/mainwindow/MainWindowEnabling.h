@@ -8,6 +8,7 @@
 // keep what automatic enabling gives them.
 struct MainWindowState {
     bool rowSelected = false;  // a row of the snippet list is selected
+    bool textShown = true;     // the editor holds the selected snippet's text
     bool textSelected = false; // the editor has a non-empty selection
     bool changed = false;      // the snippet in the editor has unsaved changes
     bool listHasRows = false;

@@ -304,6 +304,8 @@ private:
     // The text last put into the editor, and the editor's reading of it then.
     QString m_loadedText;
     QString m_loadedEditorText;
+    // The loaded text has a line too long for the editor: it stays out, and the editor takes no edit.
+    bool m_textHeldBack = false;
     QString m_fontFamily;
     QColor m_textColor = Qt::black;
 };

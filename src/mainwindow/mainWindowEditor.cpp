@@ -100,7 +100,7 @@ void mainWindow::applyEditorStyle(const QString& font, int size, const QColor& c
 
 bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
     const QString key = expanderKey(event);
-    if (key.isEmpty() || !expanderHelper)
+    if (key.isEmpty() || !expanderHelper || tSnippet->isReadOnly())
         return false;
     const QTextCursor cursor = tSnippet->textCursor();
     TextSnapshot area;
@@ -182,6 +182,8 @@ void mainWindow::SetContentsChanged() {
 }
 
 QString mainWindow::snippetText() const {
+    if (m_textHeldBack)
+        return m_loadedText;
     const QString shown = TextCommands::editorText(tSnippet);
     // The editor shows every line end alike; a text the user has not changed is stored as it came.
     if (shown == m_loadedEditorText)
@@ -192,10 +194,13 @@ QString mainWindow::snippetText() const {
 void mainWindow::showSnippetText(const QString& text) {
     m_lineEnds = LineEnds::firstStyle(text);
     m_lineEndsKnown = LineEnds::hasLineEnd(text);
+    bool shown = true;
     if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
-        editor->loadText(text);
+        shown = editor->loadText(text);
     else
         tSnippet->setPlainText(text);
+    m_textHeldBack = !shown;
+    tSnippet->setReadOnly(m_textHeldBack);
     m_loadedText = text;
     m_loadedEditorText = TextCommands::editorText(tSnippet);
     if (m_loadedEditorText == text)

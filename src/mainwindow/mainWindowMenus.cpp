@@ -28,6 +28,7 @@
 void mainWindow::Event_EnableMenuItems() {
     MainWindowState state;
     state.rowSelected = lEntries->ListIndex() >= 0;
+    state.textShown = !m_textHeldBack;
     state.textSelected = tSnippet->textCursor().hasSelection();
     state.changed = ContentsChanged();
     state.listHasRows = lEntries->entries()->rowCount() > 0;
@@ -116,6 +117,8 @@ void mainWindow::refreshExpandMenu() {
 }
 
 void mainWindow::DoExpandText(const QString& id) {
+    if (m_textHeldBack)
+        return;
     // A fresh expander for this one request; the editor's own keeps tracking what is typed.
     TextExpanderHelper expander(libraryExpansions(), m_prompter.get());
     const QTextCursor cursor = tSnippet->textCursor();

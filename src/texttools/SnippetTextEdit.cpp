@@ -1,7 +1,12 @@
 #include "texttools/SnippetTextEdit.h"
 
+#include "ui/UserMessage.h"
+
+#include <QLocale>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextOption>
+#include <algorithm>
 
 SnippetTextEdit::SnippetTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -33,6 +38,28 @@ bool SnippetTextEdit::hasUnbreakableStretch(const QString& text) {
     return false;
 }
 
+qsizetype SnippetTextEdit::longestLine(const QString& text) {
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    const QChar* characters = text.constData();
+    for (qsizetype i = 0; i <= size; ++i) {
+        // The ends the document makes a new block at; a line separator stays inside its block.
+        if (i == size || characters[i] == QLatin1Char('\n') || characters[i] == QLatin1Char('\r') ||
+            characters[i] == QChar::ParagraphSeparator) {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return longest;
+}
+
+QString SnippetTextEdit::tooLongLine(qsizetype characters) {
+    const QLocale locale;
+    return QStringLiteral("This text has a line of %1 characters; the editor shows lines of up to %2 characters.")
+        .arg(locale.toString(characters), locale.toString(longestShownLine));
+}
+
 void SnippetTextEdit::wrapFor(const QString& incoming, bool whole) {
     const bool anywhere = hasUnbreakableStretch(incoming);
     if (!anywhere && !whole)
@@ -42,10 +69,20 @@ void SnippetTextEdit::wrapFor(const QString& incoming, bool whole) {
         setWordWrapMode(mode);
 }
 
-void SnippetTextEdit::loadText(const QString& text) {
+bool SnippetTextEdit::loadText(const QString& text) {
+    const qsizetype longest = longestLine(text);
+    if (longest > longestShownLine) {
+        setPlainText(QString());
+        setPlaceholderText(tooLongLine(longest) +
+                           QStringLiteral(" The snippet is kept whole and unchanged: export it to work on it "
+                                          "elsewhere."));
+        return false;
+    }
+    setPlaceholderText(QString());
     // Before the text goes in: the document lays its lines out as it takes them.
     wrapFor(text, true);
     setPlainText(text);
+    return true;
 }
 
 void SnippetTextEdit::announceArrival(QPlainTextEdit* editor, const QString& text) {
@@ -58,6 +95,14 @@ void SnippetTextEdit::announceArrival(QPlainTextEdit* editor, const QString& tex
 void SnippetTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText()) {
         const QString text = source->text();
+        // The line the text goes into counts whole, as it may be joined to the text's first and last lines.
+        const qsizetype longest = longestLine(text) + textCursor().block().length();
+        if (longest > longestShownLine) {
+            UserMessage::show(QStringLiteral("Text too Long\n\n") + tooLongLine(longest) +
+                                  QStringLiteral(" Nothing was put in."),
+                              this);
+            return;
+        }
         wrapFor(text, false);
         emit textArriving(text);
     }

@@ -10,6 +10,8 @@
 #include "support/EngineView.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
+#include "texttools/SnippetTextEdit.h"
+#include "texttools/TextCommands.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QLocale>
 #include <QOpenGLContext>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -527,6 +530,62 @@ TEST_F(EditorSaving, ALineWithoutBlanksIsShownBrokenAnywhereAndKeptAsItIs) {
     typeInEditor(QStringLiteral("!"));
     ASSERT_TRUE(choose(QStringLiteral("FileSave")));
     EXPECT_EQ(stored(ids[1]).text, unbroken + QLatin1Char('!'));
+}
+
+// A line past what the editor can lay out in time stays out of it, with a notice in its place; the snippet is kept
+// whole whatever the window does with it, and a paste that would make such a line is refused with why.
+TEST_F(EditorSaving, ALineTooLongToShowIsToldAndTheSnippetIsKeptWhole) {
+    const qsizetype limit = SnippetTextEdit::longestShownLine;
+    const QString huge = QStringLiteral("head\r\n") + QString(limit + 1, QLatin1Char('x')) + QStringLiteral("\ntail");
+    const QString atLimit = QString(limit, QLatin1Char('y'));
+    open({{"At the limit", atLimit, "", {}}, {"Huge", huge, "", {}}, {"Short", "short text", "", {}}});
+    const auto row = [this](const char* title) {
+        return int(titles().indexOf(QLatin1String(title)));
+    };
+
+    clickRow(row("At the limit"));
+    EXPECT_EQ(TextCommands::editorText(w->tSnippet), atLimit);
+    EXPECT_FALSE(w->tSnippet->isReadOnly());
+    EXPECT_TRUE(w->tSnippet->placeholderText().isEmpty());
+
+    clickRow(row("Huge"));
+    EXPECT_TRUE(w->tSnippet->document()->isEmpty());
+    EXPECT_TRUE(w->tSnippet->isReadOnly());
+    const QString notice = w->tSnippet->placeholderText();
+    EXPECT_TRUE(notice.contains(QLocale().toString(limit + 1))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QLocale().toString(limit))) << notice.toStdString();
+    typeInEditor(QStringLiteral("typed"));
+    EXPECT_TRUE(w->tSnippet->document()->isEmpty());
+    EXPECT_FALSE(choose(QStringLiteral("TextUppercase"))) << "text commands have no text to act on";
+    EXPECT_FALSE(choose(QStringLiteral("FileSave")));
+    EXPECT_TRUE(choose(QStringLiteral("FileDuplicate")));
+    EXPECT_EQ(stored(w->currentSnippetID).text, huge) << "the copy";
+    EXPECT_TRUE(w->tSnippet->isReadOnly());
+    clickRow(row("Short"));
+    EXPECT_FALSE(w->tSnippet->isReadOnly());
+    EXPECT_EQ(TextCommands::editorText(w->tSnippet), QStringLiteral("short text"));
+    EXPECT_EQ(stored(ids[1]).text, huge);
+
+    // Made from a file: stored whole, shown as a notice.
+    TempFolder folder;
+    folder.write(QStringLiteral("one-line.json"), huge.toUtf8());
+    dialogs.file(folder.filePath(QStringLiteral("one-line.json")));
+    ASSERT_TRUE(choose(QStringLiteral("FileNewSnippetfromFile\u2026")));
+    EXPECT_EQ(stored(w->currentSnippetID).text, huge);
+    EXPECT_TRUE(w->tSnippet->isReadOnly());
+    EXPECT_FALSE(w->tSnippet->placeholderText().isEmpty());
+
+    // Pasted: the line it lands in counts too.
+    clickRow(row("Short"));
+    messages.messages.clear();
+    QGuiApplication::clipboard()->setText(QString(limit - 5, QLatin1Char('z')));
+    w->tSnippet->setFocus();
+    w->tSnippet->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(choose(QStringLiteral("EditPaste")));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Text too Long"))) << messages.messages.first().toStdString();
+    EXPECT_EQ(TextCommands::editorText(w->tSnippet), QStringLiteral("short text"));
+    EXPECT_FALSE(w->ContentsChanged());
 }
 
 // Nothing of the web engine runs until a preview is shown; the first one shows its page as ever.
