@@ -277,6 +277,18 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
         closeSheet();
         return RunResult::Discarded;
     }
+    // A line too long for the snippet editor would freeze it at every key: the text stays as it was, and says why.
+    if (qobject_cast<SnippetTextEdit*>(target)) {
+        const qsizetype longest = SnippetTextEdit::longestLine(result.text);
+        if (longest > SnippetTextEdit::longestShownLine) {
+            processingText().store(false, std::memory_order_release);
+            closeSheet();
+            UserMessage::show(commandName + QStringLiteral(" failed\n\n") + SnippetTextEdit::tooLongLine(longest) +
+                                  QStringLiteral(" The text was left as it was."),
+                              window);
+            return RunResult::Failed;
+        }
+    }
     if (sheet)
         sheet->ProgressBar1->setRange(0, 1000);
     SnippetTextEdit::announceArrival(target, result.text);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 wConcatLines::wConcatLines(QWidget* parent) : TextToolDialog(parent) {
+    setObjectName(QStringLiteral("wConcatLines"));
     setWindowTitle(QStringLiteral("Concatenate Lines Using Character"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(289, 106);

@@ -538,7 +538,13 @@ TEST_F(EditorSaving, ALineTooLongToShowIsToldAndTheSnippetIsKeptWhole) {
     const qsizetype limit = SnippetTextEdit::longestShownLine;
     const QString huge = QStringLiteral("head\r\n") + QString(limit + 1, QLatin1Char('x')) + QStringLiteral("\ntail");
     const QString atLimit = QString(limit, QLatin1Char('y'));
-    open({{"At the limit", atLimit, "", {}}, {"Huge", huge, "", {}}, {"Short", "short text", "", {}}});
+    QString manyLines;
+    while (manyLines.size() <= limit)
+        manyLines += QStringLiteral("a line of words\n");
+    open({{"At the limit", atLimit, "", {}},
+          {"Huge", huge, "", {}},
+          {"Short", "short text", "", {}},
+          {"Many lines", manyLines, "", {}}});
     const auto row = [this](const char* title) {
         return int(titles().indexOf(QLatin1String(title)));
     };
@@ -585,6 +591,20 @@ TEST_F(EditorSaving, ALineTooLongToShowIsToldAndTheSnippetIsKeptWhole) {
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Text too Long"))) << messages.messages.first().toStdString();
     EXPECT_EQ(TextCommands::editorText(w->tSnippet), QStringLiteral("short text"));
+    EXPECT_FALSE(w->ContentsChanged());
+
+    // Made by a text command: the text stays as it was.
+    clickRow(row("Many lines"));
+    messages.messages.clear();
+    dialogs.act(QStringLiteral("wConcatLines"), [](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral(" "));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    ASSERT_TRUE(choose(QStringLiteral("TextConcatLines")));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Concatenate Lines failed")))
+        << messages.messages.first().toStdString();
+    EXPECT_EQ(TextCommands::editorText(w->tSnippet), manyLines);
     EXPECT_FALSE(w->ContentsChanged());
 }
 
