@@ -61,16 +61,33 @@ inline double cpuMilliseconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The process's resident memory in MB.
-inline double residentMegabytes() {
+// A memory figure of the process's status (kB there), in MB.
+inline double statusMegabytes(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The process's resident memory in MB.
+inline double residentMegabytes() {
+    return statusMegabytes("VmRSS:");
+}
+
+// The process's peak resident memory in MB.
+inline double peakMegabytes() {
+    return statusMegabytes("VmHWM:");
+}
+
+// From here on the peak counts again from what the process holds now.
+inline void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // What a started program tells the bench that started it: when it was ready, its CPU time and memory so far.

@@ -64,24 +64,6 @@ const Row rows[] = {
     {"50 MB line of base64", [] { return base64Text(50 * megabyte); }, 1},
 };
 
-double peakMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// From here on the peak counts again from what the process holds now.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void checkText(mainWindow* window, const QString& expected) {
     if (TextCommands::editorText(window->tSnippet) != expected) {
         std::fprintf(stderr, "bench_longline: the editor does not hold the snippet's text\n");

@@ -66,28 +66,12 @@ QString sampleText(qsizetype bytes) {
     return text;
 }
 
-// One line of /proc/self/status, in KB.
-long statusKB(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
-
 // Peak resident memory a conversion adds to what the process holds before it, in bytes.
 qint64 peakGrowth(const std::function<void()>& work) {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    // Writing 5 resets the peak to the current size.
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    clear.close();
-    const long before = statusKB("VmRSS:");
+    resetPeak();
+    const double before = residentMegabytes();
     work();
-    return qint64(statusKB("VmHWM:") - before) * 1024;
+    return qint64((peakMegabytes() - before) * 1024 * 1024);
 }
 
 struct ChildRun {

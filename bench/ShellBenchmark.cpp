@@ -16,7 +16,6 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -26,24 +25,6 @@
 #include <functional>
 
 namespace {
-
-// One line of /proc/self/status, in MB.
-double statusMB(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // The longest gap between ticks of a short timer while it runs.
 class StallProbe {
@@ -121,7 +102,7 @@ Figures measure(const QString& command, const std::function<bool(wShell*)>& done
     wShell* window = openShell();
     runUntil([] { return false; }, 200);
     resetPeak();
-    const double before = statusMB("VmRSS:");
+    const double before = residentMegabytes();
     Figures figures;
     QElapsedTimer timer;
     {
@@ -132,8 +113,8 @@ Figures measure(const QString& command, const std::function<bool(wShell*)>& done
         figures.longestStall = probe.longest();
     }
     figures.seconds = timer.nsecsElapsed() / 1e9;
-    figures.peakGrowthMB = statusMB("VmHWM:") - before;
-    figures.endGrowthMB = statusMB("VmRSS:") - before;
+    figures.peakGrowthMB = peakMegabytes() - before;
+    figures.endGrowthMB = residentMegabytes() - before;
     figures.lines = window->tResult->document()->blockCount();
     closeShell(window);
     return figures;
