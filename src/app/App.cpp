@@ -171,13 +171,7 @@ void App::newSnippetFromShell() {
 }
 
 bool App::newChangedSnippet(const QString& text) {
-    mainWindow* main = mainWindow::instance();
-    if (!main->addNewSnippet())
-        return false;
-    main->tSnippet->setPlainText(text);
-    // Set by program, the text would otherwise count as loaded and be lost at the next selection.
-    main->SetContentsChanged();
-    return true;
+    return mainWindow::instance()->addNewSnippetWithText(text);
 }
 
 void App::expansionsChanged() {

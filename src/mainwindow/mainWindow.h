@@ -129,6 +129,8 @@ public:
 
     // Adds a snippet, selects and loads it. False when the library could not add one; the user is told.
     bool addNewSnippet();
+    // A new snippet holding a text the program puts in: unsaved until the user or a switch saves it.
+    bool addNewSnippetWithText(const QString& text);
     // Asks, then deletes the snippet in the editor and selects the row that takes its place.
     void deleteSnippet();
     // A file becomes a new, saved snippet with the file's text. Nothing happens without a file or for anything

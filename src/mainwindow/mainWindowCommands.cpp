@@ -89,6 +89,14 @@ bool mainWindow::addNewSnippet() {
     return added;
 }
 
+bool mainWindow::addNewSnippetWithText(const QString& text) {
+    if (!addNewSnippet())
+        return false;
+    showSnippetText(text);
+    SetContentsChanged();
+    return true;
+}
+
 void mainWindow::deleteSnippet() {
     const int row = lEntries->ListIndex();
     if (row < 0)

@@ -195,10 +195,7 @@ void mainWindow::lEntries_DropObject(const QStringList& files, const QString& te
             UserMessage::show(FileText::latin1Message(readAsLatin1), this);
         return;
     }
-    if (!addNewSnippet())
-        return;
-    showSnippetText(text.trimmed());
-    SetContentsChanged();
+    addNewSnippetWithText(text.trimmed());
 }
 
 QString mainWindow::lEntries_DragRow(int row) {

@@ -581,6 +581,12 @@ TEST_F(EditorSaving, ALineTooLongToShowIsToldAndTheSnippetIsKeptWhole) {
     EXPECT_TRUE(w->tSnippet->isReadOnly());
     EXPECT_FALSE(w->tSnippet->placeholderText().isEmpty());
 
+    // Made from a shell window's output: shown as a notice too, and saved whole.
+    ASSERT_TRUE(app->newChangedSnippet(huge));
+    EXPECT_TRUE(w->tSnippet->isReadOnly());
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(w->currentSnippetID).text, huge);
+
     // Pasted: the line it lands in counts too.
     clickRow(row("Short"));
     messages.messages.clear();
