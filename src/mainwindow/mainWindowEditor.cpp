@@ -100,7 +100,7 @@ void mainWindow::applyEditorStyle(const QString& font, int size, const QColor& c
 
 bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
     const QString key = expanderKey(event);
-    if (key.isEmpty() || !expanderHelper || tSnippet->isReadOnly())
+    if (key.isEmpty() || !expanderHelper || m_textHeldBack)
         return false;
     const QTextCursor cursor = tSnippet->textCursor();
     TextSnapshot area;

@@ -54,10 +54,13 @@ qsizetype SnippetTextEdit::longestLine(const QString& text) {
     return longest;
 }
 
-QString SnippetTextEdit::tooLongLine(qsizetype characters) {
+std::optional<QString> SnippetTextEdit::lineTooLong(const QString& text, qsizetype joined) {
+    const qsizetype longest = longestLine(text) + joined;
+    if (longest <= longestShownLine)
+        return std::nullopt;
     const QLocale locale;
     return QStringLiteral("This text has a line of %1 characters; the editor shows lines of up to %2 characters.")
-        .arg(locale.toString(characters), locale.toString(longestShownLine));
+        .arg(locale.toString(longest), locale.toString(longestShownLine));
 }
 
 void SnippetTextEdit::wrapFor(const QString& incoming, bool whole) {
@@ -70,10 +73,9 @@ void SnippetTextEdit::wrapFor(const QString& incoming, bool whole) {
 }
 
 bool SnippetTextEdit::loadText(const QString& text) {
-    const qsizetype longest = longestLine(text);
-    if (longest > longestShownLine) {
+    if (const std::optional<QString> tooLong = lineTooLong(text)) {
         setPlainText(QString());
-        setPlaceholderText(tooLongLine(longest) +
+        setPlaceholderText(*tooLong +
                            QStringLiteral(" The snippet is kept whole and unchanged: export it to work on it "
                                           "elsewhere."));
         return false;
@@ -96,9 +98,8 @@ void SnippetTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText()) {
         const QString text = source->text();
         // The line the text goes into counts whole, as it may be joined to the text's first and last lines.
-        const qsizetype longest = longestLine(text) + textCursor().block().length();
-        if (longest > longestShownLine) {
-            UserMessage::show(QStringLiteral("Text too Long\n\n") + tooLongLine(longest) +
+        if (const std::optional<QString> tooLong = lineTooLong(text, textCursor().block().length())) {
+            UserMessage::show(QStringLiteral("Text too Long\n\n") + *tooLong +
                                   QStringLiteral(" Nothing was put in."),
                               this);
             return;

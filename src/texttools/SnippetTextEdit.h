@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <optional>
 
 // The snippet editor. The document turns every line end into a block break, so whoever needs to know how the
 // line ends of incoming text were written hears of the text before it goes in: a paste, a drop, or a command.
@@ -27,8 +28,9 @@ public:
     static bool hasUnbreakableStretch(const QString& text);
     // Characters of the text's longest line.
     static qsizetype longestLine(const QString& text);
-    // What the user is told of a text whose line is too long to show or to put in.
-    static QString tooLongLine(qsizetype characters);
+    // What the user is told of a text whose longest line, with the joined characters of the line it goes into, is
+    // longer than longestShownLine; nothing when it fits.
+    static std::optional<QString> lineTooLong(const QString& text, qsizetype joined = 0);
 
 signals:
     void textArriving(const QString& text);

@@ -269,6 +269,16 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
         closeSheet();
         return RunResult::Cancelled;
     }
+    // A line too long for the snippet editor would freeze it at every key: the text stays as it was, and says why.
+    if (qobject_cast<SnippetTextEdit*>(target)) {
+        if (const std::optional<QString> tooLong = SnippetTextEdit::lineTooLong(result.text)) {
+            closeSheet();
+            UserMessage::show(commandName + QStringLiteral(" failed\n\n") + *tooLong +
+                                  QStringLiteral(" The text was left as it was."),
+                              window);
+            return RunResult::Failed;
+        }
+    }
     // The editor may have gone, or show another snippet or other text by now. While the result goes in, the
     // command still counts as running, so no other one starts.
     bool idle = false;
@@ -276,18 +286,6 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
         !processingText().compare_exchange_strong(idle, true)) {
         closeSheet();
         return RunResult::Discarded;
-    }
-    // A line too long for the snippet editor would freeze it at every key: the text stays as it was, and says why.
-    if (qobject_cast<SnippetTextEdit*>(target)) {
-        const qsizetype longest = SnippetTextEdit::longestLine(result.text);
-        if (longest > SnippetTextEdit::longestShownLine) {
-            processingText().store(false, std::memory_order_release);
-            closeSheet();
-            UserMessage::show(commandName + QStringLiteral(" failed\n\n") + SnippetTextEdit::tooLongLine(longest) +
-                                  QStringLiteral(" The text was left as it was."),
-                              window);
-            return RunResult::Failed;
-        }
     }
     if (sheet)
         sheet->ProgressBar1->setRange(0, 1000);
