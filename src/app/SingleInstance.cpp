@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "store/SnippetsDatabase.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -226,9 +228,7 @@ SingleInstance::Guard SingleInstance::takeGuard() {
     int folder = openFolder();
     if (folder < 0 && errno == ENOENT) {
         // Made as the library makes it, so that the first start holds it too.
-        const QString own = QFileInfo(m_library).absolutePath();
-        if (QDir().mkpath(QFileInfo(own).absolutePath()))
-            QDir().mkdir(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SnippetsDatabase::makeLibraryFolder(QFileInfo(m_library).absolutePath());
         folder = openFolder();
     }
     if (folder < 0)

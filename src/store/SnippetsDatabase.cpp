@@ -50,16 +50,6 @@ std::optional<QString> preferenceColumn(const QString& key) {
     return std::nullopt;
 }
 
-bool makeFolder(const QString& folder) {
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return true;
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    // The library may hold private text: only its owner gets in.
-    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 // What the path is when it is not a regular file (links followed), in words; empty for a regular file or
 // nothing at all.
 QString notARegularFile(const QString& path) {
@@ -141,7 +131,7 @@ SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fil
         return;
     }
     const QString folder = QFileInfo(file).absolutePath();
-    if (!makeFolder(folder)) {
+    if (!makeLibraryFolder(folder)) {
         setError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
@@ -169,6 +159,16 @@ QString SnippetsDatabase::libraryPath(const QString& folderName, const QString& 
     if (data.isEmpty())
         return {};
     return QDir(QDir(data).filePath(folderName)).filePath(fileName);
+}
+
+bool SnippetsDatabase::makeLibraryFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    // The library may hold private text: only its owner gets in.
+    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 bool SnippetsDatabase::createSchema() {
