@@ -206,12 +206,8 @@ void wPlaceholdersEditor::Activate() {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                QTableWidgetItem* first = lEntries->item(0, valueColumn);
-                if (!first || !isVisible())
-                    return;
-                // Becoming the current cell opens its editor.
-                lEntries->setFocus();
-                lEntries->setCurrentItem(first);
+                if (isVisible())
+                    editValue(0);
             },
             Qt::QueuedConnection);
     }
