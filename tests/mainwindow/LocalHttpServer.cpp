@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,7 +80,11 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
 
 void LocalHttpServer::startStream(QTcpSocket* socket, qint64 bytes) {
     socket->setProperty(leftProperty, bytes);
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+    // A chunk a millisecond at the most: a server that writes as fast as loopback takes keeps the client's transfer
+    // thread reading without a pause, so a cut-off the client asks for waits until the whole stream is in.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+        QTimer::singleShot(1, socket, [this, socket] { feed(socket); });
+    });
     feed(socket);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -114,9 +115,10 @@ TEST(WebPageFetch, RefusesABodyAboveTheLimitWhetherDeclaredOrStreamed) {
     ASSERT_TRUE(fits.has_value());
     EXPECT_EQ(fits->outcome, Outcome::Received);
     EXPECT_EQ(fits->body, QByteArray(1000, 'x'));
-    // The refused transfers were cut off, not read to their end; the one that fits was not.
+    // The refused transfers were cut off, not read to their end (the one that fits was read whole, above). Qt may
+    // drop a connection it has sent a request on and send it again on a new one, so only the refused paths count.
     const auto droppedPaths = [&server] {
-        QStringList paths = server.droppedPaths;
+        QStringList paths = server.droppedPaths.filter(QRegularExpression(QStringLiteral("^/(declared|endless)$")));
         paths.removeDuplicates();
         paths.sort();
         return paths;
