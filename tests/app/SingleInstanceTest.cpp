@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "support/AnotherUser.h"
+#include "support/SocketConnect.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -82,16 +83,7 @@ int modeOf(const QString& path) {
 
 // A raw connection to a socket that sends nothing by itself.
 int connectTo(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::copy(name.begin(), name.end(), address.sun_path);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
+    return connectToSocket(QFile::encodeName(path));
 }
 
 // The other end has closed the connection.

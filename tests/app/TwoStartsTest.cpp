@@ -4,6 +4,7 @@
 #include "platform/SQLiteDatabase.h"
 #include "support/AnotherUser.h"
 #include "support/ProgramHome.h"
+#include "support/SocketConnect.h"
 #include "support/TestDisplay.h"
 
 #include <QDir>
@@ -29,7 +30,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -122,6 +122,17 @@ struct TwoStarts : ::testing::Test {
         environment.insert(QStringLiteral("DISPLAY"), display->name());
         return true;
     }
+    // The first program's window of this title once it shows, or 0 if the program ends first.
+    quint32 windowOfFirst(const QString& title) {
+        quint32 found = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = display->window(title, true);
+                return found != 0 || first.state() == QProcess::NotRunning;
+            },
+            patience));
+        return found;
+    }
     // The process's dialogs on the test's display, from the back to the front.
     QList<TestDisplay::Window> dialogsShownBy(qint64 pid) const {
         QList<TestDisplay::Window> dialogs = display->shownWindows(pid);
@@ -213,14 +224,7 @@ TEST_F(TwoStarts, ASignalAfterAQuitCalledOffQuitsAgainAndKeepsEveryEdit) {
         GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(display->isConnected());
     const auto dialog = [&] {
-        quint32 found = 0;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                found = display->window(QStringLiteral("Verbatix"), true);
-                return found != 0 || first.state() == QProcess::NotRunning;
-            },
-            patience));
-        return found;
+        return windowOfFirst(QStringLiteral("Verbatix"));
     };
     const auto noDialog = [&] {
         return QTest::qWaitFor([&] { return display->window(QStringLiteral("Verbatix"), true) == 0; }, patience);
@@ -284,13 +288,8 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
         ASSERT_EQ(first.state(), QProcess::Running);
         if (encrypted) {
             ASSERT_TRUE(display->isConnected());
-            quint32 prompt = 0;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    prompt = display->window(QStringLiteral("Verbatix Lock"), true);
-                    return prompt != 0 || first.state() == QProcess::NotRunning;
-                },
-                patience));
+            const quint32 prompt = windowOfFirst(QStringLiteral("Verbatix Lock"));
+            ASSERT_NE(prompt, 0u);
             ASSERT_TRUE(display->type(prompt, password));
             ASSERT_TRUE(display->press(prompt, TestDisplay::Return));
         }
@@ -419,17 +418,7 @@ public:
     void letGo() { m_holding = false; }
 
 private:
-    int connectTo() const {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::copy(m_socket.begin(), m_socket.end(), address.sun_path);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
+    int connectTo() const { return connectToSocket(m_socket); }
     void holdOn() {
         while (m_holding) {
             std::array<pollfd, SingleInstance::connectionLimit> watched{};
