@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QtEndian>
@@ -152,7 +153,18 @@ TEST_F(PreferencesWindow, IsBuiltWithItsControlsListsAndTabOrder) {
     QStringList fonts;
     for (int row = 0; row < w->cbFont->count(); ++row)
         fonts << w->cbFont->itemText(row);
-    EXPECT_EQ(fonts, QStringList({"System", ""}) + QFontDatabase::families());
+    // Every installed family is a row once, by its name alone, whatever foundries the machine's fonts come from.
+    ASSERT_GE(fonts.size(), 2);
+    EXPECT_EQ(fonts.mid(0, 2), QStringList({"System", ""}));
+    const QStringList listed = fonts.mid(2);
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()).size(), listed.size()) << listed.join(u'|').toStdString();
+    for (QString family : QFontDatabase::families()) {
+        if (const qsizetype tag = family.lastIndexOf(QStringLiteral(" [")); tag > 0 && family.endsWith(u']'))
+            family.truncate(tag);
+        EXPECT_TRUE(listed.contains(family)) << family.toStdString();
+    }
+    for (const QString& font : listed)
+        EXPECT_FALSE(font.endsWith(u']')) << font.toStdString();
     QStringList sizes;
     for (int row = 0; row < w->cbSize->count(); ++row)
         sizes << w->cbSize->itemText(row);
