@@ -19,7 +19,8 @@ QByteArray fileStart(const QString& path, qint64 length) {
     return file.read(length);
 }
 
-// wkhtmltopdf answers 1 when it refused a local resource, and still writes the whole document.
+// wkhtmltopdf answers 1 when it could not load a resource (a local one, or any remote one, which it is kept from
+// fetching), and still writes the whole document.
 bool isCompletePDF(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
@@ -160,9 +161,13 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
     const auto html = pageFor(m_pageMaker, *text);
     if (!html || !ExportFile::write(page, *html))
         return false;
+    // The converter runs with no sandbox, so the page fetches nothing: every address goes to a proxy on port 0,
+    // which no program can listen on, host names included (looked up, they would tell a name server).
     const auto run = ExportToolRunner::run(QStringLiteral("wkhtmltopdf"),
                                            {QStringLiteral("--quiet"), QStringLiteral("--disable-javascript"),
-                                            QStringLiteral("--disable-local-file-access"), page, converted},
+                                            QStringLiteral("--disable-local-file-access"), QStringLiteral("--proxy"),
+                                            QStringLiteral("http://127.0.0.1:0"),
+                                            QStringLiteral("--proxy-hostname-lookup"), page, converted},
                                            folder.path());
     if (!pdfConversionSucceeded(run, converted))
         return false;
