@@ -1,4 +1,5 @@
 #include "platform/ExportToolRunner.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "store/ExportFile.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <optional>
 
 namespace {
@@ -47,15 +47,11 @@ QString finalPathFor(const QString& target, const QString& extension) {
     return info.dir().filePath(base + extension);
 }
 
-class ExportFolder {
+// The page of a snippet from an encrypted library is decrypted text: it is written only in the program's private
+// folder, and a run killed during the export leaves it for the next start to remove.
+class ExportFolder : public PrivateFolder::WorkFolder {
 public:
-    ExportFolder() : m_dir(QDir::temp().filePath(QStringLiteral("verbatix-export-XXXXXX"))) {}
-    bool isValid() const { return m_dir.isValid(); }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir; // mode 0700, removed with everything in it when the export ends
+    ExportFolder() : WorkFolder(QStringLiteral("export")) {}
 };
 
 // The stored text as its UTF-8 bytes; none when the query fails or no snippet has the row id. NULL is empty.

@@ -73,12 +73,17 @@ protected:
         // Every temporary folder of the exports goes here, so the tests can see that none is left.
         m_previousTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        // The converters' pages go to the program's private folder, and never to the temporary folder.
+        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
         // The converter the program gives its library.
         m_library.database().setPageMaker([](const QString& text) { return HTMLParser(text).Parse(false); });
     }
     void TearDown() override {
         EXPECT_EQ(entries(m_temp.path()), QStringList()) << "temporary files left behind";
+        EXPECT_EQ(entries(m_runtime.path()), QStringList()) << "pages left behind";
         qputenv("TMPDIR", m_previousTemp);
+        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
         ExportToolRunner::setToolPath(QStringLiteral("wkhtmltopdf"), {});
         ExportToolRunner::setToolPath(QStringLiteral("pandoc"), {});
         ExportToolRunner::setTimeoutMilliseconds(m_previousTimeout);
@@ -111,9 +116,11 @@ protected:
     }
 
     TempFolder m_temp;
+    TempFolder m_runtime;
     TempFolder m_out;
     TempLibrary m_library;
     QByteArray m_previousTemp;
+    QByteArray m_previousRuntime;
     int m_previousTimeout = ExportToolRunner::timeoutMilliseconds();
 };
 
@@ -347,7 +354,7 @@ TEST_F(SnippetExports, ConvertersWorkInAPrivateFolder) {
             ASSERT_GE(lines.size(), 3);
             EXPECT_EQ(lines.takeFirst(), QStringLiteral("700"));
             const QString dir = lines.takeFirst();
-            EXPECT_TRUE(dir.startsWith(m_temp.path())) << dir.toStdString();
+            EXPECT_TRUE(dir.startsWith(m_runtime.path() + QStringLiteral("/verbatix-export-"))) << dir.toStdString();
             QStringList expected = arguments;
             expected.replaceInStrings(QStringLiteral("{dir}"), dir);
             const qsizetype end = lines.indexOf(QStringLiteral("--"));
