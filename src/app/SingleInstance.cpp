@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "platform/PrivateFolder.h"
 #include "store/SnippetsDatabase.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -34,35 +34,6 @@ constexpr int listenBacklog = 50;
 
 bool isUsersOwn(const struct stat& info) {
     return info.st_uid == ::geteuid();
-}
-
-// A folder of this user that no one else can enter.
-bool isPrivateFolder(const QString& path) {
-    struct stat info {};
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           isUsersOwn(info) && (info.st_mode & 077) == 0;
-}
-
-// A folder of this user that no one else can write to: what is made inside it stays the user's.
-bool isUsersFolder(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && isUsersOwn(info) &&
-           (info.st_mode & 022) == 0;
-}
-
-// Our own folder inside the user's folder, made 0700 (and made so again if it was opened up).
-QString makePrivateFolder(const QString& base) {
-    if (base.isEmpty() || !QDir().mkpath(base) || !isUsersFolder(base))
-        return {};
-    const QString folder = QDir(base).filePath(QStringLiteral(VERBATIX_IDENTIFIER));
-    const QByteArray name = QFile::encodeName(folder);
-    ::mkdir(name.constData(), 0700);
-    struct stat info {};
-    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || !isUsersOwn(info))
-        return {};
-    if ((info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
-        return {};
-    return folder;
 }
 
 // The path with every link resolved. For a file that does not exist yet, the nearest folder above it that
@@ -163,15 +134,7 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::privateFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (isPrivateFolder(runtime))
-        return runtime;
-    for (const auto location : {QStandardPaths::GenericCacheLocation, QStandardPaths::GenericDataLocation}) {
-        const QString folder = makePrivateFolder(QStandardPaths::writableLocation(location));
-        if (!folder.isEmpty())
-            return folder;
-    }
-    return {};
+    return PrivateFolder::path();
 }
 
 QString SingleInstance::socketPath(const QString& libraryPath) {

@@ -1,5 +1,6 @@
 #include "markdown/EngineWebView.h"
 
+#include "markdown/PreviewRequestPolicy.h"
 #include "platform/LinkOpener.h"
 
 #include <QAction>
@@ -11,6 +12,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -99,6 +102,26 @@ private:
 };
 
 namespace {
+
+// Every request of the view's pages passes here, whatever in the page asked for it.
+class RequestFilter : public QWebEngineUrlRequestInterceptor {
+public:
+    RequestFilter(PreviewPageStore* pages, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_pages(pages),
+          m_sandboxed(PreviewRequestPolicy::engineSandboxed()) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        using Policy = PreviewRequestPolicy::Resource;
+        const Policy resource =
+            info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage ? Policy::Image : Policy::Other;
+        if (!PreviewRequestPolicy::allows(info.requestUrl(), resource, m_pages->url(), m_sandboxed))
+            info.block(true);
+    }
+
+private:
+    PreviewPageStore* m_pages;
+    bool m_sandboxed;
+};
 
 // A page that only ever shows what its view loads into it.
 class GuardedPage : public QWebEnginePage {
@@ -193,6 +216,7 @@ EngineWebView::EngineWebView(QWidget* parent) : QWebEngineView(withSchemeRegiste
     m_profile->setSpellCheckEnabled(false);
     m_pages = new PreviewPageStore(m_profile.get());
     m_profile->installUrlSchemeHandler(scheme, m_pages);
+    m_profile->setUrlRequestInterceptor(new RequestFilter(m_pages, m_profile.get()));
     harden(m_profile->settings());
 
     QWebEngineScript style;

@@ -11,8 +11,9 @@ class PreviewPageStore;
 
 // The web engine's view of snippet pages. Snippets may hold any HTML, even whole fetched web pages, so it
 // runs no script, opens no window, reads no local file and goes nowhere on its own: its pages come from
-// memory (nothing of an encrypted library is written to disk, and there is no size limit), remote
-// images and style sheets still load, and clicked web and mail links open outside the program.
+// memory (nothing of an encrypted library is written to disk, and there is no size limit), it fetches nothing
+// from outside but remote images, and those only inside the engine's sandbox (see PreviewRequestPolicy), and clicked
+// web and mail links open outside the program.
 class EngineWebView : public QWebEngineView, public WebPageView {
     Q_OBJECT
     Q_INTERFACES(WebPageView)

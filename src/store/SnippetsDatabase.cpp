@@ -1,6 +1,7 @@
 #include "store/SnippetsDatabase.h"
 
 #include "platform/DatabaseFiles.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SQLiteTransaction.h"
@@ -83,6 +84,8 @@ SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
     // What a run killed during an encrypt or decrypt left (a plain copy, maybe), and journals that a
     // read-only open left unwritable, go before they can do harm.
     DatabaseFiles::removeLeftovers(libraryFile, QStringLiteral("rewrite"));
+    // So do the pages a run killed during an export left for its converter.
+    PrivateFolder::WorkFolder::removeLeftovers(QStringLiteral("export"));
     DatabaseFiles::repairSidecarModes(DatabaseFiles::resolvedPath(libraryFile));
     if (!connect())
         return; // the error state is left for the caller to report

@@ -1,4 +1,5 @@
 #include "platform/ExportToolRunner.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "store/ExportFile.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <optional>
 
 namespace {
@@ -19,7 +19,8 @@ QByteArray fileStart(const QString& path, qint64 length) {
     return file.read(length);
 }
 
-// wkhtmltopdf answers 1 when it refused a local resource, and still writes the whole document.
+// wkhtmltopdf answers 1 when it could not load a resource (a local one, or any remote one, which it is kept from
+// fetching), and still writes the whole document.
 bool isCompletePDF(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
@@ -46,15 +47,11 @@ QString finalPathFor(const QString& target, const QString& extension) {
     return info.dir().filePath(base + extension);
 }
 
-class ExportFolder {
+// The page of a snippet from an encrypted library is decrypted text: it is written only in the program's private
+// folder, and a run killed during the export leaves it for the next start to remove.
+class ExportFolder : public PrivateFolder::WorkFolder {
 public:
-    ExportFolder() : m_dir(QDir::temp().filePath(QStringLiteral("verbatix-export-XXXXXX"))) {}
-    bool isValid() const { return m_dir.isValid(); }
-    QString filePath(const QString& name) const { return m_dir.filePath(name); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir; // mode 0700, removed with everything in it when the export ends
+    ExportFolder() : WorkFolder(QStringLiteral("export")) {}
 };
 
 // The stored text as its UTF-8 bytes; none when the query fails or no snippet has the row id. NULL is empty.
@@ -160,9 +157,13 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
     const auto html = pageFor(m_pageMaker, *text);
     if (!html || !ExportFile::write(page, *html))
         return false;
+    // The converter runs with no sandbox, so the page fetches nothing: every address goes to a proxy on port 0,
+    // which no program can listen on, host names included (looked up, they would tell a name server).
     const auto run = ExportToolRunner::run(QStringLiteral("wkhtmltopdf"),
                                            {QStringLiteral("--quiet"), QStringLiteral("--disable-javascript"),
-                                            QStringLiteral("--disable-local-file-access"), page, converted},
+                                            QStringLiteral("--disable-local-file-access"), QStringLiteral("--proxy"),
+                                            QStringLiteral("http://127.0.0.1:0"),
+                                            QStringLiteral("--proxy-hostname-lookup"), page, converted},
                                            folder.path());
     if (!pdfConversionSucceeded(run, converted))
         return false;

@@ -2,6 +2,7 @@
 #include "markdown/PreviewWebView.h"
 
 #include "markdown/HTMLParser.h"
+#include "markdown/PreviewRequestPolicy.h"
 #include "support/CapturedOutput.h"
 #include "support/EngineView.h"
 #include "support/FakeLauncher.h"
@@ -40,7 +41,7 @@ bool waitForLoad(QSignalSpy& loads) {
     return loads.takeFirst().value(0).toBool();
 }
 
-// A web server on the loopback address: the page's remote images and style sheets come from here.
+// A web server on the loopback address, for what a page names outside.
 class LoopbackServer : public QObject {
 public:
     LoopbackServer() {
@@ -49,6 +50,7 @@ public:
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                ++connections;
             }
         });
     }
@@ -56,6 +58,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
     }
     QStringList requested;
+    int connections = 0; // a page may open one without a request (a preconnect)
 
 private:
     void answer(QTcpSocket* socket) {
@@ -134,19 +137,70 @@ TEST_F(PreviewWebViewTest, SnippetPagesRunNoScriptAndReadNoLocalFile) {
                      .contains(QLatin1String("PNG")));
 }
 
-TEST_F(PreviewWebViewTest, RemoteImagesAndStyleSheetsStillLoad) {
+// A page fetches nothing from outside but images, and those only inside the engine's sandbox: tests run as root or
+// with the sandbox off, where images are refused too. Each row names the server in one way a page can make the engine
+// fetch.
+TEST_F(PreviewWebViewTest, PagesFetchNothingFromOutside) {
     LoopbackServer server;
-    show(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body>"
-                        "<img id=\"remote\" src=\"%2\"></body></html>")
-             .arg(server.url(QStringLiteral("style.css")), server.url(QStringLiteral("pixel.png"))));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate(*view, QStringLiteral("document.getElementById('remote').naturalWidth")).toInt() == 1; },
-        20000));
-    EXPECT_EQ(evaluate(*view, QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(),
-              QStringLiteral("rgb(1, 2, 3)"));
-    EXPECT_TRUE(server.requested.contains(QStringLiteral("/pixel.png")));
-    // A page with style sheets of its own keeps them alone.
-    EXPECT_EQ(evaluate(*view, QStringLiteral("document.querySelectorAll('style').length")).toInt(), 0);
+    const auto at = [&](const char* path) {
+        return server.url(QString::fromLatin1(path));
+    };
+    QStringList images; // what a sandboxed engine may fetch
+    const auto image = [&](const char* path) {
+        images << QLatin1Char('/') + QString::fromLatin1(path);
+        return at(path);
+    };
+    const struct {
+        const char* kind;
+        QString html;
+    } cases[] = {
+        {"img", QStringLiteral("<img src=\"%1\">").arg(image("img.png"))},
+        {"srcset", QStringLiteral("<img srcset=\"%1 1x\">").arg(image("srcset.png"))},
+        {"input image", QStringLiteral("<input type=\"image\" src=\"%1\">").arg(image("input.png"))},
+        {"svg image", QStringLiteral("<svg width=\"9\" height=\"9\"><image href=\"%1\" width=\"9\" height=\"9\"/>"
+                                     "</svg>")
+                          .arg(image("svg.png"))},
+        {"video", QStringLiteral("<video src=\"%1\" poster=\"%2\" preload=\"auto\"></video>")
+                      .arg(at("video.webm"), image("poster.png"))},
+        {"audio", QStringLiteral("<audio src=\"%1\" preload=\"auto\"></audio>").arg(at("audio.ogg"))},
+        {"inline style url", QStringLiteral("<div style=\"background: url('%1')\">x</div>").arg(image("inline.png"))},
+        {"style element url",
+         QStringLiteral("<style>p { background: url('%1'); }</style><p>x</p>").arg(image("style-element.png"))},
+        {"@import", QStringLiteral("<style>@import url('%1');</style><p>x</p>").arg(at("import.css"))},
+        {"stylesheet link", QStringLiteral("<link rel=\"stylesheet\" href=\"%1\"><p>x</p>").arg(at("link.css"))},
+        {"preload link", QStringLiteral("<link rel=\"preload\" as=\"image\" href=\"%1\">").arg(image("preload.png"))},
+        {"prefetch link", QStringLiteral("<link rel=\"prefetch\" href=\"%1\">").arg(at("prefetch"))},
+        {"preconnect link", QStringLiteral("<link rel=\"preconnect\" href=\"%1\">").arg(at(""))},
+        {"@font-face", QStringLiteral("<style>@font-face { font-family: Remote; src: url('%1'); } "
+                                      "p { font-family: Remote; }</style><p>x</p>")
+                           .arg(at("font.woff"))},
+        {"iframe srcdoc", QStringLiteral("<iframe srcdoc=\"<img src='%1'>\"></iframe>").arg(image("srcdoc.png"))},
+        {"base href", QStringLiteral("<base href=\"%1\"><img src=\"relative.png\"><p style=\"background: "
+                                     "url(relative-style.png)\">x</p>")
+                          .arg(at("base/"))},
+        {"iframe", QStringLiteral("<iframe src=\"%1\"></iframe>").arg(at("frame.html"))},
+        {"object", QStringLiteral("<object data=\"%1\" type=\"image/png\"></object>").arg(at("object.png"))},
+        {"embed", QStringLiteral("<embed src=\"%1\" type=\"image/png\">").arg(at("embed.png"))},
+    };
+    // The addresses the base makes of the relative ones.
+    images << QStringLiteral("/base/relative.png") << QStringLiteral("/base/relative-style.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        show(QStringLiteral("<html><head></head><body><p id=\"shown\">shown</p>%1</body></html>").arg(c.html));
+        EXPECT_EQ(evaluate(*view, QStringLiteral("document.getElementById('shown').textContent")).toString(),
+                  QStringLiteral("shown"));
+    }
+    // Nothing comes to wait for; whatever a page would have fetched has long been asked for by then.
+    QTest::qWait(1000);
+    if (PreviewRequestPolicy::engineSandboxed()) {
+        QStringList requested = server.requested;
+        requested.sort();
+        images.sort();
+        EXPECT_EQ(requested, images);
+    } else {
+        EXPECT_EQ(server.requested, QStringList());
+        EXPECT_EQ(server.connections, 0);
+    }
 }
 
 TEST_F(PreviewWebViewTest, PagesAboveTheEngineLimitForInlineHtmlStillShow) {

@@ -1,4 +1,5 @@
 // Single-snippet exports against a real library and the real converters (wkhtmltopdf, pandoc).
+#include "../mainwindow/LocalHttpServer.h"
 #include "markdown/HTMLParser.h"
 #include "platform/ExportToolRunner.h"
 #include "platform/SQLitePreparedStatement.h"
@@ -12,12 +13,18 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
 
 const char pixel[] = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+// Opaque and large enough that the PDF converter draws it as an image of its own.
+const char redSquare[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEXHbQSACj/P8Fu7N9hAAAAAElFTkSuQmCC";
 
 using Exporter = bool (SnippetsDatabase::*)(const QString&, const QString&);
 
@@ -66,12 +73,17 @@ protected:
         // Every temporary folder of the exports goes here, so the tests can see that none is left.
         m_previousTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        // The converters' pages go to the program's private folder, and never to the temporary folder.
+        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
         // The converter the program gives its library.
         m_library.database().setPageMaker([](const QString& text) { return HTMLParser(text).Parse(false); });
     }
     void TearDown() override {
         EXPECT_EQ(entries(m_temp.path()), QStringList()) << "temporary files left behind";
+        EXPECT_EQ(entries(m_runtime.path()), QStringList()) << "pages left behind";
         qputenv("TMPDIR", m_previousTemp);
+        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
         ExportToolRunner::setToolPath(QStringLiteral("wkhtmltopdf"), {});
         ExportToolRunner::setToolPath(QStringLiteral("pandoc"), {});
         ExportToolRunner::setTimeoutMilliseconds(m_previousTimeout);
@@ -104,9 +116,11 @@ protected:
     }
 
     TempFolder m_temp;
+    TempFolder m_runtime;
     TempFolder m_out;
     TempLibrary m_library;
     QByteArray m_previousTemp;
+    QByteArray m_previousRuntime;
     int m_previousTimeout = ExportToolRunner::timeoutMilliseconds();
 };
 
@@ -197,16 +211,11 @@ TEST_F(SnippetExports, FinalNames) {
         const char* chosen;
         const char* final;
     } cases[] = {
-        {rtfFormat, "Notes", "Notes.rtf"},
-        {rtfFormat, "Notes.txt", "Notes.rtf"},
-        {rtfFormat, "a.b.c", "a.b.rtf"},
-        {rtfFormat, "v1.2 notes.rtf", "v1.2 notes.rtf"},
-        {rtfFormat, "Report.rtf", "Report.rtf"},
-        {wordFormat, "Report.rtf", "Report.docx"},
-        {wordFormat, "Notes", "Notes.docx"},
-        {textFormat, "Notes", "Notes"},
-        {htmlFormat, "Notes.txt", "Notes.txt"},
-        {pdfFormat, "Notes", "Notes"},
+        {rtfFormat, "Notes", "Notes.rtf"},       {rtfFormat, "Notes.txt", "Notes.rtf"},
+        {rtfFormat, "a.b.c", "a.b.rtf"},         {rtfFormat, "v1.2 notes.rtf", "v1.2 notes.rtf"},
+        {rtfFormat, "Report.rtf", "Report.rtf"}, {wordFormat, "Report.rtf", "Report.docx"},
+        {wordFormat, "Notes", "Notes.docx"},     {textFormat, "Notes", "Notes"},
+        {htmlFormat, "Notes.txt", "Notes.txt"},  {pdfFormat, "Notes", "Notes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format.name) + " " + c.chosen);
@@ -325,8 +334,8 @@ TEST_F(SnippetExports, ConvertersWorkInAPrivateFolder) {
         QList<QStringList> runs; // "{dir}" stands for the working folder
     } cases[] = {
         {pdfFormat,
-         {{"--quiet", "--disable-javascript", "--disable-local-file-access", "{dir}/page.html",
-           "{dir}/converted.pdf"}}},
+         {{"--quiet", "--disable-javascript", "--disable-local-file-access", "--proxy", "http://127.0.0.1:0",
+           "--proxy-hostname-lookup", "{dir}/page.html", "{dir}/converted.pdf"}}},
         {rtfFormat, {{"--sandbox", "-s", "-f", "html", "-t", "rtf", "-o", "{dir}/converted.rtf", "{dir}/page.html"}}},
         {wordFormat,
          {{"--sandbox", "-f", "html", "-t", "json", "--lua-filter={dir}/drop-nondata-images.lua", "-o",
@@ -345,7 +354,7 @@ TEST_F(SnippetExports, ConvertersWorkInAPrivateFolder) {
             ASSERT_GE(lines.size(), 3);
             EXPECT_EQ(lines.takeFirst(), QStringLiteral("700"));
             const QString dir = lines.takeFirst();
-            EXPECT_TRUE(dir.startsWith(m_temp.path())) << dir.toStdString();
+            EXPECT_TRUE(dir.startsWith(m_runtime.path() + QStringLiteral("/verbatix-export-"))) << dir.toStdString();
             QStringList expected = arguments;
             expected.replaceInStrings(QStringLiteral("{dir}"), dir);
             const qsizetype end = lines.indexOf(QStringLiteral("--"));
@@ -396,4 +405,69 @@ TEST_F(SnippetExports, PagesCannotRunScriptsOrReadLocalFiles) {
     // Images inside the page itself are kept.
     ASSERT_TRUE(exportAs(wordFormat, m_out.filePath(QStringLiteral("c.docx")), inline_));
     EXPECT_TRUE(zipListing(m_out.filePath(QStringLiteral("c.docx"))).contains("word/media/"));
+}
+
+// The PDF converter fetches nothing from outside, whatever in the page names it; the page's own text and inline
+// images stay.
+TEST_F(SnippetExports, PdfFetchesNothingFromOutside) {
+    LocalHttpServer server;
+    const QByteArray image = LocalHttpServer::response(200, QByteArray::fromBase64(pixel),
+                                                       "Content-Type: image/png\r\nConnection: close\r\n");
+    const auto at = [&](const char* path) {
+        const QString name = QLatin1Char('/') + QString::fromLatin1(path);
+        server.answer(name, image); // what a converter that fetched would get, so it never waits
+        return server.url(name);
+    };
+    const struct {
+        const char* kind;
+        QString html;
+    } cases[] = {
+        {"img", QStringLiteral("<img src=\"%1\">").arg(at("img.png"))},
+        {"srcset", QStringLiteral("<img srcset=\"%1 1x\">").arg(at("srcset.png"))},
+        {"input image", QStringLiteral("<input type=\"image\" src=\"%1\">").arg(at("input.png"))},
+        {"svg image", QStringLiteral("<svg width=\"9\" height=\"9\"><image href=\"%1\" width=\"9\" height=\"9\"/>"
+                                     "</svg>")
+                          .arg(at("svg.png"))},
+        {"video", QStringLiteral("<video src=\"%1\" poster=\"%2\"></video>").arg(at("video.webm"), at("poster.png"))},
+        {"audio", QStringLiteral("<audio src=\"%1\"></audio>").arg(at("audio.ogg"))},
+        {"inline style url", QStringLiteral("<div style=\"background: url('%1')\">x</div>").arg(at("inline.png"))},
+        {"style element url",
+         QStringLiteral("<style>p { background: url('%1'); }</style><p>x</p>").arg(at("style-element.png"))},
+        {"@import", QStringLiteral("<style>@import url('%1');</style>").arg(at("import.css"))},
+        {"stylesheet link", QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">").arg(at("link.css"))},
+        {"preload link", QStringLiteral("<link rel=\"preload\" as=\"image\" href=\"%1\">").arg(at("preload.png"))},
+        {"prefetch link", QStringLiteral("<link rel=\"prefetch\" href=\"%1\">").arg(at("prefetch"))},
+        {"@font-face", QStringLiteral("<style>@font-face { font-family: Remote; src: url('%1'); } "
+                                      "p { font-family: Remote; }</style><p>x</p>")
+                           .arg(at("font.woff"))},
+        {"iframe srcdoc", QStringLiteral("<iframe srcdoc=\"<img src='%1'>\"></iframe>").arg(at("srcdoc.png"))},
+        {"base href", QStringLiteral("<base href=\"%1\"><img src=\"relative.png\">").arg(at("base/"))},
+        {"iframe", QStringLiteral("<iframe src=\"%1\"></iframe>").arg(at("frame.html"))},
+        {"frameset", QStringLiteral("<frameset><frame src=\"%1\"></frameset>").arg(at("frameset.html"))},
+        {"object", QStringLiteral("<object data=\"%1\" type=\"image/png\"></object>").arg(at("object.png"))},
+        {"embed", QStringLiteral("<embed src=\"%1\" type=\"image/png\">").arg(at("embed.png"))},
+        {"host name", QStringLiteral("<img src=\"http://localhost:%1/by-name.png\">").arg(server.port())},
+    };
+    at("base/relative.png");
+    at("by-name.png");
+    // A converter that waited for an answer would end here.
+    ExportToolRunner::setTimeoutMilliseconds(20000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString rowID = addSnippet(QStringLiteral("<p>visible-text</p>\n<p><img src=\"data:image/png;base64,%1\" "
+                                                        "width=\"40\" height=\"40\"></p>%2")
+                                             .arg(QString::fromLatin1(redSquare), c.html));
+        const QString target = m_out.filePath(QStringLiteral("fetch.pdf"));
+        // Off this thread, which answers the converter if it fetches.
+        auto exported = std::async(std::launch::async, [&] { return exportAs(pdfFormat, target, rowID); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return exported.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+        ASSERT_TRUE(exported.get());
+        EXPECT_TRUE(pdfText(target).contains("visible-text"));
+        // The inline image is in the document.
+        const QByteArray images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), target});
+        EXPECT_GE(images.count('\n'), 3) << images.toStdString();
+    }
+    QTest::qWait(500); // a fetch the converter started just before it ended
+    EXPECT_EQ(server.requests, QStringList());
 }

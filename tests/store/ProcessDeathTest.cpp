@@ -3,6 +3,7 @@
 // start would: nothing reported saved is lost, the file is sound, and none of our temporary files
 // is left. The seed is printed so a failing sequence can be replayed (VERBATIX_DEATH_SEED), and
 // VERBATIX_DEATH_RUNS sets the number of kills per kind.
+#include "markdown/HTMLParser.h"
 #include "platform/SQLiteBackup.h"
 #include "store/SnippetsDatabase.h"
 #include "support/TempFolder.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -64,7 +66,15 @@ int runChild(const QStringList& arguments) {
         done = db.encrypt(SecretKey(key));
     else if (kind == QLatin1String("decrypt"))
         done = db.decrypt();
-    else if (kind == QLatin1String("backup")) {
+    else if (kind == QLatin1String("export")) {
+        db.setPageMaker([](const QString& text) { return HTMLParser(text).Parse(false); });
+        const QString rowID = db.selectValue(QStringLiteral("select max(rowid) from snippets"));
+        const QString target = arguments[2] + QStringLiteral(".out");
+        const QString format = arguments[3];
+        done = format == QLatin1String("PDF")   ? db.exportSnippetToPDFWithID(target, rowID)
+               : format == QLatin1String("RTF") ? db.exportSnippetToRTFWithID(target, rowID)
+                                                : db.exportSnippetToWordWithID(target, rowID);
+    } else if (kind == QLatin1String("backup")) {
         SQLiteBackup backup(db, arguments[3]);
         backup.setPagesPerStep(2);
         done = backup.run();
@@ -181,6 +191,10 @@ protected:
     QRandomGenerator m_random;
     int m_snippets = 0;
 };
+
+QStringList exportFolders(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("verbatix-export-*")}, QDir::Dirs | QDir::Hidden | QDir::System);
+}
 
 // A summary line for each kind, what the kills showed.
 void report(const char* kind, const QMap<QString, int>& outcomes) {
@@ -301,6 +315,70 @@ TEST_F(ProcessDeath, AKilledBackupLeavesTheLibraryWholeAndNoPartialCopy) {
         ++outcomes[outcome];
     }
     report("backup", outcomes);
+}
+
+// An export of an encrypted library, killed while its converter runs (a stand-in that waits): the decrypted page
+// it left is in the program's private folder alone, and the next start removes it.
+TEST_F(ProcessDeath, AKilledExportLeavesItsDecryptedPageOnlyUntilTheNextStart) {
+    const QString secret = QStringLiteral("decrypted-marker-4471");
+    {
+        std::unique_ptr<SnippetsDatabase> db;
+        openAsTheNextStart(db);
+        const QString id = db->newSnippet().first;
+        ASSERT_TRUE(db->saveSnippetForID(id, QStringLiteral("# Notes\n\n") + secret, QStringLiteral("notes"), {}, {}));
+        ASSERT_TRUE(db->encrypt(SecretKey(key))) << db->errorMessage().toStdString();
+    }
+    TempFolder runtime; // private, as the session's runtime folder is
+    TempFolder temporary;
+    TempFolder tools;
+    const QString mark = tools.filePath(QStringLiteral("converter-pid"));
+    for (const char* tool : {"wkhtmltopdf", "pandoc"}) {
+        const QString path = tools.filePath(QString::fromLatin1(tool));
+        tools.write(QString::fromLatin1(tool), "#!/bin/sh\necho $$ > '" + mark.toUtf8() + "'\nexec sleep 300\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       tools.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+
+    for (const char* format : {"PDF", "RTF", "Word"}) {
+        SCOPED_TRACE(format);
+        QFile::remove(mark);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(childSwitch), QStringLiteral("export"), m_library.path(),
+                     m_log.filePath(QStringLiteral("log")), QString::fromLatin1(format)});
+        ASSERT_TRUE(child.waitForStarted(60000));
+        // The converter has the page once it has written its process id.
+        qint64 converter = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while ((converter = readAll(mark).trimmed().toLongLong()) <= 0 && child.state() == QProcess::Running &&
+               !waited.hasExpired(120000))
+            QThread::msleep(20);
+        child.kill();
+        child.waitForFinished(60000);
+        if (converter > 0)
+            ::kill(pid_t(converter), SIGKILL);
+        ASSERT_GT(converter, 0) << "the converter never started";
+
+        EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        const QStringList left = exportFolders(runtime.path());
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_TRUE(readAll(QDir(runtime.filePath(left.first())).filePath(QStringLiteral("page.html")))
+                        .contains(secret.toUtf8()));
+
+        std::unique_ptr<SnippetsDatabase> db;
+        EXPECT_TRUE(openAsTheNextStart(db));
+        EXPECT_EQ(exportFolders(runtime.path()), QStringList());
+    }
+    qputenv("XDG_RUNTIME_DIR", previousRuntime);
 }
 
 int main(int argc, char** argv) {
