@@ -493,15 +493,30 @@ TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver)
     ASSERT_TRUE(QDir().mkpath(cache));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
 
-    startProgram(first, {});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
-    ASSERT_EQ(first.state(), QProcess::Running);
-    startProgram(second, {writeDocument(QStringLiteral("long.txt"), "through a long folder")});
-    ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return storedText(QStringLiteral("through a long folder")) == QLatin1String("1"); }, patience));
-    EXPECT_EQ(first.state(), QProcess::Running);
+    // Whatever starts the program may have SIGCHLD ignored, and exec keeps it so: the kernel then reaps
+    // children on its own.
+    for (const bool childSignalIgnored : {false, true}) {
+        SCOPED_TRACE(childSignalIgnored ? "SIGCHLD ignored" : "SIGCHLD as by default");
+        for (QProcess* start : {&first, &second}) {
+            start->setChildProcessModifier([childSignalIgnored] {
+                if (childSignalIgnored)
+                    ::signal(SIGCHLD, SIG_IGN);
+            });
+        }
+        startProgram(first, {});
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
+        ASSERT_EQ(first.state(), QProcess::Running);
+        const QString text = QStringLiteral("through a long folder, ") +
+                             QString::fromLatin1(childSignalIgnored ? "SIGCHLD ignored" : "SIGCHLD by default");
+        startProgram(second, {writeDocument(QStringLiteral("long.txt"), text.toUtf8())});
+        ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storedText(text) == QLatin1String("1"); }, patience));
+        EXPECT_EQ(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished(patience);
+    }
 }
 
 TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndSaysSoInAWindow) {
