@@ -29,6 +29,8 @@ namespace {
 // A request is one line of JSON: far below this even for many documents.
 constexpr qsizetype requestLimit = 4 * 1024 * 1024;
 const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
+// The later start's word that it still waits: only then are its documents taken.
+const QByteArray goAhead = QByteArrayLiteral("go\n");
 // Between two tries of a later start.
 constexpr int retryMilliseconds = 200;
 constexpr int listenBacklog = 50;
@@ -317,8 +319,16 @@ bool SingleInstance::handOver(const QStringList& documents) {
                 sent = running.waitForBytesWritten(int(m_deadline.remainingTime()));
             while (sent && !running.canReadLine())
                 sent = running.waitForReadyRead(int(m_deadline.remainingTime()));
-            if (sent)
-                return running.readLine() == acknowledgement;
+            if (sent) {
+                if (running.readLine() != acknowledgement)
+                    return false;
+                // Still here for the answer: the program takes the documents once this arrives whole. Nothing of
+                // it is left to be sent after a false answer.
+                running.write(goAhead);
+                const bool told = running.flush() && running.bytesToWrite() == 0;
+                running.abort();
+                return told;
+            }
             // Closed at once when all of its connections are taken; one frees within a few seconds.
         }
         if (m_deadline.hasExpired())
@@ -355,7 +365,11 @@ void SingleInstance::acceptConnections() {
         // Also ends one whose answer is never taken.
         auto* timeout = new QTimer(socket);
         timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, this, [this, socket] { dropConnection(socket); });
+        connect(timeout, &QTimer::timeout, this, [this, socket] {
+            // What arrived while the program could not look (stopped, say) is read before the time counts.
+            socket->waitForReadyRead(0);
+            dropConnection(socket);
+        });
         timeout->start(m_requestTimeout);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { dropConnection(socket); });
@@ -371,25 +385,36 @@ void SingleInstance::dropConnection(QLocalSocket* socket) {
 }
 
 void SingleInstance::readRequest(QLocalSocket* socket) {
-    QByteArray& request = m_requests[socket];
-    request += socket->readAll();
-    const qsizetype end = request.indexOf('\n');
+    if (!m_connections.contains(socket))
+        return;
+    Request& request = m_requests[socket];
+    request.received += socket->readAll();
+    const qsizetype end = request.received.indexOf('\n');
     if (end < 0) {
-        if (request.size() > requestLimit)
+        if (request.received.size() > requestLimit)
             dropConnection(socket);
         return;
     }
-    const QJsonArray paths = QJsonDocument::fromJson(request.left(end)).array();
-    m_requests.remove(socket);
-    QStringList documents;
-    for (const QJsonValue& path : paths) {
-        // Only absolute paths: the running program's working folder is not the sender's.
-        if (path.isString() && QDir::isAbsolutePath(path.toString()))
-            documents << path.toString();
+    if (!request.answered) {
+        const QJsonArray paths = QJsonDocument::fromJson(request.received.left(end)).array();
+        request.received.remove(0, end + 1);
+        for (const QJsonValue& path : paths) {
+            // Only absolute paths: the running program's working folder is not the sender's.
+            if (path.isString() && QDir::isAbsolutePath(path.toString()))
+                request.documents << path.toString();
+        }
+        // A start that gave up waiting has told its user the documents did not open: they are taken only once
+        // it answers that it is still there.
+        request.answered = true;
+        socket->write(acknowledgement);
+        socket->flush();
+        readRequest(socket);
+        return;
     }
-    socket->write(acknowledgement);
-    socket->flush();
-    socket->disconnectFromServer();
-    // Answered first, so the later start can end while the documents are being made into snippets.
-    QTimer::singleShot(0, this, [this, documents] { emit documentsReceived(documents); });
+    const bool goesAhead = request.received.left(end + 1) == goAhead;
+    const QStringList documents = request.documents;
+    dropConnection(socket);
+    // The later start ends while the documents are being made into snippets.
+    if (goesAhead)
+        QTimer::singleShot(0, this, [this, documents] { emit documentsReceived(documents); });
 }

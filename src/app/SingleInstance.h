@@ -36,7 +36,8 @@ public:
     // is up.
     bool claim();
     // Sends the documents, as absolute paths, to the running program; true once it has taken them. A program
-    // that takes no connection now (all of its connections are busy) is tried again until the time is up.
+    // that takes no connection now (all of its connections are busy) is tried again until the time is up. Once
+    // it has said false, the program never takes these documents.
     bool handOver(const QStringList& documents);
     // After claim() answered false: whether the program that holds the library listens for later starts.
     bool reachable() const { return m_reachable; }
@@ -57,6 +58,12 @@ signals:
 
 private:
     enum class Guard { Taken, HeldElsewhere, Unavailable };
+    // What a connection has sent so far, and the documents it asks for once its request is complete.
+    struct Request {
+        QByteArray received;
+        bool answered = false;
+        QStringList documents;
+    };
     Guard takeGuard();
     // A connection to this user's program listening for the library, or -1; `busy` tells one that listens but
     // takes no connection now.
@@ -82,7 +89,7 @@ private:
     bool m_reachable = false;
     QDeadlineTimer m_deadline;
     QSet<QLocalSocket*> m_connections;
-    QHash<QLocalSocket*, QByteArray> m_requests;
+    QHash<QLocalSocket*, Request> m_requests;
     int m_requestTimeout = requestMilliseconds;
     int m_answerTimeout = answerMilliseconds;
 };

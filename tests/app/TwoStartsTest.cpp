@@ -593,6 +593,38 @@ TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
     EXPECT_EQ(storedText(QStringLiteral("not taken")), QStringLiteral("0"));
 }
 
+// The program stops (a debugger, a suspended session) while a later start waits for it; the start gives up and
+// says so. When the program goes on, that start's files are not made snippets after all, so trying again does
+// not make them twice.
+TEST_F(BlockedStarts, TheFilesOfALaterStartThatGaveUpAreNotTakenWhenTheProgramGoesOn) {
+    if (!display->isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(display->isConnected());
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+    startLater({writeDocument(QStringLiteral("withdrawn.txt"), "given up on")});
+    const std::optional<TestDisplay::Window> box = messageBox();
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
+    ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(display->close(box->id));
+    ASSERT_TRUE(second.waitForFinished(patience));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(errorLines(second).contains(notAnswered));
+
+    // A start after it is served once the program has read what the one before left on its socket.
+    startProgram(second, {writeDocument(QStringLiteral("retried.txt"), "handed over again")});
+    ASSERT_TRUE(second.waitForFinished(patience));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return storedText(QStringLiteral("handed over again")) == QLatin1String("1"); }, patience));
+    EXPECT_EQ(storedText(QStringLiteral("given up on")), QStringLiteral("0")) << "a withdrawn file became a snippet";
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 } // namespace
 
 // A dock ties the program's windows to its launcher by the class the windows carry: on X11, Qt names them
@@ -696,7 +728,7 @@ TEST_F(TwoStarts, AStartIgnoresASocketOfAnotherUserAndRunsTheProgram) {
 
 namespace {
 
-// Hands one path to the running program as a later start does; true once it answered.
+// Hands one path to the running program as a later start does; true once it answered and was told to go on.
 bool handOverThroughSocket(const QString& socket, const QString& path) {
     QLocalSocket connection;
     connection.connectToServer(socket);
@@ -707,7 +739,10 @@ bool handOverThroughSocket(const QString& socket, const QString& path) {
         if (!connection.waitForReadyRead(patience))
             return false;
     }
-    return connection.readLine() == "ok\n";
+    if (connection.readLine() != "ok\n")
+        return false;
+    connection.write("go\n");
+    return connection.waitForBytesWritten(patience) || connection.bytesToWrite() == 0;
 }
 
 TEST_F(TwoStarts, TheProgramTakesAThousandMissingFilesHandedOverAndLivesOn) {
