@@ -211,9 +211,15 @@ bool SingleInstance::claim() {
             }
             // No program of this user listens: whatever socket is there was left by a run that ended without
             // removing it, or is someone else's. The library's own lock tells whether a program still holds it.
-            if (takeGuard() != Guard::HeldElsewhere) {
+            switch (takeGuard()) {
+            case Guard::Taken:
+            case Guard::Unavailable:
                 listen();
                 return true;
+            case Guard::Untrusted:
+                return false;
+            case Guard::HeldElsewhere:
+                break;
             }
         }
         if (m_deadline.hasExpired())
@@ -227,27 +233,54 @@ SingleInstance::Guard SingleInstance::takeGuard() {
         return Guard::Taken;
     if (m_library.isEmpty())
         return Guard::Unavailable;
-    // The folder rather than the file: Encrypt and Decrypt rename a new file over the library, and the engine's
-    // own locks live on the file, where an emulated lock (NFS) would meet them.
-    const auto openFolder = [this] {
-        const QString folder = QFileInfo(canonicalPath(m_library)).absolutePath();
-        return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    };
-    int folder = openFolder();
-    if (folder < 0 && errno == ENOENT) {
-        // Made as the library makes it, so that the first start holds it too.
-        SnippetsDatabase::makeLibraryFolder(QFileInfo(m_library).absolutePath());
-        folder = openFolder();
+    // Made (or closed to others) as the library makes it, so that the first start holds it too.
+    SnippetsDatabase::makeLibraryFolder(QFileInfo(m_library).absolutePath());
+    // A file of its own rather than the library: Encrypt and Decrypt rename a new file over the library, and the
+    // engine's own locks live on the library, where an emulated lock (NFS) would meet them. Not the folder, which
+    // other users may enter and other libraries share. Never removed: a start that removed it could take a new
+    // file's lock while the running program holds the old one.
+    const QString path = lockFilePath(m_library);
+    const int file = ::open(QFile::encodeName(path).constData(),
+                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (file < 0) {
+        // A link, or something else that is no file of ours.
+        if (errno == ELOOP || errno == EISDIR)
+            m_untrustedLock = path;
+        return m_untrustedLock.isEmpty() ? Guard::Unavailable : Guard::Untrusted;
     }
-    if (folder < 0)
-        return Guard::Unavailable;
-    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
-        m_guard = folder;
+    struct stat info {};
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || !isUsersOwn(info)) {
+        // Anyone may hold the lock of a file that is not the user's.
+        ::close(file);
+        m_untrustedLock = path;
+        return Guard::Untrusted;
+    }
+    if ((info.st_mode & 077) != 0)
+        ::fchmod(file, S_IRUSR | S_IWUSR);
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        m_guard = file;
         return Guard::Taken;
     }
     const int error = errno;
-    ::close(folder);
+    ::close(file);
     return error == EWOULDBLOCK ? Guard::HeldElsewhere : Guard::Unavailable;
+}
+
+QString SingleInstance::lockFilePath(const QString& libraryPath) {
+    // Beside the file the library's path leads to, so every path to one library meets one lock.
+    const QFileInfo library(canonicalPath(libraryPath));
+    return QDir(library.absolutePath()).filePath(QLatin1Char('.') + library.fileName() + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::refusal() const {
+    if (!m_untrustedLock.isEmpty())
+        return QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not your own file. "
+                              "Remove that file and start again.")
+            .arg(QDir::toNativeSeparators(m_untrustedLock));
+    return m_reachable
+               ? QStringLiteral("Verbatix is already running for this library, but it did not answer.")
+               : QStringLiteral("Verbatix is already running for this library, but it cannot be reached from here. "
+                                "Use the running Verbatix, or quit it and start again.");
 }
 
 int SingleInstance::connectToRunning(bool* busy) const {

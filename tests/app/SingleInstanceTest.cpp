@@ -116,8 +116,9 @@ TEST(SingleInstance, ALaterStartHandsItsAbsolutePathsToTheRunningProgram) {
         EXPECT_EQ(received.takeFirst().value(0).toStringList(), c.arrived);
     }
 
-    // Another library, in a folder of its own as every library is, has a program of its own.
-    SingleInstance other(folder.filePath(QStringLiteral("other/Other.sql")));
+    // Another library, even one in the same folder, has a program of its own.
+    SingleInstance other(folder.filePath(QStringLiteral("Other.sql")));
+    other.setAnswerTimeout(300);
     EXPECT_TRUE(other.claim());
 }
 
@@ -503,11 +504,22 @@ TEST(SingleInstance, ALibraryHeldByAProgramNoSocketReachesIsNotClaimedAgain) {
         EXPECT_FALSE(later.reachable());
         EXPECT_FALSE(later.handOver({QStringLiteral("/tmp/x.txt")}));
 
-        // Once the program has ended, the library is free again.
+        // Once the program has ended, the library is free again; its lock file stays for the next one.
         running.reset();
+        const QFileInfo file(library);
+        EXPECT_TRUE(QFileInfo::exists(
+            QDir(file.absolutePath()).filePath(QLatin1Char('.') + file.fileName() + QStringLiteral(".lock"))));
         SingleInstance next(library);
         EXPECT_TRUE(next.claim());
     }
+
+    // One library reached through a link to its folder is held all the same.
+    ASSERT_TRUE(QFile::link(home.path(), home.filePath(QStringLiteral("linked"))));
+    SingleInstance running(home.filePath(QStringLiteral("Snippets.sql")));
+    ASSERT_TRUE(running.claim());
+    SingleInstance later(home.filePath(QStringLiteral("linked/Snippets.sql")));
+    later.setAnswerTimeout(300);
+    EXPECT_FALSE(later.claim());
 }
 
 } // namespace
