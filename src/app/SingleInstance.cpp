@@ -240,15 +240,18 @@ SingleInstance::Guard SingleInstance::takeGuard() {
     // other users may enter and other libraries share. Never removed: a start that removed it could take a new
     // file's lock while the running program holds the old one.
     const QString path = lockFilePath(m_library);
-    const int file = ::open(QFile::encodeName(path).constData(),
-                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (file < 0) {
-        // A link, or something else that is no file of ours.
-        if (errno == ELOOP || errno == EISDIR)
-            m_untrustedLock = path;
-        return m_untrustedLock.isEmpty() ? Guard::Unavailable : Guard::Untrusted;
-    }
+    const QByteArray name = QFile::encodeName(path);
+    const int file = ::open(name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
     struct stat info {};
+    if (file < 0) {
+        // A link, another user's file closed to us, or something else that is no file of the user's.
+        if (::lstat(name.constData(), &info) == 0 && (!S_ISREG(info.st_mode) || !isUsersOwn(info))) {
+            m_untrustedLock = path;
+            return Guard::Untrusted;
+        }
+        return Guard::Unavailable;
+    }
     if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || !isUsersOwn(info)) {
         // Anyone may hold the lock of a file that is not the user's.
         ::close(file);

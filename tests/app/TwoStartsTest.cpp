@@ -962,6 +962,8 @@ TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryA
         const char* name;
         bool needsRoot;
         std::function<bool()> make;
+        // The program runs as another user, for whom the test's own file is another user's.
+        bool programAsOtherUser = false;
     } cases[] = {
         {"a link to a file of the user's", false,
          [&] {
@@ -975,9 +977,26 @@ TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryA
         {"another user's file", true,
          [&] {
              QFile file(lockFile);
-             return file.open(QIODevice::WriteOnly) &&
+             return file.open(QIODevice::WriteOnly) && ::chmod(QFile::encodeName(lockFile).constData(), 0600) == 0 &&
                     ::chown(QFile::encodeName(lockFile).constData(), AnotherUser::uid, AnotherUser::uid) == 0;
          }},
+        // Last: the home becomes the other user's.
+        {"another user's file the user cannot open", true,
+         [&] {
+             QFile file(lockFile);
+             if (!file.open(QIODevice::WriteOnly) || ::chmod(QFile::encodeName(lockFile).constData(), 0600) != 0)
+                 return false;
+             QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             while (files.hasNext()) {
+                 const QString path = files.next();
+                 if (path != lockFile &&
+                     ::lchown(QFile::encodeName(path).constData(), AnotherUser::uid, AnotherUser::uid) != 0)
+                     return false;
+             }
+             return ::chown(QFile::encodeName(home.path()).constData(), AnotherUser::uid, AnotherUser::uid) == 0;
+         },
+         true},
     };
     const QString refusal =
         QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not your own "
@@ -988,6 +1007,13 @@ TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryA
         if (c.needsRoot && !AnotherUser::available())
             continue;
         ASSERT_TRUE(c.make());
+        const uid_t programUser = c.programAsOtherUser ? AnotherUser::uid : ::geteuid();
+        if (c.programAsOtherUser) {
+            second.setChildProcessModifier([programUser] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(programUser) != 0 || ::setuid(programUser) != 0)
+                    ::_exit(126);
+            });
+        }
         startLater({writeDocument(QStringLiteral("kept.txt"), "not opened")});
         const std::optional<TestDisplay::Window> box = messageBox();
         ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
@@ -1001,7 +1027,7 @@ TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryA
         QFile kept(elsewhere);
         EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "untouched");
         EXPECT_FALSE(QFileInfo::exists(nowhere));
-        EXPECT_TRUE(QFileInfo(lockFile).isSymLink() || QFileInfo(lockFile).ownerId() == AnotherUser::uid)
+        EXPECT_TRUE(QFileInfo(lockFile).isSymLink() || QFileInfo(lockFile).ownerId() != programUser)
             << "the file in the way is left as it was";
         ASSERT_TRUE(QFile::remove(lockFile));
     }
