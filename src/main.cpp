@@ -50,11 +50,7 @@ int main(int argc, char** argv) {
         if (instance.handOver(documents))
             return 0;
         // Started from the desktop, nobody reads standard error: the window tells why the files did not open.
-        const QString refusal =
-            instance.reachable()
-                ? QStringLiteral("Verbatix is already running for this library, but it did not answer.")
-                : QStringLiteral("Verbatix is already running for this library, but it cannot be reached from here. "
-                                 "Use the running Verbatix, or quit it and start again.");
+        const QString refusal = instance.refusal();
         std::fprintf(stderr, "%s\n", qPrintable(refusal));
         UserMessage::show(refusal);
         return 1;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,6 +29,8 @@ namespace {
 // A request is one line of JSON: far below this even for many documents.
 constexpr qsizetype requestLimit = 4 * 1024 * 1024;
 const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
+// The later start's word that it still waits: only then are its documents taken.
+const QByteArray goAhead = QByteArrayLiteral("go\n");
 // Between two tries of a later start.
 constexpr int retryMilliseconds = 200;
 constexpr int listenBacklog = 50;
@@ -83,6 +86,11 @@ int callInFolder(SocketCall call, int socket, int folder, const QByteArray& fold
     if (size_t(name.size()) >= sizeof(address.sun_path))
         return ENAMETOOLONG;
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    // With SIGCHLD ignored, as whatever started the program may leave it, the kernel reaps the child itself and
+    // its result is lost.
+    struct sigaction childSignal {};
+    if (::sigaction(SIGCHLD, nullptr, &childSignal) == 0 && childSignal.sa_handler == SIG_IGN)
+        ::signal(SIGCHLD, SIG_DFL);
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(::fchdir(folder) == 0 && run() == 0 ? 0 : errno);
@@ -166,9 +174,15 @@ bool SingleInstance::claim() {
             }
             // No program of this user listens: whatever socket is there was left by a run that ended without
             // removing it, or is someone else's. The library's own lock tells whether a program still holds it.
-            if (takeGuard() != Guard::HeldElsewhere) {
+            switch (takeGuard()) {
+            case Guard::Taken:
+            case Guard::Unavailable:
                 listen();
                 return true;
+            case Guard::Untrusted:
+                return false;
+            case Guard::HeldElsewhere:
+                break;
             }
         }
         if (m_deadline.hasExpired())
@@ -182,27 +196,57 @@ SingleInstance::Guard SingleInstance::takeGuard() {
         return Guard::Taken;
     if (m_library.isEmpty())
         return Guard::Unavailable;
-    // The folder rather than the file: Encrypt and Decrypt rename a new file over the library, and the engine's
-    // own locks live on the file, where an emulated lock (NFS) would meet them.
-    const auto openFolder = [this] {
-        const QString folder = QFileInfo(canonicalPath(m_library)).absolutePath();
-        return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    };
-    int folder = openFolder();
-    if (folder < 0 && errno == ENOENT) {
-        // Made as the library makes it, so that the first start holds it too.
-        SnippetsDatabase::makeLibraryFolder(QFileInfo(m_library).absolutePath());
-        folder = openFolder();
-    }
-    if (folder < 0)
+    // Made (or closed to others) as the library makes it, so that the first start holds it too.
+    SnippetsDatabase::makeLibraryFolder(QFileInfo(m_library).absolutePath());
+    // A file of its own rather than the library: Encrypt and Decrypt rename a new file over the library, and the
+    // engine's own locks live on the library, where an emulated lock (NFS) would meet them. Not the folder, which
+    // other users may enter and other libraries share. Never removed: a start that removed it could take a new
+    // file's lock while the running program holds the old one.
+    const QString path = lockFilePath(m_library);
+    const QByteArray name = QFile::encodeName(path);
+    const int file = ::open(name.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+    struct stat info {};
+    if (file < 0) {
+        // A link, another user's file closed to us, or something else that is no file of the user's.
+        if (::lstat(name.constData(), &info) == 0 && (!S_ISREG(info.st_mode) || !isUsersOwn(info))) {
+            m_untrustedLock = path;
+            return Guard::Untrusted;
+        }
         return Guard::Unavailable;
-    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
-        m_guard = folder;
+    }
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || !isUsersOwn(info)) {
+        // Anyone may hold the lock of a file that is not the user's.
+        ::close(file);
+        m_untrustedLock = path;
+        return Guard::Untrusted;
+    }
+    if ((info.st_mode & 077) != 0)
+        ::fchmod(file, S_IRUSR | S_IWUSR);
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        m_guard = file;
         return Guard::Taken;
     }
     const int error = errno;
-    ::close(folder);
+    ::close(file);
     return error == EWOULDBLOCK ? Guard::HeldElsewhere : Guard::Unavailable;
+}
+
+QString SingleInstance::lockFilePath(const QString& libraryPath) {
+    // Beside the file the library's path leads to, so every path to one library meets one lock.
+    const QFileInfo library(canonicalPath(libraryPath));
+    return QDir(library.absolutePath()).filePath(QLatin1Char('.') + library.fileName() + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::refusal() const {
+    if (!m_untrustedLock.isEmpty())
+        return QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not your own file. "
+                              "Remove that file and start again.")
+            .arg(QDir::toNativeSeparators(m_untrustedLock));
+    return m_reachable
+               ? QStringLiteral("Verbatix is already running for this library, but it did not answer.")
+               : QStringLiteral("Verbatix is already running for this library, but it cannot be reached from here. "
+                                "Use the running Verbatix, or quit it and start again.");
 }
 
 int SingleInstance::connectToRunning(bool* busy) const {
@@ -274,8 +318,16 @@ bool SingleInstance::handOver(const QStringList& documents) {
                 sent = running.waitForBytesWritten(int(m_deadline.remainingTime()));
             while (sent && !running.canReadLine())
                 sent = running.waitForReadyRead(int(m_deadline.remainingTime()));
-            if (sent)
-                return running.readLine() == acknowledgement;
+            if (sent) {
+                if (running.readLine() != acknowledgement)
+                    return false;
+                // Still here for the answer: the program takes the documents once this arrives whole. Nothing of
+                // it is left to be sent after a false answer.
+                running.write(goAhead);
+                const bool told = running.flush() && running.bytesToWrite() == 0;
+                running.abort();
+                return told;
+            }
             // Closed at once when all of its connections are taken; one frees within a few seconds.
         }
         if (m_deadline.hasExpired())
@@ -312,7 +364,11 @@ void SingleInstance::acceptConnections() {
         // Also ends one whose answer is never taken.
         auto* timeout = new QTimer(socket);
         timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, this, [this, socket] { dropConnection(socket); });
+        connect(timeout, &QTimer::timeout, this, [this, socket] {
+            // What arrived while the program could not look (stopped, say) is read before the time counts.
+            socket->waitForReadyRead(0);
+            dropConnection(socket);
+        });
         timeout->start(m_requestTimeout);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { dropConnection(socket); });
@@ -328,25 +384,36 @@ void SingleInstance::dropConnection(QLocalSocket* socket) {
 }
 
 void SingleInstance::readRequest(QLocalSocket* socket) {
-    QByteArray& request = m_requests[socket];
-    request += socket->readAll();
-    const qsizetype end = request.indexOf('\n');
+    if (!m_connections.contains(socket))
+        return;
+    Request& request = m_requests[socket];
+    request.received += socket->readAll();
+    const qsizetype end = request.received.indexOf('\n');
     if (end < 0) {
-        if (request.size() > requestLimit)
+        if (request.received.size() > requestLimit)
             dropConnection(socket);
         return;
     }
-    const QJsonArray paths = QJsonDocument::fromJson(request.left(end)).array();
-    m_requests.remove(socket);
-    QStringList documents;
-    for (const QJsonValue& path : paths) {
-        // Only absolute paths: the running program's working folder is not the sender's.
-        if (path.isString() && QDir::isAbsolutePath(path.toString()))
-            documents << path.toString();
+    if (!request.answered) {
+        const QJsonArray paths = QJsonDocument::fromJson(request.received.left(end)).array();
+        request.received.remove(0, end + 1);
+        for (const QJsonValue& path : paths) {
+            // Only absolute paths: the running program's working folder is not the sender's.
+            if (path.isString() && QDir::isAbsolutePath(path.toString()))
+                request.documents << path.toString();
+        }
+        // A start that gave up waiting has told its user the documents did not open: they are taken only once
+        // it answers that it is still there.
+        request.answered = true;
+        socket->write(acknowledgement);
+        socket->flush();
+        readRequest(socket);
+        return;
     }
-    socket->write(acknowledgement);
-    socket->flush();
-    socket->disconnectFromServer();
-    // Answered first, so the later start can end while the documents are being made into snippets.
-    QTimer::singleShot(0, this, [this, documents] { emit documentsReceived(documents); });
+    const bool goesAhead = request.received.left(end + 1) == goAhead;
+    const QStringList documents = request.documents;
+    dropConnection(socket);
+    // The later start ends while the documents are being made into snippets.
+    if (goesAhead)
+        QTimer::singleShot(0, this, [this, documents] { emit documentsReceived(documents); });
 }

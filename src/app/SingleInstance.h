@@ -13,9 +13,10 @@ class QSocketNotifier;
 
 // One program per user and library. The first start listens on a local socket in a folder only the user can
 // reach, named after the user and the library; a later start hands its documents to it and ends. Only sockets
-// and peers of the same user are talked to. The program also holds an exclusive lock on the library's folder
-// for as long as it runs, so a start that reaches no socket (none could be made, or it lies in another
-// session's folder) still never becomes a second program on the library.
+// and peers of the same user are talked to. The program also holds an exclusive lock on a file of the library's
+// own beside it (".<library>.lock", 0600, the user's, never removed) for as long as it runs, so a start that
+// reaches no socket (none could be made, or it lies in another session's folder) still never becomes a second
+// program on the library.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -33,13 +34,18 @@ public:
     // be made); false when another program of this user holds the library, which handOver() then tries to reach.
     // A socket left by a killed run, or one that is not this user's, is replaced. While the library is held by a
     // program that no socket reaches, it keeps trying (that program may be ending) until the time for an answer
-    // is up.
+    // is up. A lock file that is not the user's own is not trusted: the library is then not claimed either.
     bool claim();
     // Sends the documents, as absolute paths, to the running program; true once it has taken them. A program
-    // that takes no connection now (all of its connections are busy) is tried again until the time is up.
+    // that takes no connection now (all of its connections are busy) is tried again until the time is up. Once
+    // it has said false, the program never takes these documents.
     bool handOver(const QStringList& documents);
     // After claim() answered false: whether the program that holds the library listens for later starts.
     bool reachable() const { return m_reachable; }
+    // After claim() or handOver() answered false: why this start does not run, for the user.
+    QString refusal() const;
+    // The file whose lock keeps a second program off the library.
+    static QString lockFilePath(const QString& libraryPath);
 
     // How long a later start tries to reach the running program and have it take its documents.
     static constexpr int answerMilliseconds = 20000;
@@ -56,7 +62,13 @@ signals:
     void documentsReceived(const QStringList& documents);
 
 private:
-    enum class Guard { Taken, HeldElsewhere, Unavailable };
+    enum class Guard { Taken, HeldElsewhere, Untrusted, Unavailable };
+    // What a connection has sent so far, and the documents it asks for once its request is complete.
+    struct Request {
+        QByteArray received;
+        bool answered = false;
+        QStringList documents;
+    };
     Guard takeGuard();
     // A connection to this user's program listening for the library, or -1; `busy` tells one that listens but
     // takes no connection now.
@@ -80,9 +92,10 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     int m_running = -1;
     bool m_reachable = false;
+    QString m_untrustedLock;
     QDeadlineTimer m_deadline;
     QSet<QLocalSocket*> m_connections;
-    QHash<QLocalSocket*, QByteArray> m_requests;
+    QHash<QLocalSocket*, Request> m_requests;
     int m_requestTimeout = requestMilliseconds;
     int m_answerTimeout = answerMilliseconds;
 };

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,8 +167,15 @@ QString SnippetsDatabase::libraryPath(const QString& folderName, const QString& 
 
 bool SnippetsDatabase::makeLibraryFolder(const QString& folder) {
     const QFileInfo info(folder);
-    if (info.isDir())
+    if (info.isDir()) {
+        // The library may hold private text: a folder of the user's that others can enter is closed to them. What
+        // the user may do there stays as it was (a read-only folder stays read-only).
+        struct stat made {};
+        const QByteArray name = QFile::encodeName(folder);
+        if (::stat(name.constData(), &made) == 0 && made.st_uid == ::geteuid() && (made.st_mode & 077) != 0)
+            ::chmod(name.constData(), made.st_mode & S_IRWXU);
         return true;
+    }
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     // The library may hold private text: only its owner gets in.

@@ -24,7 +24,8 @@ public:
 
     // The whole path of the library for a folder and file name in the user's data folder.
     static QString libraryPath(const QString& folderName, const QString& fileName);
-    // Makes a library's folder (and the folders above it) as a new library does: false when it cannot.
+    // Makes a library's folder (and the folders above it) as a new library does: false when it cannot. An existing
+    // folder of the user's is closed to others (0700 when it was open to them).
     static bool makeLibraryFolder(const QString& folder);
 
     // True while the library file is encrypted (spelled as the rest of the program knows it).

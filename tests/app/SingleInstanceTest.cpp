@@ -116,9 +116,67 @@ TEST(SingleInstance, ALaterStartHandsItsAbsolutePathsToTheRunningProgram) {
         EXPECT_EQ(received.takeFirst().value(0).toStringList(), c.arrived);
     }
 
-    // Another library, in a folder of its own as every library is, has a program of its own.
-    SingleInstance other(folder.filePath(QStringLiteral("other/Other.sql")));
+    // Another library, even one in the same folder, has a program of its own.
+    SingleInstance other(folder.filePath(QStringLiteral("Other.sql")));
+    other.setAnswerTimeout(300);
     EXPECT_TRUE(other.claim());
+}
+
+// A later start that gave up waiting has told its user the files did not open: the program takes only the files
+// of a start that is still there for the answer and says to go on.
+TEST(SingleInstance, OnlyAStartStillWaitingForTheAnswerHasItsFilesTaken) {
+    TempFolder folder;
+    const QString library = folder.filePath(QStringLiteral("Snippets.sql"));
+    SingleInstance running(library);
+    ASSERT_TRUE(running.claim());
+    QSignalSpy received(&running, &SingleInstance::documentsReceived);
+    const QString path = SingleInstance::socketPath(library);
+    // Reads the program's answer while the program runs on this thread.
+    const auto answer = [](int fd) {
+        QByteArray line;
+        (void)QTest::qWaitFor(
+            [&] {
+                char byte;
+                while (!line.endsWith('\n') && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 1)
+                    line += byte;
+                return line.endsWith('\n');
+            },
+            10000);
+        return line;
+    };
+    const struct {
+        const char* name;
+        std::function<void(int fd)> afterRequest;
+    } cases[] = {
+        {"closed before the answer",
+         [](int) {
+         }},
+        {"closed after the answer",
+         [&](int fd) {
+             EXPECT_EQ(answer(fd), "ok\n");
+         }},
+        {"answered with something else",
+         [&](int fd) {
+             EXPECT_EQ(answer(fd), "ok\n");
+             EXPECT_EQ(::send(fd, "no\n", 3, MSG_NOSIGNAL), 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = connectTo(path);
+        ASSERT_GE(fd, 0);
+        const QByteArray request = "[\"/tmp/withdrawn.txt\"]\n";
+        ASSERT_EQ(::write(fd, request.constData(), size_t(request.size())), request.size());
+        c.afterRequest(fd);
+        ::close(fd);
+    }
+    // Served after what the ones before left on the socket has been read.
+    const Start later = laterStart(library, {QStringLiteral("/tmp/taken.txt")});
+    EXPECT_TRUE(later.handed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.takeFirst().value(0).toStringList(), QStringList{QStringLiteral("/tmp/taken.txt")});
 }
 
 TEST(SingleInstance, ASocketLeftByAKilledRunIsRemoved) {
@@ -446,11 +504,22 @@ TEST(SingleInstance, ALibraryHeldByAProgramNoSocketReachesIsNotClaimedAgain) {
         EXPECT_FALSE(later.reachable());
         EXPECT_FALSE(later.handOver({QStringLiteral("/tmp/x.txt")}));
 
-        // Once the program has ended, the library is free again.
+        // Once the program has ended, the library is free again; its lock file stays for the next one.
         running.reset();
+        const QFileInfo file(library);
+        EXPECT_TRUE(QFileInfo::exists(
+            QDir(file.absolutePath()).filePath(QLatin1Char('.') + file.fileName() + QStringLiteral(".lock"))));
         SingleInstance next(library);
         EXPECT_TRUE(next.claim());
     }
+
+    // One library reached through a link to its folder is held all the same.
+    ASSERT_TRUE(QFile::link(home.path(), home.filePath(QStringLiteral("linked"))));
+    SingleInstance running(home.filePath(QStringLiteral("Snippets.sql")));
+    ASSERT_TRUE(running.claim());
+    SingleInstance later(home.filePath(QStringLiteral("linked/Snippets.sql")));
+    later.setAnswerTimeout(300);
+    EXPECT_FALSE(later.claim());
 }
 
 } // namespace

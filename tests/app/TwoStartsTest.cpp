@@ -23,13 +23,17 @@
 #include <QTest>
 #include <array>
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -493,15 +497,30 @@ TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver)
     ASSERT_TRUE(QDir().mkpath(cache));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
 
-    startProgram(first, {});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
-    ASSERT_EQ(first.state(), QProcess::Running);
-    startProgram(second, {writeDocument(QStringLiteral("long.txt"), "through a long folder")});
-    ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return storedText(QStringLiteral("through a long folder")) == QLatin1String("1"); }, patience));
-    EXPECT_EQ(first.state(), QProcess::Running);
+    // Whatever starts the program may have SIGCHLD ignored, and exec keeps it so: the kernel then reaps
+    // children on its own.
+    for (const bool childSignalIgnored : {false, true}) {
+        SCOPED_TRACE(childSignalIgnored ? "SIGCHLD ignored" : "SIGCHLD as by default");
+        for (QProcess* start : {&first, &second}) {
+            start->setChildProcessModifier([childSignalIgnored] {
+                if (childSignalIgnored)
+                    ::signal(SIGCHLD, SIG_IGN);
+            });
+        }
+        startProgram(first, {});
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
+        ASSERT_EQ(first.state(), QProcess::Running);
+        const QString text = QStringLiteral("through a long folder, ") +
+                             QString::fromLatin1(childSignalIgnored ? "SIGCHLD ignored" : "SIGCHLD by default");
+        startProgram(second, {writeDocument(QStringLiteral("long.txt"), text.toUtf8())});
+        ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return storedText(text) == QLatin1String("1"); }, patience));
+        EXPECT_EQ(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished(patience);
+    }
 }
 
 TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndSaysSoInAWindow) {
@@ -576,6 +595,38 @@ TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(errorLines(second).contains(notAnswered));
     EXPECT_EQ(storedText(QStringLiteral("not taken")), QStringLiteral("0"));
+}
+
+// The program stops (a debugger, a suspended session) while a later start waits for it; the start gives up and
+// says so. When the program goes on, that start's files are not made snippets after all, so trying again does
+// not make them twice.
+TEST_F(BlockedStarts, TheFilesOfALaterStartThatGaveUpAreNotTakenWhenTheProgramGoesOn) {
+    if (!display->isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(display->isConnected());
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+    startLater({writeDocument(QStringLiteral("withdrawn.txt"), "given up on")});
+    const std::optional<TestDisplay::Window> box = messageBox();
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
+    ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(display->close(box->id));
+    ASSERT_TRUE(second.waitForFinished(patience));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(errorLines(second).contains(notAnswered));
+
+    // A start after it is served once the program has read what the one before left on its socket.
+    startProgram(second, {writeDocument(QStringLiteral("retried.txt"), "handed over again")});
+    ASSERT_TRUE(second.waitForFinished(patience));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return storedText(QStringLiteral("handed over again")) == QLatin1String("1"); }, patience));
+    EXPECT_EQ(storedText(QStringLiteral("given up on")), QStringLiteral("0")) << "a withdrawn file became a snippet";
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 } // namespace
@@ -681,7 +732,7 @@ TEST_F(TwoStarts, AStartIgnoresASocketOfAnotherUserAndRunsTheProgram) {
 
 namespace {
 
-// Hands one path to the running program as a later start does; true once it answered.
+// Hands one path to the running program as a later start does; true once it answered and was told to go on.
 bool handOverThroughSocket(const QString& socket, const QString& path) {
     QLocalSocket connection;
     connection.connectToServer(socket);
@@ -692,7 +743,10 @@ bool handOverThroughSocket(const QString& socket, const QString& path) {
         if (!connection.waitForReadyRead(patience))
             return false;
     }
-    return connection.readLine() == "ok\n";
+    if (connection.readLine() != "ok\n")
+        return false;
+    connection.write("go\n");
+    return connection.waitForBytesWritten(patience) || connection.bytesToWrite() == 0;
 }
 
 TEST_F(TwoStarts, TheProgramTakesAThousandMissingFilesHandedOverAndLivesOn) {
@@ -753,6 +807,230 @@ TEST_F(TwoStarts, AHandedOverFileThatCannotBeReadIsToldNotDropped) {
     // Ended before its display goes.
     first.kill();
     first.waitForFinished(patience);
+}
+
+} // namespace
+
+namespace {
+
+// The lock that keeps a second program off the library is a file of the library's own, beside it.
+QString lockFileOf(const QString& library) {
+    const QFileInfo file(library);
+    return QDir(file.absolutePath()).filePath(QLatin1Char('.') + file.fileName() + QStringLiteral(".lock"));
+}
+
+// A process of another user that takes an exclusive lock on each path it can open, and holds them until it is
+// ended. held() tells, path by path, whether it got one ('y') or not ('n').
+class OtherUsersLocks {
+public:
+    explicit OtherUsersLocks(const QStringList& paths) {
+        for (const QString& path : paths)
+            m_names << QFile::encodeName(path);
+        std::vector<const char*> names;
+        for (const QByteArray& name : std::as_const(m_names))
+            names.push_back(name.constData());
+        int answer[2];
+        if (::pipe2(answer, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Between fork and _exit only system calls: the test process has threads.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(AnotherUser::uid) != 0 || ::setuid(AnotherUser::uid) != 0)
+                ::_exit(2);
+            for (const char* name : names) {
+                const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+                const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+                ::write(answer[1], locked ? "y" : "n", 1);
+            }
+            for (;;)
+                ::pause();
+        }
+        ::close(answer[1]);
+        char byte;
+        while (m_pid > 0 && m_held.size() < paths.size() && ::read(answer[0], &byte, 1) == 1)
+            m_held += QLatin1Char(byte);
+        ::close(answer[0]);
+    }
+    ~OtherUsersLocks() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OtherUsersLocks(const OtherUsersLocks&) = delete;
+    OtherUsersLocks& operator=(const OtherUsersLocks&) = delete;
+
+    QString held() const { return m_held; }
+
+private:
+    QList<QByteArray> m_names;
+    pid_t m_pid = -1;
+    QString m_held;
+};
+
+// Another user could enter the library's folder and lock it, which kept the owner's program from starting.
+TEST_F(TwoStarts, AnotherUserCannotKeepTheOwnerFromTheLibrary) {
+    if (!AnotherUser::available())
+        GTEST_SKIP() << "making another user's process needs root";
+    // The library's folder made by an earlier version, open for others to enter, on the way to it too.
+    const QString folder = QFileInfo(library).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {home.path(), environment.value(QStringLiteral("XDG_DATA_HOME")), folder})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    const QString lockFile = lockFileOf(library);
+    const OtherUsersLocks before({folder, lockFile});
+    ASSERT_EQ(before.held(), QStringLiteral("yn")) << "the other user holds the folder and nothing else";
+
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << "the user's own library folder is closed to others";
+    ASSERT_EQ(::lstat(QFile::encodeName(lockFile).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(OtherUsersLocks({lockFile}).held(), QStringLiteral("n"));
+
+    // Kept when the program ends; opening the library again leaves it too.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(patience));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+    EXPECT_TRUE(QFileInfo::exists(lockFile));
+}
+
+// Two libraries whose files are links into one folder are two libraries, each with a program of its own.
+TEST_F(TwoStarts, TwoLibrariesWhoseFilesLieInOneFolderRunSideBySide) {
+    const QString shared = home.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    QList<QString> libraries;
+    QList<QProcessEnvironment> environments;
+    for (const QString& name : {QStringLiteral("first.sql"), QStringLiteral("second.sql")}) {
+        const QString data = home.filePath(QStringLiteral("data-") + name);
+        const QString file = QDir(data).filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        // An empty file gets the tables.
+        QFile target(QDir(shared).filePath(name));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::link(target.fileName(), file));
+        libraries << file;
+        environments << environment;
+        environments.last().insert(QStringLiteral("XDG_DATA_HOME"), data);
+    }
+    environment = environments.at(0);
+    startProgram(first, {});
+    environment = environments.at(1);
+    startProgram(second, {});
+    const QDir runtime(environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return runtime.entryList({QStringLiteral("verbatix-*")}, QDir::System)
+                           .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$")))
+                           .size() == 2 ||
+                   first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning;
+        },
+        patience))
+        << "both programs listen";
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(second.state(), QProcess::Running);
+    for (const QString& file : libraries) {
+        library = file;
+        EXPECT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience)) << file.toStdString();
+    }
+}
+
+// A lock file that is not the user's own may be held by anyone; a link may lead anywhere. The program does not
+// trust it, does not run on the library, and says which file is in the way.
+TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryAndIsNamed) {
+    if (!display->isRunning())
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(display->isConnected());
+    const QString folder = QFileInfo(library).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString lockFile = lockFileOf(library);
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
+    const QString nowhere = home.filePath(QStringLiteral("nowhere"));
+    const struct {
+        const char* name;
+        bool needsRoot;
+        std::function<bool()> make;
+        // The program runs as another user, for whom the test's own file is another user's.
+        bool programAsOtherUser = false;
+    } cases[] = {
+        {"a link to a file of the user's", false,
+         [&] {
+             QFile file(elsewhere);
+             return file.open(QIODevice::WriteOnly) && file.write("untouched") == 9 && QFile::link(elsewhere, lockFile);
+         }},
+        {"a link to nothing", false,
+         [&] {
+             return QFile::link(nowhere, lockFile);
+         }},
+        {"another user's file", true,
+         [&] {
+             QFile file(lockFile);
+             return file.open(QIODevice::WriteOnly) && ::chmod(QFile::encodeName(lockFile).constData(), 0600) == 0 &&
+                    ::chown(QFile::encodeName(lockFile).constData(), AnotherUser::uid, AnotherUser::uid) == 0;
+         }},
+        // Last: the home becomes the other user's.
+        {"another user's file the user cannot open", true,
+         [&] {
+             QFile file(lockFile);
+             if (!file.open(QIODevice::WriteOnly) || ::chmod(QFile::encodeName(lockFile).constData(), 0600) != 0)
+                 return false;
+             QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+             while (files.hasNext()) {
+                 const QString path = files.next();
+                 if (path != lockFile &&
+                     ::lchown(QFile::encodeName(path).constData(), AnotherUser::uid, AnotherUser::uid) != 0)
+                     return false;
+             }
+             return ::chown(QFile::encodeName(home.path()).constData(), AnotherUser::uid, AnotherUser::uid) == 0;
+         },
+         true},
+    };
+    const QString refusal =
+        QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not your own "
+                       "file. Remove that file and start again.")
+            .arg(QDir(QFileInfo(folder).canonicalFilePath()).filePath(QFileInfo(lockFile).fileName()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !AnotherUser::available())
+            continue;
+        ASSERT_TRUE(c.make());
+        const uid_t programUser = c.programAsOtherUser ? AnotherUser::uid : ::geteuid();
+        if (c.programAsOtherUser) {
+            second.setChildProcessModifier([programUser] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(programUser) != 0 || ::setuid(programUser) != 0)
+                    ::_exit(126);
+            });
+        }
+        startLater({writeDocument(QStringLiteral("kept.txt"), "not opened")});
+        const std::optional<TestDisplay::Window> box = messageBox();
+        ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
+        EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
+        ASSERT_TRUE(display->close(box->id));
+        ASSERT_TRUE(second.waitForFinished(patience));
+        EXPECT_EQ(second.exitCode(), 1);
+        const QStringList told = errorLines(second);
+        EXPECT_TRUE(told.contains(refusal)) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(QFile::exists(library)) << "the library was made";
+        QFile kept(elsewhere);
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "untouched");
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_TRUE(QFileInfo(lockFile).isSymLink() || QFileInfo(lockFile).ownerId() != programUser)
+            << "the file in the way is left as it was";
+        ASSERT_TRUE(QFile::remove(lockFile));
+    }
 }
 
 } // namespace

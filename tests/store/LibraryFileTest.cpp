@@ -108,8 +108,8 @@ TEST(LibraryFile, NewLibraryReusesAnExistingFolder) {
         ASSERT_TRUE(db.isConnected()) << db.errorMessage().toStdString();
         expectNewLibrarySchema(db);
     }
-    // An existing folder is the user's: its mode stays as it was.
-    EXPECT_EQ(mode(folder), 0750);
+    // The library may hold private text: an existing folder of the user's is closed to others.
+    EXPECT_EQ(mode(folder), 0700);
     QDir(folder).removeRecursively();
 }
 
