@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
@@ -624,7 +625,30 @@ TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
     }
 }
 
-TEST_F(Lock, DecryptTakesThePasswordFirst) {
+// The Decrypt prompt: titled for it, the entry masked, and one that Cancel, Escape or the close box leaves.
+QLineEdit* decryptPrompt(QWidget* window) {
+    auto* prompt = qobject_cast<wPasswordEntry*>(window);
+    EXPECT_NE(prompt, nullptr) << window->objectName().toStdString();
+    if (!prompt)
+        return nullptr;
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Decrypt Verbatix"));
+    EXPECT_EQ(prompt->tPassword->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(prompt->isModal());
+    return prompt->tPassword;
+}
+
+ModalDriver::Step typeToDecrypt(const QString& entry, const QString& previous = QString()) {
+    return [entry, previous](QWidget* window) {
+        QLineEdit* field = decryptPrompt(window);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), previous) << "the prompt keeps the previous entry";
+        field->clear();
+        QTest::keyClicks(field, entry);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+}
+
+TEST_F(Lock, DecryptTakesThePasswordFirstAndCanBeLeft) {
     startEncrypted();
     const QStringList contents = libraryContents(libraryFile(), key);
     ASSERT_FALSE(contents.isEmpty());
@@ -635,16 +659,74 @@ TEST_F(Lock, DecryptTakesThePasswordFirst) {
     EXPECT_FALSE(encrypt->isEnabled());
     EXPECT_TRUE(decrypt->isEnabled());
 
-    driver.then(typePassword(QStringLiteral("secret key")));
+    const struct {
+        const char* name;
+        std::function<void(QWidget*)> leave;
+    } ways[] = {
+        {"Cancel",
+         [](QWidget* prompt) {
+             QPushButton* cancel = nullptr;
+             for (QPushButton* button : prompt->findChildren<QPushButton*>()) {
+                 if (button->text() == QLatin1String("Cancel") && button->isVisible())
+                     cancel = button;
+             }
+             ASSERT_NE(cancel, nullptr);
+             QTest::mouseClick(cancel, Qt::LeftButton);
+         }},
+        {"Escape",
+         [](QWidget* prompt) {
+             QTest::keyClick(qobject_cast<wPasswordEntry*>(prompt)->tPassword, Qt::Key_Escape);
+         }},
+        {"the close box",
+         [](QWidget* prompt) {
+             prompt->close();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        messages.messages.clear();
+        // Typed but not confirmed: leaving takes nothing of it.
+        driver.then([&](QWidget* prompt) {
+            QLineEdit* field = decryptPrompt(prompt);
+            ASSERT_NE(field, nullptr);
+            QTest::keyClicks(field, key);
+            way.leave(prompt);
+            if (prompt->isVisible()) {
+                ADD_FAILURE() << "the prompt stays up";
+                prompt->hide();
+            }
+        });
+        ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+        EXPECT_EQ(driver.pending(), 0);
+        EXPECT_FALSE(app->checkforpassword()) << "the prompt is gone";
+        EXPECT_TRUE(app->database->isEncripted);
+        EXPECT_FALSE(hasPlainHeader(libraryFile()));
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'|').toStdString();
+        EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+    }
+
+    // A wrong entry is told, as at the lock, and the prompt comes back with it; Cancel then changes nothing.
+    messages.messages.clear();
+    driver.then(typeToDecrypt(QStringLiteral("secret key"))).then([&](QWidget* prompt) {
+        EXPECT_EQ(messages.messages, QStringList{wrongPassword});
+        EXPECT_EQ(decryptPrompt(prompt)->text(), QStringLiteral("secret key"));
+        QTest::keyClick(decryptPrompt(prompt), Qt::Key_Escape);
+    });
     ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_EQ(driver.pending(), 0);
     EXPECT_FALSE(app->checkforpassword());
     EXPECT_TRUE(app->database->isEncripted) << "a wrong entry changes nothing";
     EXPECT_FALSE(hasPlainHeader(libraryFile()));
-    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(messages.messages, QStringList{wrongPassword});
 
-    driver.then(typePassword(QStringLiteral(" Secret key ")));
+    // Wrong, then right.
+    messages.messages.clear();
+    driver.then(typeToDecrypt(QStringLiteral("Secret  key")))
+        .then(typeToDecrypt(QStringLiteral(" Secret key "), QStringLiteral("Secret  key")));
     RewriteWatch watch;
     ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_EQ(driver.pending(), 0);
+    EXPECT_EQ(messages.messages, QStringList{wrongPassword}) << "the right entry gets none";
     EXPECT_EQ(watch.label, QStringLiteral("Decrypting the library…"));
     EXPECT_TRUE(watch.modal && watch.busyBar && watch.busyCursor);
     EXPECT_FALSE(app->database->isEncripted);
