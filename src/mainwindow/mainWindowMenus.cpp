@@ -66,11 +66,7 @@ bool mainWindow::_viewTextExpansionEditor_Action() {
 }
 
 void mainWindow::openExpansionEditor() {
-    QPointer<mainWindow> self(this);
     wExpandTextEditor::instance()->exec();
-    // Edit > Expand shows what the user left in the editor.
-    if (self)
-        refreshExpandMenu();
 }
 
 bool mainWindow::_editnewExpansionfromSelection_Action() {
