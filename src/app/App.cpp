@@ -341,6 +341,7 @@ void App::unlockEncryptedLibrary() {
     const auto askPassword = []() -> QString {
         wPasswordEntry prompt;
         prompt.showModal();
+        wMarkdownCheatsheet::outlive(&prompt);
         return prompt.tPassword->text();
     };
     const UnlockOutcome outcome = unlockLibrary(*database, *keychain, askPassword);
@@ -428,6 +429,7 @@ void App::awaitUnlock() {
             break;
         UserMessage::show(wrongPasswordMessage());
     }
+    wMarkdownCheatsheet::outlive(prompt);
     m_lockPrompt.reset();
     if (m_keptMainWindow) {
         m_keptMainWindow->show();
@@ -633,7 +635,10 @@ bool App::_helpNewInThisRelease_Action() {
 
 bool App::_markdown_Action() {
     resetIdleTimer();
-    wMarkdownCheatsheet* sheet = wMarkdownCheatsheet::instance();
+    // It shows nothing of the library: over the lock's prompt it is the prompt's own, which the prompt's modal
+    // loop does not block.
+    wMarkdownCheatsheet* sheet =
+        wMarkdownCheatsheet::instance(checkforpassword() ? QApplication::activeModalWidget() : nullptr);
     sheet->show();
     sheet->raise();
     return true;

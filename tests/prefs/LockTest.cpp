@@ -2,6 +2,7 @@
 #include "app/wAboutBox.h"
 #include "mainwindow/mainWindow.h"
 #include "mainwindow/wHelper.h"
+#include "markdown/wMarkdownCheatsheet.h"
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
@@ -623,6 +625,91 @@ TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
         QDir(libraryFolder()).removeRecursively();
         driver.seen.clear();
     }
+}
+
+// Notes which kinds of user input reach a window's widgets.
+class InputSeen : public QObject {
+public:
+    explicit InputSeen(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    QSet<QEvent::Type> types;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && watched->isWidgetType() && m_window &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            types.insert(type);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+wMarkdownCheatsheet* openCheatsheet() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* sheet = qobject_cast<wMarkdownCheatsheet*>(window); sheet && sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+// Whether keys and clicks from the window system reach the window, as they do not while a modal window blocks it.
+bool takesInput(QWidget* window) {
+    InputSeen seen(window);
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageDown);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+    return seen.types == QSet<QEvent::Type>{QEvent::KeyPress, QEvent::MouseButtonPress};
+}
+
+// It shows nothing of the library, so it is offered on the lock's prompt, and then it can be used and closed.
+TEST_F(Lock, TheMarkdownCheatsheetOpenedWhileLockedCanBeUsed) {
+    putEncryptedLibrary(key, addNamedRows);
+    keychain->stored = key;
+    startApp();
+    QPointer<wMarkdownCheatsheet> sheet;
+    driver.then([&](QWidget* prompt) {
+        MenuCommands::instance()->refresh();
+        QAction* item = MainMenuBar::instance()->item(QStringLiteral("markdown"));
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        sheet = openCheatsheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_TRUE(takesInput(sheet)) << "not blocked by the prompt";
+        EXPECT_EQ(libraryTextsOnScreen(), QStringList());
+        EXPECT_TRUE(prompt->isVisible());
+
+        // Closed and opened again, still while locked.
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(sheet.isNull());
+        item->trigger();
+        sheet = openCheatsheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_TRUE(takesInput(sheet));
+        typePassword(QStringLiteral("wrong"))(prompt);
+    });
+    // The prompt comes back after a wrong entry; the sheet is still there and usable.
+    driver.then([&](QWidget* prompt) {
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+        EXPECT_TRUE(takesInput(sheet));
+        typePassword(key)(prompt);
+    });
+    lockFromTheMenu();
+    waitForUnlock();
+
+    // It stays open through the unlock and is still the user's.
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(takesInput(sheet));
+    EXPECT_EQ(wMarkdownCheatsheet::instance(), sheet.data()) << "one at a time";
+    sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
 }
 
 // The Decrypt prompt: titled for it, the entry masked, and one that Cancel, Escape or the close box leaves.
