@@ -341,7 +341,6 @@ void App::unlockEncryptedLibrary() {
     const auto askPassword = []() -> QString {
         wPasswordEntry prompt;
         prompt.showModal();
-        wMarkdownCheatsheet::outlive(&prompt);
         return prompt.tPassword->text();
     };
     const UnlockOutcome outcome = unlockLibrary(*database, *keychain, askPassword);
@@ -429,7 +428,6 @@ void App::awaitUnlock() {
             break;
         UserMessage::show(wrongPasswordMessage());
     }
-    wMarkdownCheatsheet::outlive(prompt);
     m_lockPrompt.reset();
     if (m_keptMainWindow) {
         m_keptMainWindow->show();
@@ -466,7 +464,7 @@ void App::Event_EnableMenuItems() {
     if (unlocked)
         return;
     for (const char* item : {"FileLock", "FilePreferences", "FileAboutVerbatix", "HelpNewInThisRelease",
-                             "HelpVerbatixFeedback", "HelpVerbatixontheWeb", "WindowMainWindow"})
+                             "HelpVerbatixFeedback", "HelpVerbatixontheWeb", "WindowMainWindow", "markdown"})
         setItemEnabled(item, false);
 }
 
@@ -634,11 +632,11 @@ bool App::_helpNewInThisRelease_Action() {
 }
 
 bool App::_markdown_Action() {
+    // The prompt is modal: a cheat sheet opened under it could be neither scrolled nor closed.
+    if (checkforpassword())
+        return false;
     resetIdleTimer();
-    // It shows nothing of the library: over the lock's prompt it is the prompt's own, which the prompt's modal
-    // loop does not block.
-    wMarkdownCheatsheet* sheet =
-        wMarkdownCheatsheet::instance(checkforpassword() ? QApplication::activeModalWidget() : nullptr);
+    wMarkdownCheatsheet* sheet = wMarkdownCheatsheet::instance();
     sheet->show();
     sheet->raise();
     return true;

@@ -12,26 +12,16 @@ const QString preferenceKey = QStringLiteral("markdowncheatsheet");
 QPointer<wMarkdownCheatsheet> current;
 } // namespace
 
-wMarkdownCheatsheet* wMarkdownCheatsheet::instance(QWidget* over) {
+wMarkdownCheatsheet* wMarkdownCheatsheet::instance() {
     if (!current) {
-        current = new wMarkdownCheatsheet(over);
+        current = new wMarkdownCheatsheet;
         current->Event_Open();
-        current->show();
-    } else if (current->parentWidget() != over) {
-        current->setParent(over, Qt::Tool);
         current->show();
     }
     return current;
 }
 
-void wMarkdownCheatsheet::outlive(QWidget* over) {
-    if (current && over && current->parentWidget() == over) {
-        current->setParent(nullptr, Qt::Tool);
-        current->show();
-    }
-}
-
-wMarkdownCheatsheet::wMarkdownCheatsheet(QWidget* over) : QWidget(over, Qt::Tool), m_viewer(new PreviewWebView(this)) {
+wMarkdownCheatsheet::wMarkdownCheatsheet() : QWidget(nullptr, Qt::Tool), m_viewer(new PreviewWebView(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Markdown Syntax Cheatsheet"));
     // Only the height can change.

@@ -9,11 +9,8 @@ class PreviewWebView;
 class wMarkdownCheatsheet : public QWidget {
     Q_OBJECT
 public:
-    // The open window, or a new one, shown, whose open step has run. Opened over a modal window (the lock's
-    // prompt), it belongs to that window, so the modal loop leaves it usable.
-    static wMarkdownCheatsheet* instance(QWidget* over = nullptr);
-    // An open sheet that belongs to the modal window stays open, on its own, when that window goes.
-    static void outlive(QWidget* over);
+    // The open window, or a new one, shown, whose open step has run.
+    static wMarkdownCheatsheet* instance();
     ~wMarkdownCheatsheet() override;
 
     PreviewWebView* HTMLViewer1() const { return m_viewer; }
@@ -29,7 +26,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    explicit wMarkdownCheatsheet(QWidget* over);
+    wMarkdownCheatsheet();
     void Event_Open();
 
     PreviewWebView* m_viewer;

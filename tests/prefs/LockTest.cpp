@@ -64,6 +64,14 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
+wMarkdownCheatsheet* openCheatsheet() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* sheet = qobject_cast<wMarkdownCheatsheet*>(window); sheet && sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
 using StartupUnlock = LockFixture;
 
 TEST_F(StartupUnlock, TheKeyComesFromTheKeychainOrOnePrompt) {
@@ -375,7 +383,7 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
     const QStringList refused = {QStringLiteral("FileAboutVerbatix"),    QStringLiteral("FileBackup…"),
                                  QStringLiteral("FileDecrypt"),          QStringLiteral("HelpNewInThisRelease"),
                                  QStringLiteral("HelpVerbatixFeedback"), QStringLiteral("HelpVerbatixontheWeb"),
-                                 QStringLiteral("FilePreferences")};
+                                 QStringLiteral("FilePreferences"),      QStringLiteral("markdown")};
     {
         auto prompt = std::make_unique<wPasswordEntry>();
         mainWindow::instanceIfOpen()->close();
@@ -388,6 +396,7 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
         EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr) << "the main window stays closed";
         EXPECT_EQ(wAboutBox::instanceIfOpen(), nullptr);
         EXPECT_EQ(wPreferences::instanceIfOpen(), nullptr);
+        EXPECT_EQ(openCheatsheet(), nullptr);
         EXPECT_TRUE(opened.urls.isEmpty());
     }
 
@@ -528,6 +537,7 @@ TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
                                  "HelpVerbatixFeedback",
                                  "HelpVerbatixontheWeb",
                                  "WindowMainWindow",
+                                 "markdown",
                                  "EditCut",
                                  "EditCopy"};
     const struct {
@@ -611,7 +621,8 @@ TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
 
         // Unlocked, they act again, and Expand lists the library's expansions.
         commands->refresh();
-        for (const char* item : {"FileBackup…", "FileDecrypt", "FileLock", "FilePreferences", "WindowMainWindow"})
+        for (const char* item :
+             {"FileBackup…", "FileDecrypt", "FileLock", "FilePreferences", "WindowMainWindow", "markdown"})
             EXPECT_TRUE(MainMenuBar::instance()->item(QString::fromUtf8(item))->isEnabled()) << item;
         QStringList expansions;
         for (const QAction* item : expand->actions()) {
@@ -646,14 +657,6 @@ private:
     QPointer<QWidget> m_window;
 };
 
-wMarkdownCheatsheet* openCheatsheet() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* sheet = qobject_cast<wMarkdownCheatsheet*>(window); sheet && sheet->isVisible())
-            return sheet;
-    }
-    return nullptr;
-}
-
 // Whether keys and clicks from the window system reach the window, as they do not while a modal window blocks it.
 bool takesInput(QWidget* window) {
     InputSeen seen(window);
@@ -662,51 +665,34 @@ bool takesInput(QWidget* window) {
     return seen.types == QSet<QEvent::Type>{QEvent::KeyPress, QEvent::MouseButtonPress};
 }
 
-// It shows nothing of the library, so it is offered on the lock's prompt, and then it can be used and closed.
-TEST_F(Lock, TheMarkdownCheatsheetOpenedWhileLockedCanBeUsed) {
-    putEncryptedLibrary(key, addNamedRows);
-    keychain->stored = key;
-    startApp();
-    QPointer<wMarkdownCheatsheet> sheet;
-    driver.then([&](QWidget* prompt) {
-        MenuCommands::instance()->refresh();
-        QAction* item = MainMenuBar::instance()->item(QStringLiteral("markdown"));
-        ASSERT_TRUE(item->isEnabled());
-        item->trigger();
-        sheet = openCheatsheet();
-        ASSERT_TRUE(sheet);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        EXPECT_TRUE(takesInput(sheet)) << "not blocked by the prompt";
-        EXPECT_EQ(libraryTextsOnScreen(), QStringList());
-        EXPECT_TRUE(prompt->isVisible());
+// The lock's prompt is modal: a cheat sheet under it could not be scrolled or closed, so it waits for the unlock.
+TEST_F(Lock, TheMarkdownCheatsheetWaitsForTheUnlock) {
+    startEncrypted();
+    MenuCommands* commands = MenuCommands::instance();
+    QAction* item = MainMenuBar::instance()->item(QStringLiteral("markdown"));
+    commands->refresh();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_NE(openCheatsheet(), nullptr);
 
-        // Closed and opened again, still while locked.
-        sheet->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(sheet.isNull());
-        item->trigger();
-        sheet = openCheatsheet();
-        ASSERT_TRUE(sheet);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        EXPECT_TRUE(takesInput(sheet));
-        typePassword(QStringLiteral("wrong"))(prompt);
-    });
-    // The prompt comes back after a wrong entry; the sheet is still there and usable.
     driver.then([&](QWidget* prompt) {
-        ASSERT_TRUE(sheet);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
-        EXPECT_TRUE(takesInput(sheet));
+        EXPECT_EQ(openCheatsheet(), nullptr) << "closed with the lock";
+        commands->refresh();
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_FALSE(commands->dispatch(QStringLiteral("markdown")));
+        EXPECT_EQ(openCheatsheet(), nullptr);
         typePassword(key)(prompt);
     });
     lockFromTheMenu();
     waitForUnlock();
 
-    // It stays open through the unlock and is still the user's.
+    commands->refresh();
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    QPointer<wMarkdownCheatsheet> sheet = openCheatsheet();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     EXPECT_TRUE(takesInput(sheet));
-    EXPECT_EQ(wMarkdownCheatsheet::instance(), sheet.data()) << "one at a time";
     sheet->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sheet.isNull());
