@@ -55,6 +55,11 @@
 namespace {
 App* s_instance = nullptr;
 
+// A wrong entry at the lock or at Decrypt; the prompt comes back after it.
+QString wrongPasswordMessage() {
+    return QStringLiteral("Password Error\n\nThe password is not right. Please try again.");
+}
+
 // Runs only when the program is ended by exit() while the application object lives: the toolkit does that when
 // the display connection breaks. The edit on screen is stored as the program's last act; nothing is asked.
 void storeEditOnAbruptExit() {
@@ -421,7 +426,7 @@ void App::awaitUnlock() {
             return;
         if (database->encryptionKey().matchesEntry(prompt->tPassword->text()))
             break;
-        UserMessage::show(QStringLiteral("Password Error\n\nThe password is not right. Please try again."));
+        UserMessage::show(wrongPasswordMessage());
     }
     m_lockPrompt.reset();
     if (m_keptMainWindow) {
@@ -459,7 +464,7 @@ void App::Event_EnableMenuItems() {
     if (unlocked)
         return;
     for (const char* item : {"FileLock", "FilePreferences", "FileAboutVerbatix", "HelpNewInThisRelease",
-                             "HelpVerbatixFeedback", "HelpVerbatixontheWeb", "WindowMainWindow"})
+                             "HelpVerbatixFeedback", "HelpVerbatixontheWeb", "WindowMainWindow", "markdown"})
         setItemEnabled(item, false);
 }
 
@@ -534,11 +539,15 @@ bool App::_filedecrypt_Action() {
     // Removing the encryption takes the password, as unlocking does.
     bool matches = false;
     {
-        wPasswordEntry prompt(mainWindow::instanceIfOpen());
-        prompt.showModal();
-        matches = database && database->encryptionKey().matchesEntry(prompt.tPassword->text());
+        wPasswordEntry prompt(mainWindow::instanceIfOpen(), wPasswordEntry::Purpose::Decrypt);
+        while (prompt.showModal() && !m_quitRequested && database) {
+            matches = database->encryptionKey().matchesEntry(prompt.tPassword->text());
+            if (matches)
+                break;
+            UserMessage::show(wrongPasswordMessage(), mainWindow::instanceIfOpen());
+        }
     }
-    if (!matches || m_quitRequested)
+    if (!matches || m_quitRequested || !database)
         return true;
     if (!LibraryRewriteProgress::run(mainWindow::instanceIfOpen(), QStringLiteral("Decrypting the library…"),
                                      [this] { return database->decrypt(); })) {
@@ -623,6 +632,9 @@ bool App::_helpNewInThisRelease_Action() {
 }
 
 bool App::_markdown_Action() {
+    // The prompt is modal: a cheat sheet opened under it could be neither scrolled nor closed.
+    if (checkforpassword())
+        return false;
     resetIdleTimer();
     wMarkdownCheatsheet* sheet = wMarkdownCheatsheet::instance();
     sheet->show();

@@ -293,6 +293,12 @@ void wExpandTextEditor::tExpandedText_TextChange() {
 
 void wExpandTextEditor::reject() {}
 
+void wExpandTextEditor::done(int result) {
+    QDialog::done(result);
+    if (ProgramServices* program = ProgramServices::instance())
+        program->expansionsChanged();
+}
+
 bool wExpandTextEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tShortCut && event->type() == QEvent::KeyPress) {
         const QString key = static_cast<QKeyEvent*>(event)->text();

@@ -69,6 +69,8 @@ public:
 public slots:
     // Escape must not dismiss the window: it has no Cancel.
     void reject() override;
+    // However the editor ends, the menus that list the expansions list them as it leaves them.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -18,6 +18,7 @@ class MainToolbar;
 class PageSelectorButton;
 class PlaceholderDialogPrompter;
 class PreviewPane;
+class PreviewWebView;
 class QKeyEvent;
 class SearchFilterBar;
 class SnippetsDatabase;
@@ -231,6 +232,9 @@ private:
     void applyEditorFont();
     void ppEditors_Change(int page);
     void renderPreviews(bool page, bool window);
+    // Shows the editor's text in a preview, at once or after the typing pause; a text held back from the editor
+    // shows the editor's notice of why.
+    void previewEditorText(PreviewWebView* view, bool now);
     bool _snippetEditTitle_Action();
     void showSaveError();
     bool settleEdits(bool tellSaveError);

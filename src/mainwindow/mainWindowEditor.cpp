@@ -279,12 +279,27 @@ void mainWindow::ppEditors_Change(int page) {
 
 void mainWindow::renderPreviews(bool page, bool window) {
     if (page && ppEditors->currentIndex() == 1)
-        htmlPreview->view()->setMarkdownNow(TextCommands::editorText(tSnippet));
+        previewEditorText(htmlPreview->view(), true);
     if (window) {
         wWebPreview* preview = wWebPreview::existingInstance();
         if (preview && preview->isVisible())
-            preview->htmlRender()->setMarkdown(TextCommands::editorText(tSnippet));
+            previewEditorText(preview->htmlRender(), false);
     }
+}
+
+void mainWindow::previewEditorText(PreviewWebView* view, bool now) {
+    if (m_textHeldBack) {
+        // Converting the line would cost what showing it in the editor does.
+        view->setPageHtml(QStringLiteral("<!DOCTYPE HTML>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n</head>\n<body>\n"
+                                         "<p>%1</p>\n</body>\n</html>")
+                              .arg(tSnippet->placeholderText().toHtmlEscaped()));
+        return;
+    }
+    const QString text = TextCommands::editorText(tSnippet);
+    if (now)
+        view->setMarkdownNow(text);
+    else
+        view->setMarkdown(text);
 }
 
 bool mainWindow::_snippetEditTitle_Action() {

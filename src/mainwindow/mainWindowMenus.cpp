@@ -66,11 +66,7 @@ bool mainWindow::_viewTextExpansionEditor_Action() {
 }
 
 void mainWindow::openExpansionEditor() {
-    QPointer<mainWindow> self(this);
     wExpandTextEditor::instance()->exec();
-    // Edit > Expand shows what the user left in the editor.
-    if (self)
-        refreshExpandMenu();
 }
 
 bool mainWindow::_editnewExpansionfromSelection_Action() {
@@ -151,7 +147,7 @@ void mainWindow::DoHTMLPreview() {
     wWebPreview* preview = wWebPreview::instance();
     preview->show();
     preview->raise();
-    preview->htmlRender()->setMarkdownNow(TextCommands::editorText(tSnippet));
+    previewEditorText(preview->htmlRender(), true);
 }
 
 // The size is kept within 1..288 so Reduce Size can never leave an editor with no visible text. A snippet without

@@ -19,22 +19,27 @@ int& liveCount() {
 }
 } // namespace
 
-wPasswordEntry::wPasswordEntry(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+wPasswordEntry::wPasswordEntry(QWidget* parent, Purpose purpose)
+    : QDialog(parent, purpose == Purpose::Decrypt ? Qt::WindowFlags(Qt::Dialog)
+                                                  : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_purpose(purpose) {
     ++liveCount();
     setObjectName(QStringLiteral("wPasswordEntry"));
-    setWindowTitle(QStringLiteral("Verbatix Lock"));
+    setWindowTitle(purpose == Purpose::Decrypt ? QStringLiteral("Decrypt Verbatix") : QStringLiteral("Verbatix Lock"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    // The shared menus: what they offer while locked is decided by their handlers.
-    auto* bar = new QMenuBar(this);
-    bar->setObjectName(QStringLiteral("MainMenuBar"));
-    for (QMenu* menu : MainMenuBar::instance()->topLevelMenus())
-        bar->addMenu(menu);
-    layout->setMenuBar(bar);
+    // The shared menus: what they offer while locked is decided by their handlers. Decrypt's prompt stands
+    // over the main window and its menus.
+    if (purpose == Purpose::Unlock) {
+        auto* bar = new QMenuBar(this);
+        bar->setObjectName(QStringLiteral("MainMenuBar"));
+        for (QMenu* menu : MainMenuBar::instance()->topLevelMenus())
+            bar->addMenu(menu);
+        layout->setMenuBar(bar);
+    }
 
     auto* content = new QWidget(this);
     content->setFixedSize(424, 134);
@@ -63,6 +68,14 @@ wPasswordEntry::wPasswordEntry(QWidget* parent)
     PushButton1->setAutoDefault(true);
     connect(PushButton1, &QPushButton::clicked, this, &wPasswordEntry::PushButton1_Action);
 
+    if (purpose == Purpose::Decrypt) {
+        CancelButton = new QPushButton(QStringLiteral("Cancel"), content);
+        CancelButton->setObjectName(QStringLiteral("CancelButton"));
+        CancelButton->setGeometry(236, 94, 80, 20);
+        CancelButton->setAutoDefault(false);
+        connect(CancelButton, &QPushButton::clicked, this, &wPasswordEntry::reject);
+    }
+
     tPassword->setFocus();
 }
 
@@ -76,17 +89,23 @@ bool wPasswordEntry::anyOpen() {
     return liveCount() > 0;
 }
 
-void wPasswordEntry::showModal() {
+bool wPasswordEntry::showModal() {
     tPassword->setFocus();
-    exec();
+    return exec() == QDialog::Accepted;
 }
 
 void wPasswordEntry::PushButton1_Action() {
-    hide();
+    accept();
 }
 
-void wPasswordEntry::reject() {}
+void wPasswordEntry::reject() {
+    if (m_purpose == Purpose::Decrypt)
+        QDialog::reject();
+}
 
 void wPasswordEntry::closeEvent(QCloseEvent* event) {
-    event->ignore();
+    if (m_purpose == Purpose::Decrypt)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }

@@ -322,9 +322,6 @@ void wShell::bindMenuHandlers() {
     });
     commands->addMenuHandler(this, QStringLiteral("ViewTextExpansionEditor"), [] {
         wExpandTextEditor::instance()->exec();
-        // Edit > Expand lists the expansions as they are now.
-        if (ProgramServices* program = ProgramServices::instance())
-            program->expansionsChanged();
         return true;
     });
     commands->addEnablingPass(this, [] {

@@ -2,6 +2,8 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,6 +83,15 @@ bool EditingKeyGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && isTextField(watched) &&
         isEditingKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
+        return true;
+    }
+    // A menu opened by its key takes the focus to the menu bar, and a line edit drops its selection for that
+    // reason; the menu's Copy and Cut are for that selection, so the field loses the focus as to a menu opened
+    // with the mouse.
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() == Qt::MenuBarFocusReason &&
+        isTextField(watched)) {
+        QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(watched, &toMenu);
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -233,11 +233,14 @@ TEST_F(ConnectedWindows, AnExpandItemLeftWithCopyToClipboardOnlyFillsTheClipboar
 
 TEST_F(ConnectedWindows, NewExpansionFromSelectionOpensTheEditorOnANewExpansionOfTheSelectedText) {
     open({{"Notes", "first line\nsecond line", "", {}}});
+    QMenu* expand = MainMenuBar::instance()->menu(QStringLiteral("EditExpand"));
+    ASSERT_TRUE(expand->actions().isEmpty()) << "no expansion yet";
     w->tSnippet->selectAll();
     QString shown;
     dialogs.act(QStringLiteral("wExpandTextEditor"), [&shown](QWidget* window) {
         auto* editor = static_cast<wExpandTextEditor*>(window);
         shown = editor->tExpandedText->toPlainText();
+        editor->tName->setText(QStringLiteral("Two lines"));
         editor->tShortCut->setText(QStringLiteral("two"));
         editor->bOK->click();
     });
@@ -247,6 +250,17 @@ TEST_F(ConnectedWindows, NewExpansionFromSelectionOpensTheEditorOnANewExpansionO
     const auto stored = app->database->textExpandForString(QStringLiteral("two"));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->first, QStringLiteral("first line\nsecond line"));
+
+    // Edit > Expand lists it at once, and choosing it there expands it at the caret.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QStringList captions;
+    for (const QAction* item : expand->actions())
+        captions << item->text();
+    ASSERT_EQ(captions, QStringList{QStringLiteral("Two lines")});
+    w->tSnippet->moveCursor(QTextCursor::End);
+    expand->actions().constFirst()->trigger();
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("first line\nsecond linefirst line\nsecond line"));
 }
 
 TEST_F(ConnectedWindows, PreferencesOkRestylesTheEditor) {

@@ -595,7 +595,8 @@ TEST_F(EditorSaving, ALineTooLongToShowIsToldAndTheSnippetIsKeptWhole) {
     w->tSnippet->moveCursor(QTextCursor::End);
     ASSERT_TRUE(choose(QStringLiteral("EditPaste")));
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Text too Long"))) << messages.messages.first().toStdString();
+    EXPECT_TRUE(messages.messages.first().startsWith(QStringLiteral("Text too Long")))
+        << messages.messages.first().toStdString();
     EXPECT_EQ(TextCommands::editorText(w->tSnippet), QStringLiteral("short text"));
     EXPECT_FALSE(w->ContentsChanged());
 
@@ -663,6 +664,50 @@ TEST_F(EditorSaving, ThePreviewsShowTheUnsavedText) {
     EXPECT_TRUE(QTest::qWaitFor([preview] { return preview->htmlRender()->currentPage().contains("and more"); }));
     clickRow(1);
     EXPECT_TRUE(QTest::qWaitFor([preview] { return preview->htmlRender()->currentPage().contains("second text"); }));
+    preview->close();
+}
+
+// A snippet the editor holds back for a long line is not converted either: both previews say why, as the editor does.
+TEST_F(EditorSaving, ThePreviewsOfASnippetHeldBackForALongLineSayWhy) {
+    const QString huge = QString(SnippetTextEdit::longestShownLine + 1, QLatin1Char('x'));
+    open({{"Huge", huge, "", {}}, {"Short", "short **words**", "", {}}});
+    const auto row = [this](const char* title) {
+        return int(titles().indexOf(QLatin1String(title)));
+    };
+    clickRow(row("Huge"));
+    const QString notice = w->tSnippet->placeholderText();
+    ASSERT_FALSE(notice.isEmpty());
+    const QString bodyText = QStringLiteral("document.body ? document.body.innerText : ''");
+    const auto saysWhy = [&](PreviewWebView* view) {
+        QString shown;
+        const bool said = QTest::qWaitFor(
+            [&] {
+                shown = renderedText(view, bodyText);
+                return shown.simplified() == notice.simplified();
+            },
+            60000);
+        EXPECT_TRUE(said) << shown.left(200).toStdString();
+        EXPECT_FALSE(view->currentPage().contains("xxxxxxxxxx")) << "the text itself is not converted";
+    };
+
+    ASSERT_TRUE(choose(QStringLiteral("ViewPreviewMode")));
+    ASSERT_EQ(w->ppEditors->currentIndex(), 1);
+    saysWhy(w->htmlPreview->view());
+
+    ASSERT_TRUE(choose(QStringLiteral("WindowHTMLPreview")));
+    wWebPreview* preview = wWebPreview::existingInstance();
+    ASSERT_NE(preview, nullptr);
+    saysWhy(preview->htmlRender());
+
+    // The window follows the selection to a text it shows and back.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    clickRow(row("Short"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([preview] { return preview->htmlRender()->currentPage().contains("<b>words</b>"); }, 20000));
+    clickRow(row("Huge"));
+    saysWhy(preview->htmlRender());
+    saysWhy(w->htmlPreview->view());
     preview->close();
 }
 

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -140,19 +141,46 @@ TEST_F(MenuEnabling, EditExpandListsTheStoredExpansionsInTheirOrderAndExpandsAtT
     EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("Dear hello there,"));
 }
 
-// The menu bar takes the focus when a menu is opened with its key; the items still act on the field the user was in.
+// Selects the first characters of a text field.
+void selectStart(QWidget* field, int length) {
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setSelection(0, length);
+    else if (auto* editor = qobject_cast<QPlainTextEdit*>(field))
+        selectText(editor, 0, length);
+}
+
+QString fieldText(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text();
+    if (auto* editor = qobject_cast<QPlainTextEdit*>(field))
+        return editor->toPlainText();
+    return {};
+}
+
+// The menu bar takes the focus when a menu is opened with its key; the items still act on the field the user was in,
+// on the selection it had.
 TEST_F(MenuEnabling, TheEditMenuOpenedWithItsKeyEditsTheFocusedField) {
     open({{"One", "first words", "", {}}});
     const struct {
         const char* window;
-        std::function<QPlainTextEdit*()> field;
+        std::function<QWidget*()> field;
     } cases[] = {
         {"main window",
-         [this]() -> QPlainTextEdit* {
+         [this]() -> QWidget* {
              return w->tSnippet;
          }},
+        {"tag field",
+         [this]() -> QWidget* {
+             w->tTagEntry->setText(QStringLiteral("tagged words"));
+             return w->tTagEntry;
+         }},
+        {"search field",
+         [this]() -> QWidget* {
+             w->tSearch->setText(QStringLiteral("searched words"));
+             return w->tSearch;
+         }},
         {"shell window",
-         [this]() -> QPlainTextEdit* {
+         [this]() -> QWidget* {
              EXPECT_TRUE(choose(QStringLiteral("FileNewSnippetfromShell\u2026")));
              const QList<wShell*> shells = wShell::openWindows();
              if (shells.isEmpty())
@@ -163,31 +191,40 @@ TEST_F(MenuEnabling, TheEditMenuOpenedWithItsKeyEditsTheFocusedField) {
     };
     const QStringList editItems = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
     QMenu* editMenu = MainMenuBar::instance()->menu(QStringLiteral("EditMenu"));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.window);
-        QPlainTextEdit* field = c.field();
-        ASSERT_NE(field, nullptr);
-        QWidget* window = field->window();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
-        field->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }));
-        selectText(field, 0, 5);
-        QGuiApplication::clipboard()->clear();
-
+    // Opens the Edit menu with its key and chooses an item with its letter.
+    const auto chooseByKey = [editMenu, &editItems](QWidget* window, Qt::Key letter) {
         QTest::keyClick(window, Qt::Key_E, Qt::AltModifier);
         ASSERT_TRUE(QTest::qWaitFor([editMenu] { return editMenu->isVisible(); }));
         // The menu bar has the focus now; whatever that schedules has run.
         QCoreApplication::processEvents();
         for (const QString& name : editItems)
             EXPECT_TRUE(MainMenuBar::instance()->item(name)->isEnabled()) << name.toStdString();
-        // Chosen from that menu with its letter, Copy copies the field's selection.
-        QTest::keyClick(editMenu, Qt::Key_C);
+        QTest::keyClick(editMenu, letter);
         EXPECT_TRUE(QTest::qWaitFor([editMenu] { return !editMenu->isVisible(); }));
         if (editMenu->isVisible())
             QTest::keyClick(editMenu, Qt::Key_Escape);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), field->toPlainText().left(5));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget* field = c.field();
+        ASSERT_NE(field, nullptr);
+        QWidget* window = field->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }));
+        const QString text = fieldText(field);
+        selectStart(field, 5);
+        QGuiApplication::clipboard()->clear();
+
+        // Chosen from that menu with its letter, Copy copies the field's selection, and Cut then takes it.
+        chooseByKey(window, Qt::Key_C);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text.left(5));
         EXPECT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); })) << "the focus goes back to the field";
+        QGuiApplication::clipboard()->clear();
+        chooseByKey(window, Qt::Key_T);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text.left(5));
+        EXPECT_EQ(fieldText(field), text.mid(5));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/wAboutBox.h"
 #include "mainwindow/mainWindow.h"
 #include "mainwindow/wHelper.h"
+#include "markdown/wMarkdownCheatsheet.h"
 #include "prefs/wPasswordEntry.h"
 #include "prefs/wPreferences.h"
 #include "store/SnippetsDatabase.h"
@@ -26,6 +27,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
@@ -60,6 +63,14 @@ public:
 public slots:
     void open(const QUrl& url) { urls << url; }
 };
+
+wMarkdownCheatsheet* openCheatsheet() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* sheet = qobject_cast<wMarkdownCheatsheet*>(window); sheet && sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
 
 using StartupUnlock = LockFixture;
 
@@ -372,7 +383,7 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
     const QStringList refused = {QStringLiteral("FileAboutVerbatix"),    QStringLiteral("FileBackup…"),
                                  QStringLiteral("FileDecrypt"),          QStringLiteral("HelpNewInThisRelease"),
                                  QStringLiteral("HelpVerbatixFeedback"), QStringLiteral("HelpVerbatixontheWeb"),
-                                 QStringLiteral("FilePreferences")};
+                                 QStringLiteral("FilePreferences"),      QStringLiteral("markdown")};
     {
         auto prompt = std::make_unique<wPasswordEntry>();
         mainWindow::instanceIfOpen()->close();
@@ -385,6 +396,7 @@ TEST_F(Lock, WhileLockedTheApplicationCommandsDoNothing) {
         EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr) << "the main window stays closed";
         EXPECT_EQ(wAboutBox::instanceIfOpen(), nullptr);
         EXPECT_EQ(wPreferences::instanceIfOpen(), nullptr);
+        EXPECT_EQ(openCheatsheet(), nullptr);
         EXPECT_TRUE(opened.urls.isEmpty());
     }
 
@@ -525,6 +537,7 @@ TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
                                  "HelpVerbatixFeedback",
                                  "HelpVerbatixontheWeb",
                                  "WindowMainWindow",
+                                 "markdown",
                                  "EditCut",
                                  "EditCopy"};
     const struct {
@@ -608,7 +621,8 @@ TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
 
         // Unlocked, they act again, and Expand lists the library's expansions.
         commands->refresh();
-        for (const char* item : {"FileBackup…", "FileDecrypt", "FileLock", "FilePreferences", "WindowMainWindow"})
+        for (const char* item :
+             {"FileBackup…", "FileDecrypt", "FileLock", "FilePreferences", "WindowMainWindow", "markdown"})
             EXPECT_TRUE(MainMenuBar::instance()->item(QString::fromUtf8(item))->isEnabled()) << item;
         QStringList expansions;
         for (const QAction* item : expand->actions()) {
@@ -624,7 +638,90 @@ TEST_F(Lock, ThePromptsMenusOfferOnlyWhatCanActWhileLocked) {
     }
 }
 
-TEST_F(Lock, DecryptTakesThePasswordFirst) {
+// Notes which kinds of user input reach a window's widgets.
+class InputSeen : public QObject {
+public:
+    explicit InputSeen(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+    QSet<QEvent::Type> types;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && watched->isWidgetType() && m_window &&
+            static_cast<QWidget*>(watched)->window() == m_window)
+            types.insert(type);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// Whether keys and clicks from the window system reach the window, as they do not while a modal window blocks it.
+bool takesInput(QWidget* window) {
+    InputSeen seen(window);
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageDown);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+    return seen.types == QSet<QEvent::Type>{QEvent::KeyPress, QEvent::MouseButtonPress};
+}
+
+// The lock's prompt is modal: a cheat sheet under it could not be scrolled or closed, so it waits for the unlock.
+TEST_F(Lock, TheMarkdownCheatsheetWaitsForTheUnlock) {
+    startEncrypted();
+    MenuCommands* commands = MenuCommands::instance();
+    QAction* item = MainMenuBar::instance()->item(QStringLiteral("markdown"));
+    commands->refresh();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_NE(openCheatsheet(), nullptr);
+
+    driver.then([&](QWidget* prompt) {
+        EXPECT_EQ(openCheatsheet(), nullptr) << "closed with the lock";
+        commands->refresh();
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_FALSE(commands->dispatch(QStringLiteral("markdown")));
+        EXPECT_EQ(openCheatsheet(), nullptr);
+        typePassword(key)(prompt);
+    });
+    lockFromTheMenu();
+    waitForUnlock();
+
+    commands->refresh();
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    QPointer<wMarkdownCheatsheet> sheet = openCheatsheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(takesInput(sheet));
+    sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+}
+
+// The Decrypt prompt: titled for it, the entry masked, and one that Cancel, Escape or the close box leaves.
+QLineEdit* decryptPrompt(QWidget* window) {
+    auto* prompt = qobject_cast<wPasswordEntry*>(window);
+    EXPECT_NE(prompt, nullptr) << window->objectName().toStdString();
+    if (!prompt)
+        return nullptr;
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Decrypt Verbatix"));
+    EXPECT_EQ(prompt->tPassword->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(prompt->isModal());
+    return prompt->tPassword;
+}
+
+ModalDriver::Step typeToDecrypt(const QString& entry, const QString& previous = QString()) {
+    return [entry, previous](QWidget* window) {
+        QLineEdit* field = decryptPrompt(window);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), previous) << "the prompt keeps the previous entry";
+        field->clear();
+        QTest::keyClicks(field, entry);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+}
+
+TEST_F(Lock, DecryptTakesThePasswordFirstAndCanBeLeft) {
     startEncrypted();
     const QStringList contents = libraryContents(libraryFile(), key);
     ASSERT_FALSE(contents.isEmpty());
@@ -635,16 +732,74 @@ TEST_F(Lock, DecryptTakesThePasswordFirst) {
     EXPECT_FALSE(encrypt->isEnabled());
     EXPECT_TRUE(decrypt->isEnabled());
 
-    driver.then(typePassword(QStringLiteral("secret key")));
+    const struct {
+        const char* name;
+        std::function<void(QWidget*)> leave;
+    } ways[] = {
+        {"Cancel",
+         [](QWidget* prompt) {
+             QPushButton* cancel = nullptr;
+             for (QPushButton* button : prompt->findChildren<QPushButton*>()) {
+                 if (button->text() == QLatin1String("Cancel") && button->isVisible())
+                     cancel = button;
+             }
+             ASSERT_NE(cancel, nullptr);
+             QTest::mouseClick(cancel, Qt::LeftButton);
+         }},
+        {"Escape",
+         [](QWidget* prompt) {
+             QTest::keyClick(qobject_cast<wPasswordEntry*>(prompt)->tPassword, Qt::Key_Escape);
+         }},
+        {"the close box",
+         [](QWidget* prompt) {
+             prompt->close();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        messages.messages.clear();
+        // Typed but not confirmed: leaving takes nothing of it.
+        driver.then([&](QWidget* prompt) {
+            QLineEdit* field = decryptPrompt(prompt);
+            ASSERT_NE(field, nullptr);
+            QTest::keyClicks(field, key);
+            way.leave(prompt);
+            if (prompt->isVisible()) {
+                ADD_FAILURE() << "the prompt stays up";
+                prompt->hide();
+            }
+        });
+        ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+        EXPECT_EQ(driver.pending(), 0);
+        EXPECT_FALSE(app->checkforpassword()) << "the prompt is gone";
+        EXPECT_TRUE(app->database->isEncripted);
+        EXPECT_FALSE(hasPlainHeader(libraryFile()));
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'|').toStdString();
+        EXPECT_NE(mainWindow::instanceIfOpen(), nullptr);
+    }
+
+    // A wrong entry is told, as at the lock, and the prompt comes back with it; Cancel then changes nothing.
+    messages.messages.clear();
+    driver.then(typeToDecrypt(QStringLiteral("secret key"))).then([&](QWidget* prompt) {
+        EXPECT_EQ(messages.messages, QStringList{wrongPassword});
+        EXPECT_EQ(decryptPrompt(prompt)->text(), QStringLiteral("secret key"));
+        QTest::keyClick(decryptPrompt(prompt), Qt::Key_Escape);
+    });
     ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_EQ(driver.pending(), 0);
     EXPECT_FALSE(app->checkforpassword());
     EXPECT_TRUE(app->database->isEncripted) << "a wrong entry changes nothing";
     EXPECT_FALSE(hasPlainHeader(libraryFile()));
-    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(messages.messages, QStringList{wrongPassword});
 
-    driver.then(typePassword(QStringLiteral(" Secret key ")));
+    // Wrong, then right.
+    messages.messages.clear();
+    driver.then(typeToDecrypt(QStringLiteral("Secret  key")))
+        .then(typeToDecrypt(QStringLiteral(" Secret key "), QStringLiteral("Secret  key")));
     RewriteWatch watch;
     ASSERT_TRUE(commands->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_EQ(driver.pending(), 0);
+    EXPECT_EQ(messages.messages, QStringList{wrongPassword}) << "the right entry gets none";
     EXPECT_EQ(watch.label, QStringLiteral("Decrypting the library…"));
     EXPECT_TRUE(watch.modal && watch.busyBar && watch.busyCursor);
     EXPECT_FALSE(app->database->isEncripted);
