@@ -547,8 +547,11 @@ bool App::_filedecrypt_Action() {
             UserMessage::show(wrongPasswordMessage(), mainWindow::instanceIfOpen());
         }
     }
-    if (!matches || m_quitRequested || !database)
+    if (!matches || m_quitRequested || !database) {
+        // Files a later start handed over while the prompt held them back are taken now.
+        deliverPendingDocuments();
         return true;
+    }
     if (!LibraryRewriteProgress::run(mainWindow::instanceIfOpen(), QStringLiteral("Decrypting the library…"),
                                      [this] { return database->decrypt(); })) {
         UserMessage::show(QStringLiteral("Decryption Error\n\nThe library was left as it was: ") +

@@ -816,6 +816,26 @@ TEST_F(Lock, DecryptTakesThePasswordFirstAndCanBeLeft) {
     EXPECT_FALSE(app->checkforpassword());
 }
 
+// Files handed over while Decrypt asks for the password wait for the prompt, and are taken when it is left.
+TEST_F(Lock, FilesOfALaterStartAtDecryptsPromptAreTakenWhenItIsLeft) {
+    startEncrypted();
+    const QString file = QDir(libraryFolder()).filePath(QStringLiteral("handed.txt"));
+    QFile document(file);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("handed over at the decrypt prompt");
+    document.close();
+    const QString count =
+        QStringLiteral("select count(*) from snippets where snippet='handed over at the decrypt prompt'");
+    driver.then([&](QWidget* prompt) {
+        app->receiveDocuments({file});
+        EXPECT_EQ(app->database->selectValue(count), QStringLiteral("0")) << "nothing while the prompt is up";
+        QTest::keyClick(decryptPrompt(prompt), Qt::Key_Escape);
+    });
+    ASSERT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_EQ(driver.pending(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->selectValue(count) == QLatin1String("1"); }, 20000));
+}
+
 } // namespace
 
 #include "LockTest.moc"
