@@ -12,12 +12,16 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv) {
     // First of all: a crash must never write the key or decrypted snippets to disk.
     if (!CoreDumps::disable())
         std::fputs("Verbatix could not turn core dumps off.\n", stderr);
+    // Whatever started the program may have left SIGCHLD ignored: the kernel would then reap our children itself,
+    // and every tool we run (the converters, the shell, the hand-over's helper) would seem to have failed.
+    ::signal(SIGCHLD, SIG_DFL);
     // Answered before anything else starts: no display, no library.
     const CommandLine command = CommandLine::parse(argc, argv);
     if (command.request != CommandLine::Request::Start)

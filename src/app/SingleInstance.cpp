@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -86,11 +85,6 @@ int callInFolder(SocketCall call, int socket, int folder, const QByteArray& fold
     if (size_t(name.size()) >= sizeof(address.sun_path))
         return ENAMETOOLONG;
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    // With SIGCHLD ignored, as whatever started the program may leave it, the kernel reaps the child itself and
-    // its result is lost.
-    struct sigaction childSignal {};
-    if (::sigaction(SIGCHLD, nullptr, &childSignal) == 0 && childSignal.sa_handler == SIG_IGN)
-        ::signal(SIGCHLD, SIG_DFL);
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(::fchdir(folder) == 0 && run() == 0 ? 0 : errno);

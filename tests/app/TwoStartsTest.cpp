@@ -49,6 +49,18 @@ uid_t procOwner(qint64 pid) {
     return ::stat(path.constData(), &info) == 0 ? info.st_uid : uid_t(-1);
 }
 
+// Whether a process has SIGCHLD ignored, from the mask of ignored signals its /proc status shows.
+bool ignoresChildSignal(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGCHLD - 1)) & 1;
+    }
+    return false;
+}
+
 struct TwoStarts : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
@@ -518,6 +530,8 @@ TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver)
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return storedText(text) == QLatin1String("1"); }, patience));
         EXPECT_EQ(first.state(), QProcess::Running);
+        // Nor does the program keep it ignored: its converters' and shell's results would be lost.
+        EXPECT_FALSE(ignoresChildSignal(first.processId()));
         first.kill();
         first.waitForFinished(patience);
     }
