@@ -17,25 +17,42 @@
 
 namespace {
 
-// "_" in a pattern. Only malformed UTF-8 decodes to this value, and patterns come from Qt's text, which is well formed.
+// "_" in a pattern. No character decodes to this value.
 constexpr char32_t anyOne = 0xFFFFFFFF;
 
-// Decodes as SQLite's own reader does, so "_" and letter case see the same characters.
+// Decodes as QString::fromUtf8 does, so a search sees the characters the editor shows: a character only from its
+// shortest complete form, below U+110000 and not a surrogate; every other byte outside ASCII is U+FFFD by itself,
+// and reading goes on at the next byte. The text's NUL ends a sequence like any byte that does not continue it.
 char32_t readCharacter(const unsigned char*& z) {
-    static const unsigned char leadBits[] = {
-        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
-        0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
-        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
-        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00,
-    };
-    char32_t c = *z++;
-    if (c >= 0xc0) {
-        c = leadBits[c - 0xc0];
-        while ((*z & 0xc0) == 0x80)
-            c = (c << 6) + (0x3f & *z++);
-        if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
-            c = 0xFFFD;
+    const unsigned char lead = *z++;
+    if (lead < 0x80)
+        return lead;
+    int following = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        following = 1;
+        c = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        following = 2;
+        c = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        following = 3;
+        c = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0xFFFD;
     }
+    for (int k = 0; k < following; ++k) {
+        if ((z[k] & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (z[k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0xFFFD;
+    z += following;
     return c;
 }
 
@@ -456,8 +473,9 @@ std::optional<bool> match(const Pattern& pattern, const char* text, const std::a
         const std::optional<bool> matched = matchPieces(pattern, units, whole, stop);
         if (!matched || *matched)
             return matched;
-        // Two characters outside ASCII fold into it: the Kelvin sign to "k" and the long s to "s". Only a text
-        // that holds one of them, searched for that letter, can match the decoded way where its bytes did not.
+        // Two characters outside ASCII fold into it: the Kelvin sign to "k" and the long s to "s", each read from
+        // its shortest form only. Only a text that holds one of them, searched for that letter, can match the
+        // decoded way where its bytes did not.
         const bool foldsIntoPattern = (pattern.hasK && textBytes.find("\xE2\x84\xAA") != textBytes.npos) ||
                                       (pattern.hasS && textBytes.find("\xC5\xBF") != textBytes.npos);
         if (!foldsIntoPattern)

@@ -139,10 +139,12 @@ TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
         EXPECT_EQ(replaced.like(c.text, c.pattern), c.expected);
         EXPECT_EQ(window.like(c.text, c.pattern), c.expected);
         EXPECT_EQ(foldedLike(c.text, c.pattern), c.expected);
-        if (isAscii(c.text) && isAscii(c.pattern))
+        if (isAscii(c.text) && isAscii(c.pattern)) {
             EXPECT_EQ(builtin.like(c.text, c.pattern), c.expected);
+        }
     }
-    // Malformed UTF-8 decodes as SQLite decodes it.
+    // Where SQLite's reader and ours read malformed UTF-8 alike (a lead byte without its continuation, stray
+    // continuation bytes), the answer is SQLite's.
     for (const auto& [text, pattern] : {std::pair<QByteArray, QByteArray>{"\xC3(bad", "__bad"}, {"\x80\x80z", "__z"}})
         EXPECT_EQ(replaced.like(text, pattern), builtin.like(text, pattern)) << text.constData();
 
@@ -162,14 +164,101 @@ TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
         const QByteArray pattern = draw(5);
         const int expected = foldedLike(text, pattern);
         ASSERT_EQ(replaced.like(text, pattern), expected) << text.constData() << " LIKE " << pattern.constData();
-        if (isAscii(text) && isAscii(pattern))
+        if (isAscii(text) && isAscii(pattern)) {
             ASSERT_EQ(builtin.like(text, pattern), expected) << text.constData() << " LIKE " << pattern.constData();
+        }
     }
 
     // NULL on either side, and a pattern beyond SQLite's limit, fail alike.
     EXPECT_EQ(replaced.like({}, "%"), builtin.like({}, "%"));
     const QByteArray huge(60000, '%');
     EXPECT_EQ(replaced.like("a", huge), builtin.like("a", huge));
+}
+
+// Text written by another tool may hold malformed UTF-8: it reads as the editor shows it, one U+FFFD for each byte
+// of an overlong, cut-off, surrogate or out-of-range sequence, whichever way the pattern has the matcher go (bytes
+// for ASCII patterns, characters found from ASCII bytes, a decoded text, "_" alone).
+TEST(QueryInterrupt, MalformedTextReadsTheSameOnEveryPath) {
+    const Connection connection;
+    ASSERT_TRUE(QueryInterrupt::installLike(connection.db));
+    const struct {
+        QByteArray text;
+        const char* pattern;
+        int expected;
+    } cases[] = {
+        {"\xE2\x84\xAA", "k", 1},     // the Kelvin sign
+        {"\xF0\x82\x84\xAA", "k", 0}, // its overlong forms
+        {"\xF0\x82\x84\xAA", "%k%", 0},
+        {"\xF0\x82\x84\xAA", "%k_%", 0},
+        {"\xF0\x82\x84\xAA", "_", 0},
+        {"\xF0\x82\x84\xAA", "____", 1},
+        {"a\xF0\x82\x84\xAA"
+         "b",
+         "%a____b%", 1},
+        {"\xE0\x85\xBF", "s", 0}, // the long s, overlong
+        {"\xE0\x85\xBF", "___", 1},
+        {"\xC5\xBF", "s", 1},
+        {"\xC1\x8B", "k", 0},            // "K", overlong
+        {"\xE0\x84\xAA", "\xC4\xAB", 0}, // U+012A, overlong, is not its lower case
+        {"\xE2\x84", "__", 1},           // cut off
+        {"\xE2\x84k", "%__k", 1},
+        {"\xE2\x84\xE2\x84\xAA", "__k", 1},
+        {"\xED\xA0\x80", "___", 1},       // a surrogate
+        {"\xF4\x90\x80\x80", "____", 1},  // beyond U+10FFFF
+        {"\xC3\xA9\xA9", "\xC3\xA9_", 1}, // a stray continuation byte after a character
+        {"x\xFFy", "%\xEF\xBF\xBD%", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toHex(' ').toStdString() + " LIKE " + c.pattern);
+        EXPECT_EQ(QueryInterrupt::likeMatches(c.pattern, c.text.constData()), std::optional<bool>(c.expected == 1));
+        EXPECT_EQ(connection.like(c.text, c.pattern), c.expected);
+        EXPECT_EQ(foldedLike(c.text, c.pattern), c.expected);
+    }
+
+    // Every malformed piece among ASCII, against patterns that take each path, answers as QString::fromUtf8 reads.
+    const QList<QByteArray> malformed = {
+        "\xF0\x82\x84\xAA", "\xE0\x84\xAA", "\xC0\xAA", "\xE0\x85\xBF", "\xF0\x80\x85\xBF", "\xC5",
+        "\xE2\x84",         "\x84\xAA",     "\xBF",     "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+        "\xFE\xFF",         "\xC3\xA9\xA9", "\xC1\xB3", "\xE2\x84\xAA", "\xC5\xBF"};
+    const QList<QByteArray> around = {"", "a", "k", "s", "ak", "sK"};
+    const char* patterns[] = {"k",
+                              "%K%",
+                              "%s",
+                              "a%",
+                              "%ak%",
+                              "%a_%",
+                              "%a__k%",
+                              "a_%",
+                              "_k%",
+                              "%_k",
+                              "%k_%",
+                              "%s_%",
+                              "_",
+                              "__",
+                              "___",
+                              "____",
+                              "_____",
+                              "%_%_%_%",
+                              "a%_",
+                              "%\xEF\xBF\xBD%",
+                              "\xEF\xBF\xBD%",
+                              "%\xC4\xAB%",
+                              "%\xC3\xA9_%"};
+    for (const QByteArray& piece : malformed) {
+        for (const QByteArray& before : around) {
+            for (const QByteArray& after : around) {
+                const QByteArray text = before + piece + after;
+                for (const char* pattern : patterns) {
+                    const int expected = foldedLike(text, pattern);
+                    ASSERT_EQ(QueryInterrupt::likeMatches(pattern, text.constData()),
+                              std::optional<bool>(expected == 1))
+                        << text.toHex(' ').constData() << " LIKE " << pattern;
+                    ASSERT_EQ(connection.like(text, pattern), expected)
+                        << text.toHex(' ').constData() << " LIKE " << pattern;
+                }
+            }
+        }
+    }
 }
 
 // Long texts, in ASCII and with other scripts among it: a match may start and end anywhere in them, and a text is
@@ -219,8 +308,9 @@ TEST(QueryInterrupt, LikeFindsPatternsAnywhereInLongTexts) {
         const QByteArray text = units.isEmpty() ? QByteArray("") : units.join(); // empty, not NULL
         const int expected = foldedLike(text, pattern);
         ASSERT_EQ(replaced.like(text, pattern), expected) << text.size() << " bytes LIKE " << pattern.constData();
-        if (isAscii(text) && isAscii(pattern))
+        if (isAscii(text) && isAscii(pattern)) {
             ASSERT_EQ(builtin.like(text, pattern), expected) << text.size() << " bytes LIKE " << pattern.constData();
+        }
     }
 }
 
