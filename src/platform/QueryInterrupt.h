@@ -7,14 +7,14 @@ struct sqlite3;
 
 // Lets another thread stop what one connection runs. SQLite checks its interrupt only between steps, and its own
 // LIKE backtracks inside a single text ("e%e%zq" spends seconds on one 20 KB snippet), so the connection also gets
-// a LIKE that matches in a few passes and watches the same flag. That LIKE folds letter case in every script, and
-// every connection gets it, so searches answer alike on each.
+// a LIKE that matches in a few passes and watches the same flag. That LIKE folds letter case in every script, with
+// ESCAPE too, and every connection gets it, so searches and completions answer alike on each.
 class QueryInterrupt {
 public:
     // While *stop is true, the connection's running and next statements fail with an interrupt. The flag must outlive
     // the connection.
     static bool install(sqlite3* connection, const std::atomic<bool>* stop);
-    // Only the LIKE, watching stop when one is given.
+    // Only the LIKE, with and without ESCAPE, watching stop when one is given.
     static bool installLike(sqlite3* connection, const std::atomic<bool>* stop = nullptr);
 
     // "text LIKE pattern" without ESCAPE: "%" any run, "_" one character, letters equal when QString::toCaseFolded

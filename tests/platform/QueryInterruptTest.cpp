@@ -18,17 +18,22 @@ struct Connection {
     Connection() { sqlite3_open(":memory:", &db); }
     ~Connection() { sqlite3_close(db); }
 
-    // "text LIKE pattern" as this connection answers it: 1, 0, or the result code of a failure.
-    int like(const QByteArray& text, const QByteArray& pattern) const {
+    // "text LIKE pattern", or "... ESCAPE escape" when one is given, as this connection answers it: 1, 0, 2 for
+    // NULL, or the result code of a failure.
+    int like(const QByteArray& text, const QByteArray& pattern, const QByteArray& escape = {}) const {
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "select ? like ?", -1, &statement, nullptr);
+        sqlite3_prepare_v2(db, escape.isNull() ? "select ? like ?" : "select ? like ? escape ?", -1, &statement,
+                           nullptr);
         if (text.isNull())
             sqlite3_bind_null(statement, 1);
         else
             sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(statement, 2, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+        if (!escape.isNull())
+            sqlite3_bind_text(statement, 3, escape.constData(), int(escape.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(statement);
-        const int answer = rc == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -rc;
+        const bool isNull = rc == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_NULL;
+        const int answer = rc == SQLITE_ROW ? (isNull ? 2 : sqlite3_column_int(statement, 0)) : -rc;
         sqlite3_finalize(statement);
         return answer;
     }
@@ -258,6 +263,75 @@ TEST(QueryInterrupt, MalformedTextReadsTheSameOnEveryPath) {
                 }
             }
         }
+    }
+}
+
+// With ESCAPE, the escaped character stands for itself and letters still fold in every script; for ASCII, SQLite's
+// own answer, errors included.
+TEST(QueryInterrupt, LikeWithEscapeFoldsCaseAndAnswersAsSQLiteForAscii) {
+    const Connection builtin;
+    const Connection replaced;
+    ASSERT_TRUE(QueryInterrupt::installLike(replaced.db));
+    const struct {
+        const char* text;
+        const char* pattern;
+        const char* escape;
+        int expected;
+    } cases[] = {
+        {"50%", "50\\%", "\\", 1},
+        {"500", "50\\%", "\\", 0},
+        {"50% off", "50\\%%", "\\", 1},
+        {"a_b", "a\\_b", "\\", 1},
+        {"axb", "a\\_b", "\\", 0},
+        {"A_B", "a\\_b", "\\", 1},
+        {"a\\b", "a\\\\b", "\\", 1},
+        {"a\\b", "a\\b", "\\", 0}, // "\b" is a "b"
+        {"ab", "a\\b", "\\", 1},
+        {"a", "a\\", "\\", 0}, // nothing left to escape: no match
+        {"a\\", "a\\", "\\", 0},
+        {"a\\", "a%\\", "\\", 0},
+        {"a%", "a%%", "%", 1}, // the escape takes the place of the wildcard
+        {"ab", "a%%", "%", 0},
+        {"a%b", "a!%%", "!", 1},
+        {"a%b", "A!%_", "!", 1},
+        {"ΕΛΛΗΝΙΚΑ", "ελλ%", "\\", 1},
+        {"ΕΛΛΗΝΙΚΑ", "%ΛΗ_ΙΚ_", "\\", 1},
+        {"Ü_x", "ü\\_%", "\\", 1},
+        {"Üyx", "ü\\_%", "\\", 0},
+        {"a%b", "aü%b", "ü", 1}, // an escape outside ASCII
+        {"aÜb", "aü%b", "ü", 0},
+        {"Straße", "stra\\ße", "\\", 1},
+        {"\xE2\x84\xAA"
+         "elvin",
+         "k\\e%", "\\", 1},
+        {"x", "x", "", -SQLITE_ERROR}, // an escape that is not one character
+        {"x", "x", "ab", -SQLITE_ERROR},
+        {"x", "x", "éé", -SQLITE_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern + " ESCAPE " + c.escape);
+        EXPECT_EQ(replaced.like(c.text, c.pattern, c.escape), c.expected);
+        if (isAscii(c.text) && isAscii(c.pattern) && isAscii(c.escape)) {
+            EXPECT_EQ(builtin.like(c.text, c.pattern, c.escape), c.expected);
+        }
+    }
+    EXPECT_EQ(replaced.like({}, "x", "\\"), 2);
+
+    // Short random ASCII texts and patterns, escapes among them.
+    const QList<QByteArray> pieces = {"a", "A", "b", "%", "_", "\\", "k", "K", "!"};
+    QRandomGenerator random(5678);
+    const auto draw = [&](int most) {
+        QByteArray text(""); // empty, not NULL
+        for (int n = random.bounded(most + 1); n > 0; --n)
+            text += pieces[random.bounded(int(pieces.size()))];
+        return text;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray text = draw(7);
+        const QByteArray pattern = draw(6);
+        const QByteArray escape = i % 2 ? "\\" : "!";
+        ASSERT_EQ(replaced.like(text, pattern, escape), builtin.like(text, pattern, escape))
+            << text.constData() << " LIKE " << pattern.constData() << " ESCAPE " << escape.constData();
     }
 }
 
