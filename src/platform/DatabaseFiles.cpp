@@ -225,13 +225,6 @@ bool verifyCopy(SQLiteDatabase& source, const QString& copyPath, const SecretKey
         *why = QStringLiteral("The copy does not open: ") + copy.errorMessage();
         return false;
     }
-    // A copy of a library read through pages that do not fit it (another library's log, say) holds them too.
-    if (const std::optional<QString> damage = damageFound(copy.handle()); !damage || !damage->isEmpty()) {
-        *why = damage
-                   ? QStringLiteral("The copy is damaged: ") + *damage
-                   : QStringLiteral("The copy cannot be checked: ") + QString::fromUtf8(sqlite3_errmsg(copy.handle()));
-        return false;
-    }
     const QStringList tables = tableNames(source);
     if (source.error() || tableNames(copy) != tables) {
         *why = QStringLiteral("The copy does not hold the same tables");

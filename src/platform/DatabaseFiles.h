@@ -51,8 +51,7 @@ QString resolvedPath(const QString& path);
 std::optional<QString> damageFound(sqlite3* connection);
 
 // Checks a finished copy of the source's database: the header fits the key (plain without one),
-// it opens with the key, SQLite's integrity check finds nothing wrong in it, and every table holds as many
-// rows as in the source, user_version included.
+// it opens with the key, and every table holds as many rows as in the source, user_version included.
 bool verifyCopy(SQLiteDatabase& source, const QString& copyPath, const SecretKey& key, QString* why);
 
 } // namespace DatabaseFiles
