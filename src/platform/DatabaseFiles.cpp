@@ -205,9 +205,12 @@ std::optional<QString> damageFound(sqlite3* connection) {
             return std::nullopt;
         return QString::fromUtf8(sqlite3_errmsg(connection));
     }
-    const QString finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    QString finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
     if (finding == QLatin1String("ok"))
         return QString();
+    // The first finding comes after a line naming the schema ("*** in database main ***"), which says nothing here.
+    if (finding.startsWith(QLatin1String("*** ")) && finding.contains(QLatin1Char('\n')))
+        finding = finding.section(QLatin1Char('\n'), 1);
     return QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + QStringLiteral(": ") + finding;
 }
 
