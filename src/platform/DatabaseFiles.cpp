@@ -3,10 +3,12 @@
 #include "platform/RecordSet.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SecretKey.h"
+#include "platform/SqliteHandles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -172,6 +174,44 @@ QString resolvedPath(const QString& path) {
         return canonical;
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+}
+
+std::optional<QString> damageFound(sqlite3* connection) {
+    // The check reads each index beside its table, and with SQLite's small default cache it would read the same pages
+    // again and again. The connection's own cache size comes back afterwards.
+    qint64 cacheBefore = 0;
+    {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(connection, "PRAGMA cache_size", -1, &raw, nullptr);
+        const SqliteStatementHandle statement(raw);
+        if (raw && sqlite3_step(raw) == SQLITE_ROW)
+            cacheBefore = sqlite3_column_int64(raw, 0);
+    }
+    sqlite3_exec(connection, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
+    const auto restoreCache = qScopeGuard([&] {
+        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(cacheBefore);
+        sqlite3_exec(connection, restore.constData(), nullptr, nullptr, nullptr);
+    });
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(connection, "PRAGMA integrity_check(1)", -1, &raw, nullptr);
+    const SqliteStatementHandle statement(raw);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) {
+        const int extended = sqlite3_extended_errcode(connection);
+        const bool damage = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
+                            extended == SQLITE_IOERR_READ || extended == SQLITE_IOERR_SHORT_READ;
+        if (!damage)
+            return std::nullopt;
+        return QString::fromUtf8(sqlite3_errmsg(connection));
+    }
+    QString finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    if (finding == QLatin1String("ok"))
+        return QString();
+    // The first finding comes after a line naming the schema ("*** in database main ***"), which says nothing here.
+    if (finding.startsWith(QLatin1String("*** ")) && finding.contains(QLatin1Char('\n')))
+        finding = finding.section(QLatin1Char('\n'), 1);
+    return QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + QStringLiteral(": ") + finding;
 }
 
 bool verifyCopy(SQLiteDatabase& source, const QString& copyPath, const SecretKey& key, QString* why) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class SQLiteDatabase;
 class SecretKey;
+struct sqlite3;
 
 // File-level steps shared by the rewrite (encrypt, decrypt) and the backup of a library.
 namespace DatabaseFiles {
@@ -42,6 +44,11 @@ bool replaceFile(const QString& from, const QString& to, QString* why);
 
 // The path with links and "." or ".." resolved, also for a file that does not exist yet.
 QString resolvedPath(const QString& path);
+
+// What SQLite's integrity check finds wrong with the open database, in SQLite's words (its message for a
+// damaged file, then its first finding); an empty string when it finds nothing, and nothing when the check could not
+// run for another reason (busy, out of memory). Reads every page and every index entry, and writes nothing.
+std::optional<QString> damageFound(sqlite3* connection);
 
 // Checks a finished copy of the source's database: the header fits the key (plain without one),
 // it opens with the key, and every table holds as many rows as in the source, user_version included.

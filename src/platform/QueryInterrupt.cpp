@@ -17,25 +17,47 @@
 
 namespace {
 
-// "_" in a pattern. Only malformed UTF-8 decodes to this value, and patterns come from Qt's text, which is well formed.
+// "_" and "%" in a pattern. No character decodes to these values.
 constexpr char32_t anyOne = 0xFFFFFFFF;
+constexpr char32_t anyRun = 0xFFFFFFFE;
+// "_" among a pattern's bytes: a byte that is not ASCII, so no text byte that meets it in place of "_" folds to it.
+constexpr unsigned char anyOneByte = 0xFF;
+// No escape character.
+constexpr char32_t noEscape = 0xFFFFFFFF;
 
-// Decodes as SQLite's own reader does, so "_" and letter case see the same characters.
+// Decodes as QString::fromUtf8 does, so a search sees the characters the editor shows: a character only from its
+// shortest complete form, below U+110000 and not a surrogate; every other byte outside ASCII is U+FFFD by itself,
+// and reading goes on at the next byte. The text's NUL ends a sequence like any byte that does not continue it.
 char32_t readCharacter(const unsigned char*& z) {
-    static const unsigned char leadBits[] = {
-        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
-        0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
-        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
-        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00,
-    };
-    char32_t c = *z++;
-    if (c >= 0xc0) {
-        c = leadBits[c - 0xc0];
-        while ((*z & 0xc0) == 0x80)
-            c = (c << 6) + (0x3f & *z++);
-        if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE)
-            c = 0xFFFD;
+    const unsigned char lead = *z++;
+    if (lead < 0x80)
+        return lead;
+    int following = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        following = 1;
+        c = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        following = 2;
+        c = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        following = 3;
+        c = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0xFFFD;
     }
+    for (int k = 0; k < following; ++k) {
+        if ((z[k] & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (z[k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0xFFFD;
+    z += following;
     return c;
 }
 
@@ -71,12 +93,15 @@ struct Piece {
 
 // A pattern read once for all the texts of a statement.
 struct Pattern {
-    explicit Pattern(const char* text);
+    explicit Pattern(const char* text, char32_t escape = noEscape);
 
     std::string source;
-    std::vector<char32_t> units; // folded; "_" is anyOne
+    char32_t escape = noEscape;
+    // Ends in the escape character, which then escapes nothing: as in SQLite, no text matches.
+    bool matchesNothing = false;
+    std::vector<char32_t> units; // folded; "_" is anyOne and "%" anyRun, unless escaped
     std::vector<Piece> pieces;
-    // The units as bytes, "_" as itself; all of them stand for their unit when asciiUnits.
+    // The units as bytes, "_" as anyOneByte; all of them stand for their unit when asciiUnits.
     std::string bytes;
     bool asciiUnits = true;
     // ASCII without "_": its bytes match a UTF-8 text's bytes, as in UTF-8 an ASCII byte is always that character.
@@ -94,23 +119,30 @@ struct Pattern {
     bool byCharacters = false;
 };
 
-Pattern::Pattern(const char* text) : source(text) {
+Pattern::Pattern(const char* text, char32_t escapeCharacter) : source(text), escape(escapeCharacter) {
     const auto* z = reinterpret_cast<const unsigned char*>(text);
     while (*z) {
         const char32_t c = readCharacter(z);
-        units.push_back(c == '_' ? anyOne : folded(c));
+        if (c == escape) {
+            if (!*z) {
+                matchesNothing = true;
+                break;
+            }
+            units.push_back(folded(readCharacter(z)));
+        } else {
+            units.push_back(c == '_' ? anyOne : c == '%' ? anyRun : folded(c));
+        }
     }
-    for (const unsigned char c : source)
-        plain = plain && c < 0x80 && c != '_';
     for (const char32_t u : units) {
-        asciiUnits = asciiUnits && (u < 0x80 || u == anyOne);
-        bytes.push_back(static_cast<char>(u == anyOne ? '_' : u));
+        plain = plain && (u < 0x80 || u == anyRun);
+        asciiUnits = asciiUnits && (u < 0x80 || u == anyOne || u == anyRun);
+        bytes.push_back(static_cast<char>(u == anyOne ? anyOneByte : u == anyRun ? '%' : u));
         hasK = hasK || u == 'k';
         hasS = hasS || u == 's';
     }
     size_t start = 0;
     for (size_t i = 0; i <= units.size(); ++i) {
-        if (i == units.size() || units[i] == '%') {
+        if (i == units.size() || units[i] == anyRun) {
             Piece piece{start, i - start};
             for (size_t k = 0; k < piece.length; ++k) {
                 if (units[start + k] != anyOne) {
@@ -124,7 +156,7 @@ Pattern::Pattern(const char* text) : source(text) {
         }
     }
     const auto ownByte = [](char32_t u) {
-        return u < 0x80 && u != '%' && u != 'k' && u != 's';
+        return u < 0x80 && u != 'k' && u != 's';
     };
     for (size_t i = 0; i < units.size();) {
         size_t length = 0;
@@ -147,7 +179,7 @@ Pattern::Pattern(const char* text) : source(text) {
 // One unit of a pattern against one of a text: bytes of a pattern whose units are all ASCII, against raw bytes where
 // "_" only ever meets a text of ASCII; or folded characters against a decoded, folded text.
 bool sameUnit(unsigned char piece, unsigned char text) {
-    return piece == '_' || piece == asciiFolded(text);
+    return piece == anyOneByte || piece == asciiFolded(text);
 }
 
 bool sameUnit(char32_t piece, char32_t foldedText) {
@@ -448,6 +480,8 @@ std::optional<bool> matchCharacters(const Pattern& pattern, const unsigned char*
 
 std::optional<bool> match(const Pattern& pattern, const char* text, const std::atomic<bool>* stop,
                           std::vector<char32_t>& decoded) {
+    if (pattern.matchesNothing)
+        return false;
     const std::string_view textBytes(text);
     const auto* bytes = reinterpret_cast<const unsigned char*>(textBytes.data());
     const auto* units = reinterpret_cast<const unsigned char*>(pattern.bytes.data());
@@ -456,8 +490,9 @@ std::optional<bool> match(const Pattern& pattern, const char* text, const std::a
         const std::optional<bool> matched = matchPieces(pattern, units, whole, stop);
         if (!matched || *matched)
             return matched;
-        // Two characters outside ASCII fold into it: the Kelvin sign to "k" and the long s to "s". Only a text
-        // that holds one of them, searched for that letter, can match the decoded way where its bytes did not.
+        // Two characters outside ASCII fold into it: the Kelvin sign to "k" and the long s to "s", each read from
+        // its shortest form only. Only a text that holds one of them, searched for that letter, can match the
+        // decoded way where its bytes did not.
         const bool foldsIntoPattern = (pattern.hasK && textBytes.find("\xE2\x84\xAA") != textBytes.npos) ||
                                       (pattern.hasS && textBytes.find("\xC5\xBF") != textBytes.npos);
         if (!foldsIntoPattern)
@@ -508,7 +543,9 @@ int stopRequested(void* flag) {
     return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-void like(sqlite3_context* context, int, sqlite3_value** arguments) {
+// "text LIKE pattern", and with ESCAPE the three-argument form, whose escape character makes the next character of
+// the pattern stand for itself.
+void like(sqlite3_context* context, int count, sqlite3_value** arguments) {
     const auto* stop = static_cast<const std::atomic<bool>*>(sqlite3_user_data(context));
     const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[1]));
@@ -516,6 +553,18 @@ void like(sqlite3_context* context, int, sqlite3_value** arguments) {
         sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
         sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
         return;
+    }
+    char32_t escape = noEscape;
+    if (count == 3) {
+        const auto* escapeText = sqlite3_value_text(arguments[2]);
+        if (!escapeText)
+            return; // NULL, as SQLite answers
+        const unsigned char* z = escapeText;
+        escape = *z ? readCharacter(z) : noEscape;
+        if (escape == noEscape || *z) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
     }
     if (!pattern || !text)
         return; // NULL, as SQLite answers
@@ -527,8 +576,8 @@ void like(sqlite3_context* context, int, sqlite3_value** arguments) {
     // argument may change.
     auto* prepared = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
     std::unique_ptr<Pattern> made;
-    if (!prepared || prepared->source != pattern) {
-        made = std::make_unique<Pattern>(pattern);
+    if (!prepared || prepared->source != pattern || prepared->escape != escape) {
+        made = std::make_unique<Pattern>(pattern, escape);
         prepared = made.get();
     }
     const std::optional<bool> matched = matchKeepingBuffer(*prepared, text, stop);
@@ -550,7 +599,13 @@ bool QueryInterrupt::install(sqlite3* connection, const std::atomic<bool>* stop)
 }
 
 bool QueryInterrupt::installLike(sqlite3* connection, const std::atomic<bool>* stop) {
-    return connection && sqlite3_create_function_v2(connection, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                                    const_cast<std::atomic<bool>*>(stop), like, nullptr, nullptr,
-                                                    nullptr) == SQLITE_OK;
+    if (!connection)
+        return false;
+    for (const int count : {2, 3}) {
+        if (sqlite3_create_function_v2(connection, "like", count, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       const_cast<std::atomic<bool>*>(stop), like, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+            return false;
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseFiles.h"
 #include "platform/OtherConnections.h"
+#include "platform/QueryInterrupt.h"
 #include "platform/SQLiteBackupInterface.h"
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -135,6 +137,8 @@ SQLiteBackup::State SQLiteBackup::step() {
         return m_state;
     if (m_state != State::Running)
         return m_state;
+    if (m_check.valid())
+        return awaitCheck();
     if (m_source.handle() != m_sourceHandle) {
         release();
         return fail(SQLITE_MISUSE, QStringLiteral("The library was closed during the backup"));
@@ -147,11 +151,13 @@ SQLiteBackup::State SQLiteBackup::step() {
         // SQLite starts the copy over whenever another connection changed the source between steps.
         rc = sqlite3_backup_step(m_backup, m_restarts >= restartsBeforeOneStep ? -1 : m_pagesPerStep);
         if (rc == SQLITE_DONE)
-            placed = placeCopy(&why);
+            placed = endCopy(&why);
     }
     if (rc == SQLITE_DONE) {
-        if (placed == SQLITE_DONE)
-            return finishCopy();
+        if (placed == SQLITE_DONE) {
+            startCheck();
+            return m_state;
+        }
         release();
         return fail(placed, why);
     }
@@ -183,7 +189,7 @@ void SQLiteBackup::cancel() {
     m_state = State::Cancelled;
 }
 
-int SQLiteBackup::placeCopy(QString* why) {
+int SQLiteBackup::endCopy(QString* why) {
     const int rc = sqlite3_backup_finish(m_backup);
     m_backup = nullptr;
     if (rc != SQLITE_OK) {
@@ -194,10 +200,48 @@ int SQLiteBackup::placeCopy(QString* why) {
     KeepErrorState keep(m_source);
     if (!DatabaseFiles::verifyCopy(m_source, m_temporary, m_source.encryptionKey(), why))
         return SQLITE_CORRUPT;
-    if (!DatabaseFiles::replaceFile(m_temporary, m_target, why))
-        return SQLITE_IOERR;
-    m_temporary.clear();
     return SQLITE_DONE;
+}
+
+void SQLiteBackup::startCheck() {
+    // Reading every page of a large library takes seconds: the program goes on meanwhile, and a cancel stops it.
+    m_stopCheck = false;
+    m_check = std::async(std::launch::async,
+                         [path = m_temporary, key = m_source.encryptionKey().copy(),
+                          stop = &m_stopCheck]() mutable -> std::optional<QString> {
+                             SQLiteDatabase copy;
+                             copy.setDatabaseFile(path);
+                             copy.setEncryptionKey(std::move(key));
+                             if (!copy.connect() || !QueryInterrupt::install(copy.handle(), stop))
+                                 return std::nullopt;
+                             return DatabaseFiles::damageFound(copy.handle());
+                         });
+}
+
+SQLiteBackup::State SQLiteBackup::awaitCheck() {
+    // A little at a time, so a caller stepping from the event loop keeps the program going, and still hears of
+    // progress (a cancel, the idle timer).
+    if (m_check.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        bool cancelled = false;
+        if (m_receiver)
+            m_receiver->progress(m_percent, cancelled);
+        if (cancelled)
+            cancel();
+        return m_state;
+    }
+    const std::optional<QString> damage = m_check.get();
+    if (!damage || !damage->isEmpty()) {
+        release();
+        return fail(SQLITE_CORRUPT, damage ? QStringLiteral("The copy is damaged: ") + *damage
+                                           : QStringLiteral("The copy could not be checked"));
+    }
+    QString why;
+    if (!DatabaseFiles::replaceFile(m_temporary, m_target, &why)) {
+        release();
+        return fail(SQLITE_IOERR, why);
+    }
+    m_temporary.clear();
+    return finishCopy();
 }
 
 SQLiteBackup::State SQLiteBackup::finishCopy() {
@@ -224,6 +268,11 @@ SQLiteBackup::State SQLiteBackup::fail(int code, const QString& message) {
 }
 
 void SQLiteBackup::release() {
+    if (m_check.valid()) {
+        m_stopCheck = true;
+        m_check.wait();
+        m_check = {};
+    }
     if (m_backup) {
         sqlite3_backup_finish(m_backup);
         m_backup = nullptr;

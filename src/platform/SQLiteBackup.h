@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -16,7 +18,9 @@ class SQLiteBackupInterface;
 // keeps running while it is made. The copy is written to a temporary file (owner-only) in the
 // target's folder, keyed with the source's key before the first page is copied (an encrypted
 // library never has a plain copy on disk), checked, and renamed over the target only when complete:
-// a cancelled or failed backup leaves no file and an older file at the target untouched. The
+// a cancelled or failed backup leaves no file and an older file at the target untouched. Besides its tables and
+// rows, the copy must pass SQLite's integrity check, which runs on a thread of its own, so that pages of the library
+// that parse but do not fit together (another library's log read with it) never replace a sound older backup. The
 // source leaves WAL mode while the copy runs and gets it back on every ending. Other writers
 // restart the copy; after a number of restarts the rest is copied in one step. The library's other connections
 // (the search's) stay closed until the backup ends.
@@ -56,8 +60,12 @@ public:
 
 private:
     void tick();
-    // Ends the copy, checks it and puts it in place: SQLITE_DONE, or the failure's code and why.
-    int placeCopy(QString* why);
+    // Ends the copy and checks its tables and rows: SQLITE_DONE, or the failure's code and why.
+    int endCopy(QString* why);
+    // Starts the integrity check of the finished copy.
+    void startCheck();
+    // Waits a moment for the check, and puts the copy in place once it has passed.
+    State awaitCheck();
     State finishCopy();
     void refuse(int code, const QString& message);
     State fail(int code, const QString& message);
@@ -81,5 +89,8 @@ private:
     bool m_restoreMultiUser = false;
     // The library's other connections stay closed while the copy runs.
     std::optional<OtherConnections::Hold> m_others;
+    // What the integrity check found wrong with the copy (empty: nothing; nothing: it could not run).
+    std::future<std::optional<QString>> m_check;
+    std::atomic<bool> m_stopCheck{false};
     QTimer m_timer;
 };

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,9 +29,10 @@ public:
         static OpenFiles files;
         return files;
     }
-    void open(const QString& path) {
+    // Answers whether no other connection of this process has the file open.
+    bool open(const QString& path) {
         std::lock_guard lock(m_mutex);
-        ++m_files[path].connections;
+        return ++m_files[path].connections == 1;
     }
     void markDamaged(const QString& path) {
         std::lock_guard lock(m_mutex);
@@ -105,7 +107,9 @@ bool SQLiteDatabase::open(int flags) {
         return false;
     }
     m_openedFile = DatabaseFiles::resolvedPath(m_file);
-    OpenFiles::instance().open(m_openedFile);
+    // SQLite makes the log, empty, on the first read: only one with pages in it was written by someone.
+    const bool logLeftBeside =
+        OpenFiles::instance().open(m_openedFile) && QFileInfo(m_openedFile + QStringLiteral("-wal")).size() > 0;
     if (damaged())
         OpenFiles::instance().markDamaged(m_openedFile);
     sqlite3_extended_result_codes(m_db, 0);
@@ -143,6 +147,17 @@ bool SQLiteDatabase::open(int flags) {
         return false;
     }
     probe.reset();
+    // A log that lies beside a file none of our connections has open was left by someone else: a run that was
+    // killed, or another program or copy, whose pages may belong to another library and still parse. Read through
+    // them, one library's titles could show with another's texts, so the file is checked before anything is read.
+    if (logLeftBeside && !damaged()) {
+        if (const std::optional<QString> damage = DatabaseFiles::damageFound(m_db); damage && !damage->isEmpty()) {
+            m_damage = *damage;
+            OpenFiles::instance().markDamaged(m_openedFile);
+            if (m_damageHandler)
+                m_damageHandler();
+        }
+    }
     // A writable library in write-ahead-log mode whose shared-memory file cannot be opened for writing is read
     // through a read-only mapping, and then every save fails: it is refused here, naming the file and why.
     if (sqlite3_db_readonly(m_db, "main") == 0 && multiUser() && !DatabaseFiles::unopenableReason(m_file).isEmpty()) {

@@ -11,6 +11,7 @@
 #include "support/DamagedLibrary.h"
 #include "support/FailingWrites.h"
 #include "support/TempFolder.h"
+#include "support/TempLibrary.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/LanguageColorizer.h"
 #include "ui/ResourceFolder.h"
@@ -26,11 +27,37 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
 const QString connectionError = QStringLiteral("Error while connecting to database: ");
+
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Calls back as each widget of the application is shown, while it lives.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void(QWidget*)> shown) : m_shown(std::move(shown)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~ShowWatcher() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            m_shown(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_shown;
+};
 
 using Startup = AppFixture;
 
@@ -254,6 +281,56 @@ TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
             DatabaseFiles::removeWithSidecars(libraryFile());
         }
     }
+}
+
+// Another library's log beside the library, whose pages parse: the program checks the library before its window
+// shows anything, tells the damage, and writes neither the library nor the log.
+TEST_F(Startup, AnotherLibrarysLogBesideTheLibraryIsToldBeforeTheWindowShows) {
+    const auto fill = [](SnippetsDatabase& db, const QString& name) {
+        for (int i = 0; i < 20; ++i) {
+            const QString id = db.newSnippet().first;
+            ASSERT_TRUE(db.saveSnippetForID(id, QStringLiteral("%1 text %2 ").arg(name).arg(i).repeated(300),
+                                            QStringLiteral("%1 title %2").arg(name).arg(i), {}, {name}));
+        }
+    };
+    startApp();
+    fill(*app->database, QStringLiteral("ours"));
+    stopApp();
+    TempLibrary other;
+    fill(*other, QStringLiteral("other"));
+    other.close();
+    ASSERT_TRUE(plantAnotherLibrarysLog(libraryFile(), other.path()));
+    const QByteArray library = fileContents(libraryFile());
+    const QByteArray log = fileContents(libraryFile() + QStringLiteral("-wal"));
+
+    // Whether the library was known to be damaged when the main window first showed.
+    std::optional<bool> damagedWhenShown;
+    ShowWatcher watcher([this, &damagedWhenShown](QWidget* shown) {
+        if (!damagedWhenShown && qobject_cast<mainWindow*>(shown))
+            damagedWhenShown = app && app->database && app->database->damaged();
+    });
+    startApp();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 10000));
+    EXPECT_EQ(damagedWhenShown, std::optional<bool>(true));
+    EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
+    const QString told = box->text() + box->informativeText();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it"))) << told.toStdString();
+    auto* readOnly = box->findChild<QPushButton*>(QStringLiteral("continueReadOnly"));
+    ASSERT_NE(readOnly, nullptr);
+    QTest::mouseClick(readOnly, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+    EXPECT_EQ(quitRequests, 0);
+    EXPECT_TRUE(app->database->damaged());
+    EXPECT_TRUE(app->database->newSnippet().first.isEmpty()) << "the damaged library took a new snippet";
+
+    app->Event_Close();
+    stopApp();
+    EXPECT_TRUE(fileContents(libraryFile()) == library) << "the library was written to";
+    EXPECT_TRUE(fileContents(libraryFile() + QStringLiteral("-wal")) == log) << "the log was written or removed";
 }
 
 TEST_F(Startup, ADocumentIsIgnoredWhileThePasswordPromptIsOpen) {

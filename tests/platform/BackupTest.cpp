@@ -2,6 +2,7 @@
 #include "platform/SQLiteBackup.h"
 #include "platform/SQLiteBackupInterface.h"
 #include "platform/SQLiteDatabase.h"
+#include "support/DamagedLibrary.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,11 @@ struct Library {
     }
     QString target() const { return QDir(backups).filePath(backupName); }
 };
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool opensWith(const QString& path, const QString& withKey, QMap<QString, QStringList>* rows = nullptr) {
     SQLiteDatabase copy;
@@ -351,5 +358,35 @@ TEST(Backup, WritersRacingTheCopyStillGiveACompleteConsistentCopy) {
     first.join();
     second.join();
     EXPECT_GT(written.load(), 0);
+    EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList{backupName});
+}
+
+// A library read through another library's log, whose pages parse, gives a copy that fails SQLite's integrity
+// check: the backup ends in an error and the older backup of the same name stays as it was.
+TEST(Backup, ADamagedCopyNeverReplacesAnOlderBackup) {
+    Library lib;
+    ASSERT_TRUE(SQLiteBackup(lib.db, lib.target()).run());
+    const QByteArray older = fileBytes(lib.target());
+    ASSERT_FALSE(older.isEmpty());
+    lib.db.close();
+    {
+        TempFolder folder;
+        SQLiteDatabase other;
+        LibraryFixture::create(other, folder.filePath(QStringLiteral("other.sql")), 300);
+        ASSERT_TRUE(other.sqlExecute(QStringLiteral("update snippets set title = 'other ' || title")));
+        other.close();
+        ASSERT_TRUE(plantAnotherLibrarysLog(lib.path, other.databaseFile()));
+    }
+    ASSERT_TRUE(lib.db.connect()) << lib.db.errorMessage().toStdString();
+
+    Recorder recorder;
+    SQLiteBackup backup(lib.db, lib.target(), &recorder);
+    EXPECT_FALSE(backup.run());
+    EXPECT_EQ(backup.state(), SQLiteBackup::State::Failed);
+    EXPECT_EQ(backup.errorCode(), SQLITE_CORRUPT);
+    EXPECT_TRUE(backup.errorMessage().contains(QStringLiteral("malformed"))) << backup.errorMessage().toStdString();
+    EXPECT_EQ(recorder.completions, 0);
+    EXPECT_EQ(recorder.errors, std::vector<int>{SQLITE_CORRUPT});
+    EXPECT_TRUE(fileBytes(lib.target()) == older) << "the older backup was replaced";
     EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList{backupName});
 }

@@ -18,17 +18,22 @@ struct Connection {
     Connection() { sqlite3_open(":memory:", &db); }
     ~Connection() { sqlite3_close(db); }
 
-    // "text LIKE pattern" as this connection answers it: 1, 0, or the result code of a failure.
-    int like(const QByteArray& text, const QByteArray& pattern) const {
+    // "text LIKE pattern", or "... ESCAPE escape" when one is given, as this connection answers it: 1, 0, 2 for
+    // NULL, or the result code of a failure.
+    int like(const QByteArray& text, const QByteArray& pattern, const QByteArray& escape = {}) const {
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "select ? like ?", -1, &statement, nullptr);
+        sqlite3_prepare_v2(db, escape.isNull() ? "select ? like ?" : "select ? like ? escape ?", -1, &statement,
+                           nullptr);
         if (text.isNull())
             sqlite3_bind_null(statement, 1);
         else
             sqlite3_bind_text(statement, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(statement, 2, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+        if (!escape.isNull())
+            sqlite3_bind_text(statement, 3, escape.constData(), int(escape.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(statement);
-        const int answer = rc == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -rc;
+        const bool isNull = rc == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_NULL;
+        const int answer = rc == SQLITE_ROW ? (isNull ? 2 : sqlite3_column_int(statement, 0)) : -rc;
         sqlite3_finalize(statement);
         return answer;
     }
@@ -139,10 +144,12 @@ TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
         EXPECT_EQ(replaced.like(c.text, c.pattern), c.expected);
         EXPECT_EQ(window.like(c.text, c.pattern), c.expected);
         EXPECT_EQ(foldedLike(c.text, c.pattern), c.expected);
-        if (isAscii(c.text) && isAscii(c.pattern))
+        if (isAscii(c.text) && isAscii(c.pattern)) {
             EXPECT_EQ(builtin.like(c.text, c.pattern), c.expected);
+        }
     }
-    // Malformed UTF-8 decodes as SQLite decodes it.
+    // Where SQLite's reader and ours read malformed UTF-8 alike (a lead byte without its continuation, stray
+    // continuation bytes), the answer is SQLite's.
     for (const auto& [text, pattern] : {std::pair<QByteArray, QByteArray>{"\xC3(bad", "__bad"}, {"\x80\x80z", "__z"}})
         EXPECT_EQ(replaced.like(text, pattern), builtin.like(text, pattern)) << text.constData();
 
@@ -162,14 +169,170 @@ TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
         const QByteArray pattern = draw(5);
         const int expected = foldedLike(text, pattern);
         ASSERT_EQ(replaced.like(text, pattern), expected) << text.constData() << " LIKE " << pattern.constData();
-        if (isAscii(text) && isAscii(pattern))
+        if (isAscii(text) && isAscii(pattern)) {
             ASSERT_EQ(builtin.like(text, pattern), expected) << text.constData() << " LIKE " << pattern.constData();
+        }
     }
 
     // NULL on either side, and a pattern beyond SQLite's limit, fail alike.
     EXPECT_EQ(replaced.like({}, "%"), builtin.like({}, "%"));
     const QByteArray huge(60000, '%');
     EXPECT_EQ(replaced.like("a", huge), builtin.like("a", huge));
+}
+
+// Text written by another tool may hold malformed UTF-8: it reads as the editor shows it, one U+FFFD for each byte
+// of an overlong, cut-off, surrogate or out-of-range sequence, whichever way the pattern has the matcher go (bytes
+// for ASCII patterns, characters found from ASCII bytes, a decoded text, "_" alone).
+TEST(QueryInterrupt, MalformedTextReadsTheSameOnEveryPath) {
+    const Connection connection;
+    ASSERT_TRUE(QueryInterrupt::installLike(connection.db));
+    const struct {
+        QByteArray text;
+        const char* pattern;
+        int expected;
+    } cases[] = {
+        {"\xE2\x84\xAA", "k", 1},     // the Kelvin sign
+        {"\xF0\x82\x84\xAA", "k", 0}, // its overlong forms
+        {"\xF0\x82\x84\xAA", "%k%", 0},
+        {"\xF0\x82\x84\xAA", "%k_%", 0},
+        {"\xF0\x82\x84\xAA", "_", 0},
+        {"\xF0\x82\x84\xAA", "____", 1},
+        {"a\xF0\x82\x84\xAA"
+         "b",
+         "%a____b%", 1},
+        {"\xE0\x85\xBF", "s", 0}, // the long s, overlong
+        {"\xE0\x85\xBF", "___", 1},
+        {"\xC5\xBF", "s", 1},
+        {"\xC1\x8B", "k", 0},            // "K", overlong
+        {"\xE0\x84\xAA", "\xC4\xAB", 0}, // U+012A, overlong, is not its lower case
+        {"\xE2\x84", "__", 1},           // cut off
+        {"\xE2\x84k", "%__k", 1},
+        {"\xE2\x84\xE2\x84\xAA", "__k", 1},
+        {"\xED\xA0\x80", "___", 1},       // a surrogate
+        {"\xF4\x90\x80\x80", "____", 1},  // beyond U+10FFFF
+        {"\xC3\xA9\xA9", "\xC3\xA9_", 1}, // a stray continuation byte after a character
+        {"x\xFFy", "%\xEF\xBF\xBD%", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toHex(' ').toStdString() + " LIKE " + c.pattern);
+        EXPECT_EQ(QueryInterrupt::likeMatches(c.pattern, c.text.constData()), std::optional<bool>(c.expected == 1));
+        EXPECT_EQ(connection.like(c.text, c.pattern), c.expected);
+        EXPECT_EQ(foldedLike(c.text, c.pattern), c.expected);
+    }
+
+    // Every malformed piece among ASCII, against patterns that take each path, answers as QString::fromUtf8 reads.
+    const QList<QByteArray> malformed = {
+        "\xF0\x82\x84\xAA", "\xE0\x84\xAA", "\xC0\xAA", "\xE0\x85\xBF", "\xF0\x80\x85\xBF", "\xC5",
+        "\xE2\x84",         "\x84\xAA",     "\xBF",     "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+        "\xFE\xFF",         "\xC3\xA9\xA9", "\xC1\xB3", "\xE2\x84\xAA", "\xC5\xBF"};
+    const QList<QByteArray> around = {"", "a", "k", "s", "ak", "sK"};
+    const char* patterns[] = {"k",
+                              "%K%",
+                              "%s",
+                              "a%",
+                              "%ak%",
+                              "%a_%",
+                              "%a__k%",
+                              "a_%",
+                              "_k%",
+                              "%_k",
+                              "%k_%",
+                              "%s_%",
+                              "_",
+                              "__",
+                              "___",
+                              "____",
+                              "_____",
+                              "%_%_%_%",
+                              "a%_",
+                              "%\xEF\xBF\xBD%",
+                              "\xEF\xBF\xBD%",
+                              "%\xC4\xAB%",
+                              "%\xC3\xA9_%"};
+    for (const QByteArray& piece : malformed) {
+        for (const QByteArray& before : around) {
+            for (const QByteArray& after : around) {
+                const QByteArray text = before + piece + after;
+                for (const char* pattern : patterns) {
+                    const int expected = foldedLike(text, pattern);
+                    ASSERT_EQ(QueryInterrupt::likeMatches(pattern, text.constData()),
+                              std::optional<bool>(expected == 1))
+                        << text.toHex(' ').constData() << " LIKE " << pattern;
+                    ASSERT_EQ(connection.like(text, pattern), expected)
+                        << text.toHex(' ').constData() << " LIKE " << pattern;
+                }
+            }
+        }
+    }
+}
+
+// With ESCAPE, the escaped character stands for itself and letters still fold in every script; for ASCII, SQLite's
+// own answer, errors included.
+TEST(QueryInterrupt, LikeWithEscapeFoldsCaseAndAnswersAsSQLiteForAscii) {
+    const Connection builtin;
+    const Connection replaced;
+    ASSERT_TRUE(QueryInterrupt::installLike(replaced.db));
+    const struct {
+        const char* text;
+        const char* pattern;
+        const char* escape;
+        int expected;
+    } cases[] = {
+        {"50%", "50\\%", "\\", 1},
+        {"500", "50\\%", "\\", 0},
+        {"50% off", "50\\%%", "\\", 1},
+        {"a_b", "a\\_b", "\\", 1},
+        {"axb", "a\\_b", "\\", 0},
+        {"A_B", "a\\_b", "\\", 1},
+        {"a\\b", "a\\\\b", "\\", 1},
+        {"a\\b", "a\\b", "\\", 0}, // "\b" is a "b"
+        {"ab", "a\\b", "\\", 1},
+        {"a", "a\\", "\\", 0}, // nothing left to escape: no match
+        {"a\\", "a\\", "\\", 0},
+        {"a\\", "a%\\", "\\", 0},
+        {"a%", "a%%", "%", 1}, // the escape takes the place of the wildcard
+        {"ab", "a%%", "%", 0},
+        {"a%b", "a!%%", "!", 1},
+        {"a%b", "A!%_", "!", 1},
+        {"ΕΛΛΗΝΙΚΑ", "ελλ%", "\\", 1},
+        {"ΕΛΛΗΝΙΚΑ", "%ΛΗ_ΙΚ_", "\\", 1},
+        {"Ü_x", "ü\\_%", "\\", 1},
+        {"Üyx", "ü\\_%", "\\", 0},
+        {"a%b", "aü%b", "ü", 1}, // an escape outside ASCII
+        {"aÜb", "aü%b", "ü", 0},
+        {"Straße", "stra\\ße", "\\", 1},
+        {"\xE2\x84\xAA"
+         "elvin",
+         "k\\e%", "\\", 1},
+        {"x", "x", "", -SQLITE_ERROR}, // an escape that is not one character
+        {"x", "x", "ab", -SQLITE_ERROR},
+        {"x", "x", "éé", -SQLITE_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern + " ESCAPE " + c.escape);
+        EXPECT_EQ(replaced.like(c.text, c.pattern, c.escape), c.expected);
+        if (isAscii(c.text) && isAscii(c.pattern) && isAscii(c.escape)) {
+            EXPECT_EQ(builtin.like(c.text, c.pattern, c.escape), c.expected);
+        }
+    }
+    EXPECT_EQ(replaced.like({}, "x", "\\"), 2);
+
+    // Short random ASCII texts and patterns, escapes among them.
+    const QList<QByteArray> pieces = {"a", "A", "b", "%", "_", "\\", "k", "K", "!"};
+    QRandomGenerator random(5678);
+    const auto draw = [&](int most) {
+        QByteArray text(""); // empty, not NULL
+        for (int n = random.bounded(most + 1); n > 0; --n)
+            text += pieces[random.bounded(int(pieces.size()))];
+        return text;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray text = draw(7);
+        const QByteArray pattern = draw(6);
+        const QByteArray escape = i % 2 ? "\\" : "!";
+        ASSERT_EQ(replaced.like(text, pattern, escape), builtin.like(text, pattern, escape))
+            << text.constData() << " LIKE " << pattern.constData() << " ESCAPE " << escape.constData();
+    }
 }
 
 // Long texts, in ASCII and with other scripts among it: a match may start and end anywhere in them, and a text is
@@ -219,8 +382,9 @@ TEST(QueryInterrupt, LikeFindsPatternsAnywhereInLongTexts) {
         const QByteArray text = units.isEmpty() ? QByteArray("") : units.join(); // empty, not NULL
         const int expected = foldedLike(text, pattern);
         ASSERT_EQ(replaced.like(text, pattern), expected) << text.size() << " bytes LIKE " << pattern.constData();
-        if (isAscii(text) && isAscii(pattern))
+        if (isAscii(text) && isAscii(pattern)) {
             ASSERT_EQ(builtin.like(text, pattern), expected) << text.size() << " bytes LIKE " << pattern.constData();
+        }
     }
 }
 

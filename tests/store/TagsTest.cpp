@@ -58,21 +58,30 @@ TEST(Tags, CompletionAnswersTheFirstLongerTagThatStartsWithTheTypedText) {
         const char* prefix;
         const char* answer;
     } cases[] = {
-        {"ap", "Apple"},    // letters A to Z match either case; upper case sorts first
-        {"APR", "apricot"}, //
-        {"apricot", ""},    // equal: nothing left to complete
-        {"zz", ""},         //
-        {"a_r", ""},        // "_" is a character here, not a wildcard
-        {"a%", "a%b"},      // so is "%"
-        {"a_", "a_c"},      //
-        {"c\\", "c\\d"},    // and the escape character itself
-        {"ü", "über"},      // beyond ASCII only the exact letters match
-        {"Ü", ""},          //
-        {"it'", "it's"},    //
-        {"", "Apple"},      // nothing typed: the first tag of all
+        {"ap", "Apple"},           // letters A to Z match either case; upper case sorts first
+        {"APR", "apricot"},        //
+        {"apricot", ""},           // equal: nothing left to complete
+        {"zz", ""},                //
+        {"a_r", ""},               // "_" is a character here, not a wildcard
+        {"a%", "a%b"},             // so is "%"
+        {"a_", "a_c"},             //
+        {"c\\", "c\\d"},           // and the escape character itself
+        {"ü", "über"},             // letters fold in every script, as searches fold them
+        {"Ü", "über"},             //
+        {"ελλ", "ΕΛΛΗΝΙΚΑ"},       //
+        {"ΕΛΛΗΝΙΚΆ", "ελληνικά!"}, //
+        {"приВ", "Привет"},        //
+        {"ß", ""},                 // one letter never folds to two
+        {"k", "\xE2\x84\xAA"
+              "elvin"},  // the Kelvin sign is a "k" here too
+        {"it'", "it's"}, //
+        {"", "Apple"},   // nothing typed: the first tag of all
     };
     TempLibrary library;
-    ASSERT_TRUE(library->createTags(named({"apricot", "Apple", "a%b", "a_c", "abc", "c\\d", "über", "it's"})));
+    ASSERT_TRUE(library->createTags(named({"apricot", "Apple", "a%b", "a_c", "abc", "c\\d", "über", "it's", "ΕΛΛΗΝΙΚΑ",
+                                           "ελληνικά!", "Привет", "sso",
+                                           "\xE2\x84\xAA"
+                                           "elvin"})));
     TextAutocompleteSource& source = *library;
     for (const auto& c : cases)
         EXPECT_EQ(source.returnMatch(one(c.prefix)), one(c.answer)) << c.prefix;

@@ -5,6 +5,7 @@
 #include "platform/SQLiteDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <sqlcipher/sqlite3.h>
 
@@ -59,4 +60,24 @@ bool plantForeignLog(SQLiteDatabase& library) {
                          QFile::copy(other + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
     DatabaseFiles::removeWithSidecars(other);
     return planted;
+}
+
+bool plantAnotherLibrarysLog(const QString& libraryFile, const QString& otherFile) {
+    const QString log = libraryFile + QStringLiteral("-wal");
+    if (QFile::exists(log))
+        return false;
+    SQLiteDatabase other;
+    other.setDatabaseFile(otherFile);
+    if (!other.connect() || !other.multiUser())
+        return false;
+    // Changes that touch the tables' and the indexes' pages, as a few saves and a new snippet or two would.
+    for (const char* statement :
+         {"update snippets set title = 'changed ' || title where rowid = 2",
+          "insert into snippets(title, snippet) values('added', 'added text'), ('added too', 'added text')"}) {
+        if (!other.sqlExecute(QString::fromLatin1(statement)))
+            return false;
+    }
+    // Copied while the other library is open: its log still holds those changes, which its file does not.
+    const QString otherLog = otherFile + QStringLiteral("-wal");
+    return QFileInfo(otherLog).size() > 0 && QFile::copy(otherLog, log);
 }

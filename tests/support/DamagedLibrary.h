@@ -13,3 +13,9 @@ bool damageTable(SQLiteDatabase& library, const QString& table);
 // folder copied or restored piecemeal leaves it: the copies grew apart, so the log's pages no longer fit the file's
 // and reading through them fails as corrupt. Answers false when a step fails.
 bool plantForeignLog(SQLiteDatabase& library);
+
+// Puts beside the library file (closed) the write-ahead log of another library of ours (closed too), taken while
+// that one is open with changes its file does not hold yet, as copying a folder while another program runs leaves
+// it. Every page of the log parses, so the library opens and reads its own pages mixed with the other's: one
+// library's titles in the indexes, the other's rows in the table. Answers false when a step fails.
+bool plantAnotherLibrarysLog(const QString& libraryFile, const QString& otherFile);
