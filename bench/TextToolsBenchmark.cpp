@@ -3,8 +3,8 @@
 // letters, digits and blanks only, so both sides must give the same bytes, and the run checks it.
 // Then runs Sort Lines and Add End of Line from the main window on 1,000,000 lines and prints the
 // longest time the window did not answer, beside the same figure for an idle event loop.
-// Last, the commands done at once (case changes, shifts, trims) on long lines and on 1,000,000 lines, each
-// beside its goal; `--edits <lines>` runs these alone.
+// Last, the case changes, shifts and trims on long lines and on 1,000,000 lines: the time each takes and the
+// longest time the window did not answer, beside its goal; `--edits <lines>` runs these alone.
 #include "BenchSupport.h"
 #include "app/App.h"
 #include "mainwindow/mainWindow.h"
@@ -156,10 +156,10 @@ void windowRows(int count) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The case changes, shifts and trims, done at once on the window's thread, on texts the editor shows: one line of a
-// letter that upper case makes two (ß) or leaves one, one line of a letter that lower case makes two (U+0130), and
-// many lines. Each command's whole time from the call to its text in the editor, which is also how long the window
-// does not answer, beside the goal.
+// The case changes, shifts and trims on texts the editor shows: one line of a letter that upper case makes two (ß)
+// or leaves one, one line of a letter that lower case makes two (U+0130), and many lines (whose change goes in in
+// steps behind the progress sheet). Each command's whole time from the call to its text in the editor, and the
+// longest time the window did not answer meanwhile, beside that figure's goal.
 void editRows(int lineCount) {
     App app;
     app.quitApplication = [] {
@@ -201,7 +201,7 @@ void editRows(int lineCount) {
         "\ncase changes, shifts and trims in the window (the whole text; Trim Selection on all of it selected); "
         "\"lines\" is %d lines, %.1f MB\n",
         lineCount, texts[3].text.toUtf8().size() / 1e6);
-    std::printf("%-28s %-22s %9s %9s %8s\n", "text", "command", "total ms", "stall ms", "goal ms");
+    std::printf("%-28s %-22s %9s %9s %10s\n", "text", "command", "total ms", "stall ms", "stall goal");
     for (const auto& text : texts) {
         for (const auto& command : commands) {
             // Shift Left has tabs to take off once Shift Right put them in.
@@ -218,8 +218,8 @@ void editRows(int lineCount) {
             QCoreApplication::processEvents();
             const double stall = meter.stop();
             const double total = timer.nsecsElapsed() / 1e6;
-            std::printf("%-28s %-22s %9.0f %9.0f %8.0f %s\n", text.name, command.name, total, stall, goalMs,
-                        total > goalMs ? "over the goal" : "");
+            std::printf("%-28s %-22s %9.0f %9.0f %10.0f %s\n", text.name, command.name, total, stall, goalMs,
+                        stall > goalMs ? "over the goal" : "");
             std::fflush(stdout);
         }
     }
