@@ -2,8 +2,10 @@
 // and of words glued by no-break spaces, the longest line the editor takes and a 50 MB line (the largest file the
 // program takes), each beside 1 MB of words (which break at every blank).
 // Each row runs in its own process, so that its peak memory is its own: the time from the selection to the editor's
-// paint, the longest time the window did not answer meanwhile, the time from a Return typed at the line's start to
-// the next paint, and the peak resident memory of showing and typing (the library written before is not counted).
+// paint, the time from selecting a short snippet after it to the next paint (leaving it), the time from a Return
+// typed at the line's start to the next paint, each beside the row's goal, the longest time the window did not answer
+// while the line was shown, and the peak resident memory of showing and typing (the library written before is not
+// counted).
 // The text the editor holds must be the snippet's, byte for byte, before and after the key; a line too long for the
 // editor must leave it empty with its notice, and the key must change nothing.
 #include "BenchSupport.h"
@@ -52,16 +54,19 @@ struct Row {
     const char* name;
     QString (*make)();
     int trials;
+    // What showing the snippet, leaving it for a short one and the key may each take at most.
+    double goalMs;
 };
 
 const Row rows[] = {
-    {"1 MB of words (baseline)", [] { return wordsText(megabyte); }, 3},
-    {"1 MB line of one character", [] { return QString(megabyte, QLatin1Char('w')); }, 3},
-    {"1 MB line of base64", [] { return base64Text(megabyte); }, 3},
-    {"1 MB words glued by U+00A0", [] { return wordsText(megabyte, QChar(0x00a0)); }, 3},
-    {"1 MB words glued by U+202F", [] { return wordsText(megabyte, QChar(0x202f)); }, 3},
-    {"longest line shown, of base64", [] { return base64Text(int(SnippetTextEdit::longestShownLine)); }, 1},
-    {"50 MB line of base64", [] { return base64Text(50 * megabyte); }, 1},
+    {"1 MB of words (baseline)", [] { return wordsText(megabyte); }, 3, 1000},
+    {"1 MB line of one character", [] { return QString(megabyte, QLatin1Char('w')); }, 3, 1000},
+    {"1 MB line of base64", [] { return base64Text(megabyte); }, 3, 1000},
+    {"1 MB words glued by U+00A0", [] { return wordsText(megabyte, QChar(0x00a0)); }, 3, 1000},
+    {"1 MB words glued by U+202F", [] { return wordsText(megabyte, QChar(0x202f)); }, 3, 1000},
+    {"1 MB words glued by U+2007", [] { return wordsText(megabyte, QChar(0x2007)); }, 3, 1000},
+    {"longest line shown, of base64", [] { return base64Text(int(SnippetTextEdit::longestShownLine)); }, 1, 3000},
+    {"50 MB line of base64", [] { return base64Text(50 * megabyte); }, 1, 1000},
 };
 
 void checkText(mainWindow* window, const QString& expected) {
@@ -117,17 +122,25 @@ int runRow(int argc, char** argv, const Row& sample) {
         (entries->titleAt(r) == QLatin1String("short") ? shortRow : row) = r;
     resetPeak();
 
+    window->lEntries->selectRow(shortRow);
+    QCoreApplication::processEvents();
+    const QString shortText = TextCommands::editorText(window->tSnippet);
     double shown = 1e300;
     double stall = 1e300;
+    double left = 1e300;
+    bool heldBack = false;
     for (int trial = 0; trial < sample.trials; ++trial) {
-        window->lEntries->selectRow(shortRow);
-        QCoreApplication::processEvents();
         const auto [total, longest] = untilPainted(window, [&] { window->lEntries->selectRow(row); });
         shown = std::min(shown, total);
         stall = std::min(stall, longest);
+        // A line too long for the editor leaves it empty and read-only, with a notice.
+        heldBack = window->tSnippet->isReadOnly();
+        checkText(window, heldBack ? QString() : text);
+        left = std::min(left, untilPainted(window, [&] { window->lEntries->selectRow(shortRow); }).first);
+        checkText(window, shortText);
     }
-    // A line too long for the editor leaves it empty and read-only, with a notice.
-    const bool heldBack = window->tSnippet->isReadOnly();
+    window->lEntries->selectRow(row);
+    QCoreApplication::processEvents();
     if (heldBack)
         text.clear();
     checkText(window, text);
@@ -135,17 +148,22 @@ int runRow(int argc, char** argv, const Row& sample) {
     window->tSnippet->setFocus();
     window->tSnippet->moveCursor(QTextCursor::Start);
     QCoreApplication::processEvents();
-    const auto [key, keyStall] = untilPainted(window, [&] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(window->tSnippet, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(window->tSnippet, &release);
-    }, !heldBack);
+    const auto [key, keyStall] = untilPainted(
+        window,
+        [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(window->tSnippet, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(window->tSnippet, &release);
+        },
+        !heldBack);
     if (!heldBack)
         text.prepend(QLatin1Char('\n'));
     checkText(window, text);
-    std::printf("%-30s %10.0f %12.1f %10.0f %10.0f %s\n", sample.name, shown, stall, key, peakMegabytes(),
-                heldBack ? "notice shown, key refused" : "");
+    const bool over = shown > sample.goalMs || left > sample.goalMs || key > sample.goalMs;
+    std::printf("%-30s %9.0f %9.0f %9.0f %8.0f %9.1f %8.0f %s%s\n", sample.name, shown, left, key, sample.goalMs, stall,
+                peakMegabytes(), heldBack ? "notice shown, key refused" : "",
+                over ? (heldBack ? "; over the goal" : "over the goal") : "");
     std::fflush(stdout);
 
     app.closingForLock = true;
@@ -167,7 +185,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("one long line shown in the editor and a Return typed at its start (each row in its own process)\n");
-    std::printf("%-30s %10s %12s %10s %10s\n", "snippet", "shown ms", "stall ms", "key ms", "peak MB");
+    std::printf("%-30s %9s %9s %9s %8s %9s %8s\n", "snippet", "shown ms", "left ms", "key ms", "goal ms", "stall ms",
+                "peak MB");
     std::fflush(stdout);
     int status = 0;
     for (int index = 0; index < int(std::size(rows)); ++index) {

@@ -3,10 +3,14 @@
 // letters, digits and blanks only, so both sides must give the same bytes, and the run checks it.
 // Then runs Sort Lines and Add End of Line from the main window on 1,000,000 lines and prints the
 // longest time the window did not answer, beside the same figure for an idle event loop.
+// Last, the case changes, shifts and trims on long lines and on 1,000,000 lines: the time each takes and the
+// longest time the window did not answer, beside its goal; `--edits <lines>` runs these alone.
 #include "BenchSupport.h"
 #include "app/App.h"
 #include "mainwindow/mainWindow.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/EditorCommands.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 #include "texttools/TextWorkers.h"
 #include "texttools/wPrefixSuffixProcess.h"
@@ -25,6 +29,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -151,6 +156,80 @@ void windowRows(int count) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The case changes, shifts and trims on texts the editor shows: one line of a letter that upper case makes two (ß)
+// or leaves one, one line of a letter that lower case makes two (U+0130), and many lines (whose change goes in in
+// steps behind the progress sheet). Each command's whole time from the call to its text in the editor, and the
+// longest time the window did not answer meanwhile, beside that figure's goal.
+void editRows(int lineCount) {
+    App app;
+    app.quitApplication = [] {
+    };
+    SnippetsDatabase(QStringLiteral("empty"), QStringLiteral("Snippets.sql")).close();
+    app.database = std::make_unique<SnippetsDatabase>(
+        SnippetsDatabase::libraryPath(QStringLiteral("empty"), QStringLiteral("Snippets.sql")));
+    mainWindow* window = mainWindow::instance();
+    window->show();
+    auto* editor = qobject_cast<SnippetTextEdit*>(window->tSnippet);
+    if (!editor) {
+        std::fprintf(stderr, "the window's editor is not the snippet editor\n");
+        std::exit(1);
+    }
+    constexpr double goalMs = 2000;
+    const struct {
+        const char* name;
+        QString text;
+    } texts[] = {
+        {"1,400,000 x U+00DF, 1 line", QString(1400000, QChar(0x00df))},
+        {"2,000,000 x a, 1 line", QString(2000000, QLatin1Char('a'))},
+        {"1,400,000 x U+0130, 1 line", QString(1400000, QChar(0x0130))},
+        {"lines", sampleLines(lineCount)},
+    };
+    const struct {
+        const char* name;
+        void (*command)(QPlainTextEdit*, QWidget*);
+    } commands[] = {
+        {"Uppercase", &TextCommands::uppercase},
+        {"Lowercase", &TextCommands::lowercase},
+        {"Capitalize Words", &TextCommands::capitalizeWords},
+        {"Capitalize Sentences", &TextCommands::capitalizeSentences},
+        {"Trim Lines", &TextCommands::trimLines},
+        {"Trim Selection", &TextCommands::trimSelection},
+        {"Shift Right", &TextCommands::doEntab},
+        {"Shift Left", &TextCommands::DoDetab},
+    };
+    std::printf(
+        "\ncase changes, shifts and trims in the window (the whole text; Trim Selection on all of it selected); "
+        "\"lines\" is %d lines, %.1f MB\n",
+        lineCount, texts[3].text.toUtf8().size() / 1e6);
+    std::printf("%-28s %-22s %9s %9s %10s\n", "text", "command", "total ms", "stall ms", "stall goal");
+    for (const auto& text : texts) {
+        for (const auto& command : commands) {
+            // Shift Left has tabs to take off once Shift Right put them in.
+            const bool shifted = command.command == &TextCommands::DoDetab;
+            editor->loadText(shifted ? EditorCommands::shiftRight(text.text) : text.text);
+            if (command.command == &TextCommands::trimSelection)
+                editor->selectAll();
+            QCoreApplication::processEvents();
+            StallMeter meter;
+            QElapsedTimer timer;
+            timer.start();
+            meter.start();
+            command.command(editor, window);
+            QCoreApplication::processEvents();
+            const double stall = meter.stop();
+            const double total = timer.nsecsElapsed() / 1e6;
+            std::printf("%-28s %-22s %9.0f %9.0f %10.0f %s\n", text.name, command.name, total, stall, goalMs,
+                        stall > goalMs ? "over the goal" : "");
+            std::fflush(stdout);
+        }
+    }
+    editor->clear();
+    window->setContentsChanged(false);
+    app.closingForLock = true;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +239,10 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--edits") == 0) {
+        editRows(std::atoi(argv[2]));
+        return 0;
+    }
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -225,5 +308,6 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     windowRows(1000000);
+    editRows(1000000);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 QString EditorChange::appliedTo(const QString& text) const {
     QString out = text;
@@ -45,8 +46,27 @@ void setCharacterAt(QString& text, qsizetype i, char32_t from, char32_t to) {
     }
 }
 
-QString withCase(const QString& text, LetterCase letterCase) {
-    return letterCase == LetterCase::Lower ? text.toLower() : text.toUpper();
+QString withCase(QString text, LetterCase letterCase) {
+    return letterCase == LetterCase::Lower ? std::move(text).toLower() : std::move(text).toUpper();
+}
+
+// Qt moves the rest of the text along for every character its case change makes longer ("ß" becomes "SS"), which
+// takes time that grows with the square of the text; a piece at a time, only with the piece. Case mappings do not
+// look at the characters around, so the pieces change as the whole would.
+QString withCaseInPieces(const QString& text, LetterCase letterCase) {
+    constexpr qsizetype piece = 64;
+    if (text.size() <= piece)
+        return withCase(text, letterCase);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = std::min(from + piece, text.size());
+        if (to < text.size() && text.at(to - 1).isHighSurrogate())
+            ++to;
+        out += withCase(text.mid(from, to - from), letterCase);
+        from = to;
+    }
+    return out;
 }
 
 } // namespace
@@ -79,11 +99,11 @@ QString capitalizeLines(const QString& text) {
 EditorChange changeCase(const QString& text, qsizetype selStart, qsizetype selLength, LetterCase letterCase) {
     const Range selection = clampedSelection(text, selStart, selLength);
     if (selection.length < 1) {
-        const QString changed = withCase(text, letterCase);
+        const QString changed = withCaseInPieces(text, letterCase);
         return {0, text.size(), changed, std::min(selection.start, changed.size()), 0};
     }
     // Upper case can lengthen a text ("ß" becomes "SS"), so the caret is placed after the new text.
-    const QString changed = withCase(text.mid(selection.start, selection.length), letterCase);
+    const QString changed = withCaseInPieces(text.mid(selection.start, selection.length), letterCase);
     return {selection.start, selection.length, changed, selection.start + changed.size(), 0};
 }
 

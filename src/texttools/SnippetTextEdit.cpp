@@ -68,8 +68,13 @@ void SnippetTextEdit::wrapFor(const QString& incoming, bool whole) {
     if (!anywhere && !whole)
         return;
     const QTextOption::WrapMode mode = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-    if (wordWrapMode() != mode)
-        setWordWrapMode(mode);
+    if (wordWrapMode() == mode)
+        return;
+    // A new wrap mode lays out the text already there again: the text a load replaces goes first, as a long line
+    // without blanks laid out at word breaks would hold the window for as long as the square of its length.
+    if (whole && !document()->isEmpty())
+        setPlainText(QString());
+    setWordWrapMode(mode);
 }
 
 bool SnippetTextEdit::loadText(const QString& text) {

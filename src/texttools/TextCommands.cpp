@@ -30,6 +30,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -55,14 +57,64 @@ Selection selectionOf(const QPlainTextEdit* editor) {
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-// A whole-text command that keeps the selection where it was.
-void rewriteKeepingSelection(QPlainTextEdit* editor, QString (*rewrite)(const QString&)) {
+// Makes the change a command done at once makes of the editor's text (none when there is nothing to change) and
+// applies it. When the part it replaces (the whole text or the selection) has many lines, the change is made on
+// the worker and goes in in steps behind the progress sheet, as a threaded command's result does, so that the
+// window answers meanwhile; the selection is then set as the change says.
+using MakeChange = std::function<std::optional<EditorChange>(const QString& text)>;
+void applyMade(QPlainTextEdit* editor, QWidget* window, const QString& commandName, const QString& label,
+               bool wholeText, MakeChange make) {
     const QString text = TextCommands::editorText(editor);
-    const QString rewritten = rewrite(text);
-    if (rewritten == text)
-        return;
     const Selection selection = selectionOf(editor);
-    TextCommands::applyChange(editor, EditorChange{0, text.size(), rewritten, selection.start, selection.length});
+    const QStringView replaced =
+        wholeText ? QStringView(text) : QStringView(text).mid(selection.start, selection.length);
+    if (replaced.count(u'\n') < TextCommands::linesChangedAtOnce - 1) {
+        if (const std::optional<EditorChange> change = make(text))
+            TextCommands::applyChange(editor, *change);
+        return;
+    }
+    QPointer<QPlainTextEdit> target(editor);
+    // Written by the work before its thread ends, read once the command has put the text in.
+    auto made = std::make_shared<std::optional<EditorChange>>();
+    const TextCommands::RunResult result = TextCommands::runTextCommand(
+        editor, window, commandName, label, [text, make = std::move(make), made](const CancelToken&) {
+            *made = make(text);
+            // Nothing to change ends the command as a cancel does: quietly, the text as it was.
+            if (!*made)
+                throw TextCommandCancelled();
+            return (*made)->appliedTo(text);
+        });
+    if (result != TextCommands::RunResult::Applied || !target || !*made)
+        return;
+    QTextCursor cursor(target->document());
+    const int end = cursor.document()->characterCount() - 1;
+    const auto clamp = [end](qsizetype position) {
+        return int(std::clamp<qsizetype>(position, 0, end));
+    };
+    cursor.setPosition(clamp((*made)->selectionStart));
+    cursor.setPosition(clamp((*made)->selectionStart + (*made)->selectionLength), QTextCursor::KeepAnchor);
+    target->setTextCursor(cursor);
+}
+
+// A whole-text command that keeps the selection where it was.
+void rewriteKeepingSelection(QPlainTextEdit* editor, QWidget* window, const QString& commandName, const QString& label,
+                             QString (*rewrite)(const QString&)) {
+    const Selection selection = selectionOf(editor);
+    applyMade(editor, window, commandName, label, true,
+              [rewrite, selection](const QString& text) -> std::optional<EditorChange> {
+                  QString rewritten = rewrite(text);
+                  if (rewritten == text)
+                      return std::nullopt;
+                  return EditorChange{0, text.size(), std::move(rewritten), selection.start, selection.length};
+              });
+}
+
+void changeCase(QPlainTextEdit* editor, QWidget* window, const QString& commandName, const QString& label,
+                EditorCommands::LetterCase letterCase) {
+    const Selection selection = selectionOf(editor);
+    applyMade(editor, window, commandName, label, selection.length < 1, [selection, letterCase](const QString& text) {
+        return std::optional(EditorCommands::changeCase(text, selection.start, selection.length, letterCase));
+    });
 }
 } // namespace
 
@@ -384,42 +436,54 @@ void TextCommands::settingsPrefixSuffix(QPlainTextEdit* editor, QWidget* window)
               });
 }
 
-void TextCommands::capitalizeWords(QPlainTextEdit* editor, QWidget*) {
-    rewriteKeepingSelection(editor, EditorCommands::titleCase);
+void TextCommands::capitalizeWords(QPlainTextEdit* editor, QWidget* window) {
+    rewriteKeepingSelection(editor, window, QStringLiteral("Capitalize Words"), QStringLiteral("Capitalizing Words"),
+                            EditorCommands::titleCase);
 }
 
-void TextCommands::capitalizeSentences(QPlainTextEdit* editor, QWidget*) {
-    rewriteKeepingSelection(editor, EditorCommands::capitalizeLines);
+void TextCommands::capitalizeSentences(QPlainTextEdit* editor, QWidget* window) {
+    rewriteKeepingSelection(editor, window, QStringLiteral("Capitalize Sentences"),
+                            QStringLiteral("Capitalizing Sentences"), EditorCommands::capitalizeLines);
 }
 
-void TextCommands::lowercase(QPlainTextEdit* editor, QWidget*) {
+void TextCommands::lowercase(QPlainTextEdit* editor, QWidget* window) {
+    changeCase(editor, window, QStringLiteral("Lowercase"), QStringLiteral("Lowercasing"),
+               EditorCommands::LetterCase::Lower);
+}
+
+void TextCommands::uppercase(QPlainTextEdit* editor, QWidget* window) {
+    changeCase(editor, window, QStringLiteral("Uppercase"), QStringLiteral("Uppercasing"),
+               EditorCommands::LetterCase::Upper);
+}
+
+void TextCommands::trimLines(QPlainTextEdit* editor, QWidget* window) {
+    rewriteKeepingSelection(editor, window, QStringLiteral("Trim Lines"), QStringLiteral("Trimming Lines"),
+                            EditorCommands::trimLines);
+}
+
+void TextCommands::trimSelection(QPlainTextEdit* editor, QWidget* window) {
     const Selection selection = selectionOf(editor);
-    applyChange(editor, EditorCommands::changeCase(editorText(editor), selection.start, selection.length,
-                                                   EditorCommands::LetterCase::Lower));
+    if (selection.length > 0) {
+        applyMade(editor, window, QStringLiteral("Trim Selection"), QStringLiteral("Trimming Selection"), false,
+                  [selection](const QString& text) {
+                      return std::optional(EditorCommands::trimSelection(text, selection.start, selection.length));
+                  });
+    }
 }
 
-void TextCommands::uppercase(QPlainTextEdit* editor, QWidget*) {
-    const Selection selection = selectionOf(editor);
-    applyChange(editor, EditorCommands::changeCase(editorText(editor), selection.start, selection.length,
-                                                   EditorCommands::LetterCase::Upper));
+void TextCommands::DoDetab(QPlainTextEdit* editor, QWidget* window) {
+    rewriteKeepingSelection(editor, window, QStringLiteral("Shift Left"), QStringLiteral("Shifting Left"),
+                            EditorCommands::shiftLeft);
 }
 
-void TextCommands::trimLines(QPlainTextEdit* editor, QWidget*) {
-    rewriteKeepingSelection(editor, EditorCommands::trimLines);
-}
-
-void TextCommands::trimSelection(QPlainTextEdit* editor, QWidget*) {
-    const Selection selection = selectionOf(editor);
-    if (selection.length > 0)
-        applyChange(editor, EditorCommands::trimSelection(editorText(editor), selection.start, selection.length));
-}
-
-void TextCommands::DoDetab(QPlainTextEdit* editor, QWidget*) {
-    rewriteKeepingSelection(editor, EditorCommands::shiftLeft);
-}
-
-void TextCommands::doEntab(QPlainTextEdit* editor, QWidget*) {
-    replaceWholeText(editor, EditorCommands::shiftRight(editorText(editor)));
+void TextCommands::doEntab(QPlainTextEdit* editor, QWidget* window) {
+    const QString text = editorText(editor);
+    // Many lines are shifted on the worker and go in in steps; the caret ends after the text either way.
+    if (text.count(u'\n') < linesChangedAtOnce - 1)
+        replaceWholeText(editor, EditorCommands::shiftRight(text));
+    else
+        runTextCommand(editor, window, QStringLiteral("Shift Right"), QStringLiteral("Shifting Right"),
+                       [text](const CancelToken&) { return EditorCommands::shiftRight(text); });
 }
 
 void TextCommands::DoExchangeCharacters(QPlainTextEdit* editor, QWidget*) {

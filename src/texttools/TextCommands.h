@@ -60,7 +60,10 @@ public:
     static void doLineNumbers(QPlainTextEdit* editor, QWidget* window);
     static void settingsPrefixSuffix(QPlainTextEdit* editor, QWidget* window);
 
-    // Commands done at once.
+    // Commands done at once. A change that takes out or puts in this many lines or more goes into the editor as a
+    // threaded command's result does, in steps behind the progress sheet: the document needs seconds for a million
+    // lines, and the window must answer meanwhile.
+    static constexpr qsizetype linesChangedAtOnce = 50'000;
     static void capitalizeWords(QPlainTextEdit* editor, QWidget* window);
     static void capitalizeSentences(QPlainTextEdit* editor, QWidget* window);
     static void lowercase(QPlainTextEdit* editor, QWidget* window);

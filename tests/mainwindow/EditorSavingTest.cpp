@@ -15,6 +15,7 @@
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -530,6 +531,70 @@ TEST_F(EditorSaving, ALineWithoutBlanksIsShownBrokenAnywhereAndKeptAsItIs) {
     typeInEditor(QStringLiteral("!"));
     ASSERT_TRUE(choose(QStringLiteral("FileSave")));
     EXPECT_EQ(stored(ids[1]).text, unbroken + QLatin1Char('!'));
+}
+
+// Laying out a long unbreakable line at word breaks costs time that grows with the square of its length: leaving
+// a snippet that holds one, by selecting another, making a new one or deleting it, must never have the layout
+// look at that line with word breaks in force, as it does whenever the wrap mode changes under it.
+TEST_F(EditorSaving, LeavingALineWithoutBlanksNeverLaysItOutAtWordBreaks) {
+    const QString unbroken = QStringLiteral("head\n") + QString(3000, QLatin1Char('w'));
+    QString glued;
+    while (glued.size() < 3000)
+        glued += QStringLiteral("word\u202f");
+    open({{"Prose", "a few short words", "", {}},
+          {"Unbroken", unbroken, "", {}},
+          {"Glued", glued, "", {}},
+          {"Other prose", "more short words", "", {}}});
+
+    // Every layout pass of the editor's document, with what it was given to lay out then.
+    QStringList wordBreaksOnLongLine;
+    std::unique_ptr<QObject> watching;
+    const auto watch = [&](const QString& step) {
+        watching = std::make_unique<QObject>();
+        const auto laidOut = [this, &wordBreaksOnLongLine, step] {
+            if (w->tSnippet->wordWrapMode() != QTextOption::WrapAnywhere &&
+                SnippetTextEdit::hasUnbreakableStretch(TextCommands::editorText(w->tSnippet)))
+                wordBreaksOnLongLine << step;
+        };
+        QAbstractTextDocumentLayout* layout = w->tSnippet->document()->documentLayout();
+        QObject::connect(layout, &QAbstractTextDocumentLayout::update, watching.get(), laidOut);
+        QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, watching.get(), laidOut);
+    };
+    const auto row = [this](const char* title) {
+        return int(titles().indexOf(QLatin1String(title)));
+    };
+
+    for (const char* longOne : {"Unbroken", "Glued"}) {
+        SCOPED_TRACE(longOne);
+        clickRow(row(longOne));
+        ASSERT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAnywhere);
+        watch(QStringLiteral("selecting another snippet"));
+        clickRow(row("Prose"));
+        EXPECT_EQ(TextCommands::editorText(w->tSnippet), QStringLiteral("a few short words"));
+        EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        clickRow(row(longOne));
+        watch(QStringLiteral("a new snippet"));
+        ASSERT_TRUE(choose(QStringLiteral("FileNewSnippet")));
+        EXPECT_TRUE(TextCommands::editorText(w->tSnippet).isEmpty());
+        EXPECT_EQ(w->tSnippet->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        EXPECT_EQ(wordBreaksOnLongLine, QStringList()) << wordBreaksOnLongLine.join(QLatin1Char('|')).toStdString();
+        wordBreaksOnLongLine.clear();
+        watching.reset();
+    }
+
+    // Deleted: the editor is emptied before the next row is shown.
+    clickRow(row("Unbroken"));
+    const QString gone = w->currentSnippetID;
+    watch(QStringLiteral("deleting it"));
+    dialogs.button(QStringLiteral("Delete"));
+    ASSERT_TRUE(choose(QStringLiteral("FileDeleteSnippet")));
+    EXPECT_EQ(row("Unbroken"), -1);
+    EXPECT_FALSE(TextCommands::editorText(w->tSnippet).contains(QStringLiteral("www")));
+    EXPECT_EQ(wordBreaksOnLongLine, QStringList()) << wordBreaksOnLongLine.join(QLatin1Char('|')).toStdString();
+    watching.reset();
+    EXPECT_NE(gone, w->currentSnippetID);
+    EXPECT_EQ(stored(ids[2]).text, glued) << "the texts are kept";
 }
 
 // A line past what the editor can lay out in time stays out of it, with a notice in its place; the snippet is kept

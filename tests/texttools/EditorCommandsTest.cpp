@@ -61,6 +61,33 @@ TEST(CaseCommands, ChangeCaseActsOnTheSelectionOrTheWholeText) {
     }
 }
 
+// Letters that change length, letters outside the basic plane and a final sigma, at every place of a long text.
+TEST(CaseCommands, ChangeCaseOfALongTextGivesWhatEachLetterGivesAlone) {
+    const QString mixed = QStringLiteral("Straße İstanbul ﬃ ŉ ΟΔΟΣ 𐐨𐐀 ǰ x");
+    QString text;
+    for (int shift = 0; text.size() < 5000; ++shift)
+        text += QString(shift % 7, QLatin1Char('a')) + mixed;
+    for (const LetterCase letterCase : {LetterCase::Upper, LetterCase::Lower}) {
+        const QString expected = letterCase == LetterCase::Upper ? text.toUpper() : text.toLower();
+        EXPECT_EQ(changeCase(text, 0, 0, letterCase).appliedTo(text), expected);
+        const EditorChange part = changeCase(text, 100, 3000, letterCase);
+        EXPECT_EQ(part.appliedTo(text), text.left(100) +
+                                            (letterCase == LetterCase::Upper ? text.mid(100, 3000).toUpper()
+                                                                             : text.mid(100, 3000).toLower()) +
+                                            text.mid(3100));
+    }
+}
+
+// Every other letter here becomes two in each case: moving the rest of the text along for each of them, as Qt does
+// when it changes a whole text at once, would take hours (the test's time limit stops it).
+TEST(CaseCommands, ChangeCaseOfMillionsOfLettersThatGrowEnds) {
+    const QString text = QStringLiteral("\u00df\u0130").repeated(3'000'000);
+    EXPECT_EQ(changeCase(text, 0, 0, LetterCase::Upper).appliedTo(text),
+              QStringLiteral("SS\u0130").repeated(3'000'000));
+    EXPECT_EQ(changeCase(text, 0, 0, LetterCase::Lower).appliedTo(text),
+              QStringLiteral("\u00dfi\u0307").repeated(3'000'000));
+}
+
 TEST(TrimCommands, TrimLinesAndSelection) {
     EXPECT_EQ(trimLines("  a  \n\n b"), QStringLiteral("a\n\nb"));
     EXPECT_EQ(trimLines("\t \n"), QStringLiteral("\n"));

@@ -1,6 +1,7 @@
 #include "texttools/TextCommands.h"
 
 #include "TextWindowFixture.h"
+#include "texttools/EditorCommands.h"
 #include "texttools/TextToolError.h"
 #include "texttools/wConcatLines.h"
 #include "texttools/wNumberLinesSettings.h"
@@ -390,6 +391,58 @@ TEST_F(TextCommandsTest, ImmediateCommandsAreOneUndoStep) {
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
         editor->undo();
         EXPECT_EQ(TextCommands::editorText(editor), c.before);
+    }
+}
+
+// Putting a change of many lines into the document takes seconds: a command done at once then puts it in as a
+// threaded command's result goes in, in steps behind the sheet while the window answers, as one undoable edit, with
+// the selection it would have set at once.
+TEST_F(TextCommandsTest, ImmediateCommandsOnManyLinesGoInWithProgressAsOneUndoStep) {
+    QStringList lines;
+    for (qsizetype n = 0; n < TextCommands::linesChangedAtOnce; ++n)
+        lines << QStringLiteral(" stra\u00dfe %1 ").arg(n);
+    const QString text = lines.join(QLatin1Char('\n'));
+    const QString upper = text.toUpper();
+    const int almostAll = int(upper.size() - 10);
+    const struct {
+        const char* name;
+        Command command;
+        int selectionStart;
+        int selectionLength;
+        EditorChange change;
+    } cases[] = {
+        {"uppercase all", TextCommands::uppercase, 5, 0,
+         EditorCommands::changeCase(text, 5, 0, EditorCommands::LetterCase::Upper)},
+        {"lowercase a selection of many lines", TextCommands::lowercase, 1, almostAll,
+         EditorCommands::changeCase(upper, 1, almostAll, EditorCommands::LetterCase::Lower)},
+        {"trim lines", TextCommands::trimLines, 3, 4, {0, text.size(), EditorCommands::trimLines(text), 3, 4}},
+        {"shift right",
+         TextCommands::doEntab,
+         0,
+         0,
+         {0, text.size(), EditorCommands::shiftRight(text), EditorCommands::shiftRight(text).size(), 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = c.command == TextCommands::lowercase ? upper : text;
+        setText(before, c.selectionStart, c.selectionLength);
+        int shown = 0;
+        whileTheResultGoesIn([&shown](wPrefixSuffixProcess*) {
+            ++shown;
+            return false;
+        });
+        QSignalSpy changes(editor, &QPlainTextEdit::textChanged);
+        c.command(editor, window.get());
+        for (QTimer* waiting : qApp->findChildren<QTimer*>(QStringLiteral("whenShown"), Qt::FindDirectChildrenOnly))
+            delete waiting;
+        EXPECT_GT(shown, 1) << "the window answered while the text went in";
+        ASSERT_EQ(TextCommands::editorText(editor), c.change.appliedTo(before));
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_EQ(editor->textCursor().selectionStart(), c.change.selectionStart);
+        EXPECT_EQ(editor->textCursor().selectionEnd(), c.change.selectionStart + c.change.selectionLength);
+        EXPECT_FALSE(TextCommands::processingText());
+        editor->undo();
+        EXPECT_EQ(TextCommands::editorText(editor), before);
     }
 }
 
