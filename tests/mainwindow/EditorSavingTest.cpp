@@ -667,6 +667,16 @@ protected:
         };
     }
 
+    // An expansion of the library: "sig" stands for the 14 characters of "Signature line".
+    void addSignature() {
+        SnippetsDatabase& library = *app->database;
+        const std::optional<RecordListEntry> expansion = library.newExpansionRecord();
+        ASSERT_TRUE(expansion);
+        ASSERT_TRUE(library.updateExpansionRecord(QStringLiteral("Signature"), QStringLiteral("sig"),
+                                                  QStringLiteral("Signature line"), QStringLiteral("-1"),
+                                                  expansion->second));
+    }
+
     void check(const std::vector<Case>& cases) {
         SnippetTextEdit* edit = editor();
         for (const Case& c : cases) {
@@ -722,12 +732,7 @@ protected:
 
 TEST_F(EditorLineLimit, KeysAndExpansionsAreHeldToItAndToldWithoutABox) {
     open({{"Scratch", "scratch", "", {}}});
-    SnippetsDatabase& library = *app->database;
-    const std::optional<RecordListEntry> expansion = library.newExpansionRecord();
-    ASSERT_TRUE(expansion);
-    ASSERT_TRUE(library.updateExpansionRecord(QStringLiteral("Signature"), QStringLiteral("sig"),
-                                              QStringLiteral("Signature line"), QStringLiteral("-1"),
-                                              expansion->second));
+    addSignature();
     // Typed at the end of the text; a move of the caret starts the word afresh. Refused, the Space goes too.
     const auto expand = [this] {
         QTest::keyClick(editor(), Qt::Key_Right);
@@ -810,12 +815,22 @@ TEST_F(EditorLineLimit, PastesDropsAndCommandsAreHeldToItAndToldInABox) {
             menu->close();
         };
     };
+    addSignature();
+    w->refreshExpandMenu();
+    const auto expandFromTheMenu = [this] {
+        const QList<QAction*> items = MainMenuBar::instance()->menu(QStringLiteral("EditExpand"))->actions();
+        ASSERT_EQ(items.size(), 1);
+        items.first()->trigger();
+    };
     const QString shortAbove = QStringLiteral("short\n") + x(limit - 10);
     const QString twoMillion(2'000'000, QLatin1Char('p'));
     check({
         {"a paste one past", x(limit - 10), 0, 0, paste(QStringLiteral("0123456789A")), limit + 1, true},
         {"a drop one past", x(limit - 10), 0, 0, drop(QStringLiteral("0123456789A")), limit + 1, true},
+        {"an expansion from the menu one past", x(limit - 10), end - 10, end - 10, expandFromTheMenu, limit + 4, true},
         {"a paste filling a line", x(limit - 10), end - 10, end - 10, paste(QStringLiteral("0123456789")), limit, true},
+        {"an expansion from the menu filling a line", x(limit - 14), end - 14, end - 14, expandFromTheMenu, limit,
+         true},
         {"a drop filling a line", x(limit - 10), 0, 0, drop(QStringLiteral("0123456789")), limit, true},
         {"a paste over a selection made backwards", shortAbove, 11, 2, paste(twoMillion), 2 + 2'000'000 + (limit - 15),
          true},
