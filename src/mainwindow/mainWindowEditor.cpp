@@ -15,6 +15,7 @@
 #include "texttools/TextCommands.h"
 #include "ui/DockTile.h"
 #include "ui/EditorPreferences.h"
+#include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramServices.h"
 #include "ui/UserMessage.h"
@@ -67,8 +68,15 @@ void mainWindow::tSnippet_Open() {
     expanderHelper = std::make_unique<TextExpanderHelper>(libraryExpansions(), m_prompter.get());
     tSnippet->installEventFilter(this);
     connect(tSnippet, &QPlainTextEdit::textChanged, this, &mainWindow::tSnippet_TextChange);
-    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet))
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet)) {
         connect(editor, &SnippetTextEdit::textArriving, this, &mainWindow::takeLineEndsFrom);
+        // Taking the selection away may join two lines into one too long to show.
+        MenuCommands* commands = MenuCommands::instance();
+        commands->addMenuHandler(editor, QStringLiteral("EditCut"),
+                                 [editor] { return !editor->selectionMayGo(QStringLiteral("Nothing was cut.")); });
+        commands->addMenuHandler(editor, QStringLiteral("EditClear"),
+                                 [editor] { return !editor->selectionMayGo(QStringLiteral("Nothing was deleted.")); });
+    }
     // Only whether the editor has a selection matters to the menus, not every move of the caret.
     connect(tSnippet, &QPlainTextEdit::copyAvailable, this, &mainWindow::refreshMenus);
     connect(ppEditors, &QStackedWidget::currentChanged, this, &mainWindow::ppEditors_Change);
@@ -117,6 +125,14 @@ bool mainWindow::tSnippet_KeyDown(QKeyEvent* event) {
         TextCommands::editorText(tSnippet) != area.text)
         return false;
     QGuiApplication::clipboard()->setText(replacement->text);
+    // Refused, the Space that asked for it goes with it.
+    if (auto* editor = qobject_cast<SnippetTextEdit*>(tSnippet)) {
+        if (const std::optional<QString> why = SnippetTextEdit::refusal(
+                editor, replacement->start, replacement->start + replacement->length, replacement->text)) {
+            editor->tellInPassing(*why + QStringLiteral(" The expansion is on the Clipboard."));
+            return true;
+        }
+    }
     QTextCursor edit(tSnippet->document());
     takeLineEndsFrom(replacement->text);
     edit.beginEditBlock();

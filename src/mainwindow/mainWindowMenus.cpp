@@ -11,6 +11,7 @@
 #include "markdown/wWebPreview.h"
 #include "store/SnippetsDatabase.h"
 #include "texttools/EditorCommands.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
@@ -132,6 +133,10 @@ void mainWindow::DoExpandText(const QString& id) {
     }
     // The placeholder questions run a modal loop; a text changed meanwhile keeps the expansion on the clipboard.
     if (tSnippet->document()->revision() != revision || TextCommands::editorText(tSnippet) != area.text)
+        return;
+    if (!SnippetTextEdit::admits(tSnippet, replacement->start, replacement->start, replacement->text,
+                                 QStringLiteral("Text too Long"),
+                                 QStringLiteral("Nothing was put in; the expansion is on the Clipboard."), this))
         return;
     QTextCursor edit(tSnippet->document());
     takeLineEndsFrom(replacement->text);

@@ -134,7 +134,16 @@ QString TextCommands::selectedText(const QPlainTextEdit* editor) {
     return editor->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
-void TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text) {
+namespace {
+bool admits(QPlainTextEdit* editor, qsizetype start, qsizetype end, const QString& text) {
+    return SnippetTextEdit::admits(editor, start, end, text, QStringLiteral("Text too Long"),
+                                   QStringLiteral("The text was left as it was."), editor->window());
+}
+} // namespace
+
+bool TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text) {
+    if (!admits(editor, 0, editor->document()->characterCount(), text))
+        return false;
     SnippetTextEdit::announceArrival(editor, text);
     const QFont font = editor->font();
     QTextCursor cursor(editor->document());
@@ -145,9 +154,12 @@ void TextCommands::replaceWholeText(QPlainTextEdit* editor, const QString& text)
     editor->setTextCursor(cursor);
     if (editor->font() != font)
         editor->setFont(font);
+    return true;
 }
 
-void TextCommands::applyChange(QPlainTextEdit* editor, const EditorChange& change) {
+bool TextCommands::applyChange(QPlainTextEdit* editor, const EditorChange& change) {
+    if (!admits(editor, change.start, change.start + change.removed, change.inserted))
+        return false;
     SnippetTextEdit::announceArrival(editor, change.inserted);
     QTextCursor cursor(editor->document());
     const int end = cursor.document()->characterCount() - 1;
@@ -166,6 +178,7 @@ void TextCommands::applyChange(QPlainTextEdit* editor, const EditorChange& chang
     cursor.setPosition(clampNew(change.selectionStart));
     cursor.setPosition(clampNew(change.selectionStart + change.selectionLength), QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
+    return true;
 }
 
 namespace {
@@ -322,8 +335,9 @@ TextCommands::RunResult TextCommands::runTextCommand(QPlainTextEdit* editor, QWi
         return RunResult::Cancelled;
     }
     // A line too long for the snippet editor would freeze it at every key: the text stays as it was, and says why.
-    if (qobject_cast<SnippetTextEdit*>(target)) {
-        if (const std::optional<QString> tooLong = SnippetTextEdit::lineTooLong(result.text)) {
+    if (target) {
+        if (const std::optional<QString> tooLong =
+                SnippetTextEdit::refusal(target, 0, target->document()->characterCount(), result.text)) {
             closeSheet();
             UserMessage::show(commandName + QStringLiteral(" failed\n\n") + *tooLong +
                                   QStringLiteral(" The text was left as it was."),
@@ -519,6 +533,10 @@ void TextCommands::pasteAsPlainText(QPlainTextEdit* editor, QWidget* window) {
                           window);
         return;
     }
+    const QTextCursor cursor = editor->textCursor();
+    if (!SnippetTextEdit::admits(editor, cursor.selectionStart(), cursor.selectionEnd(), text,
+                                 QStringLiteral("Text too Long"), QStringLiteral("Nothing was put in."), window))
+        return;
     SnippetTextEdit::announceArrival(editor, text);
     editor->textCursor().insertText(text);
 }

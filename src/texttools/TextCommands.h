@@ -37,9 +37,10 @@ public:
     // The selection the same way: its line ends come from the document as paragraph separators.
     static QString selectedText(const QPlainTextEdit* editor);
     // Puts text in place of the whole text as one undoable edit; nothing stays selected and the caret
-    // ends after the text. The text size is kept.
-    static void replaceWholeText(QPlainTextEdit* editor, const QString& text);
-    static void applyChange(QPlainTextEdit* editor, const EditorChange& change);
+    // ends after the text. The text size is kept. Both refuse (and say so) a change that would make a line
+    // too long for the snippet editor: false.
+    static bool replaceWholeText(QPlainTextEdit* editor, const QString& text);
+    static bool applyChange(QPlainTextEdit* editor, const EditorChange& change);
 
     // The threaded sequence: work runs while the sheet shows label; its text then replaces the
     // editor's as one undoable edit, in steps while the sheet counts them, unless it was cancelled

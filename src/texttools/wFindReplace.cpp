@@ -2,6 +2,7 @@
 
 #include "store/Dictionary.h"
 #include "store/SnippetsDatabase.h"
+#include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
 #include "texttools/TextWorkers.h"
 #include "texttools/wTextReplace.h"
@@ -228,6 +229,9 @@ void wFindReplace::doReplace() {
         return;
     // The Replace text stands for itself here: no sub-expression is read from it.
     const QString replacement = tReplace->toPlainText();
+    if (!SnippetTextEdit::admits(source, match.start(), match.end(), replacement, QStringLiteral("Text too Long"),
+                                 QStringLiteral("Nothing was replaced."), this))
+        return;
     QTextCursor cursor(source->document());
     cursor.setPosition(int(match.start()));
     cursor.setPosition(int(match.end()), QTextCursor::KeepAnchor);

@@ -12,6 +12,7 @@
 #include "support/TempFolder.h"
 #include "texttools/SnippetTextEdit.h"
 #include "texttools/TextCommands.h"
+#include "texttools/wFindReplace.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
@@ -19,12 +20,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QOpenGLContext>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -678,6 +684,239 @@ TEST_F(EditorSaving, ALineTooLongToShowIsToldAndTheSnippetIsKeptWhole) {
         << messages.messages.first().toStdString();
     EXPECT_EQ(TextCommands::editorText(w->tSnippet), manyLines);
     EXPECT_FALSE(w->ContentsChanged());
+}
+
+// Every way text enters the editor is held to the one line limit: a line of exactly the limit is taken, one that
+// would cross it is refused and told (a key without a message box), and lines are counted in characters as the
+// user counts them. The large texts are made once; a text already in the editor is not loaded again.
+class EditorLineLimit : public SnippetWindow {
+protected:
+    static constexpr qsizetype limit = SnippetTextEdit::longestShownLine;
+    static constexpr qsizetype half = 1'600'000;
+
+    struct Case {
+        const char* way;
+        QString text;
+        int anchor, position; // the selection the way starts from
+        std::function<void()> act;
+        qsizetype longest;        // characters of the line the way would make
+        bool inABox;              // else told in passing
+        QString refusedText = {}; // what the editor holds when refused, when not the text
+    };
+
+    void SetUp() override {
+        SnippetWindow::SetUp();
+        emojiLine.reserve(limit + 1);
+        for (qsizetype i = 0; i < limit / 2; ++i)
+            emojiLine += emoji;
+        emojiLine += QLatin1Char('a');
+    }
+
+    SnippetTextEdit* editor() const { return static_cast<SnippetTextEdit*>(w->tSnippet); }
+    QString x(qsizetype n) const { return xs.left(n); }
+
+    std::function<void()> key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [this, k, modifiers] {
+            QTest::keyClick(editor(), k, modifiers);
+        };
+    }
+    std::function<void()> paste(const QString& text) {
+        return [this, text] {
+            QGuiApplication::clipboard()->setText(text);
+            ASSERT_TRUE(choose(QStringLiteral("EditPaste")));
+        };
+    }
+    std::function<void()> menu(const char* item) {
+        return [this, item] {
+            ASSERT_TRUE(choose(QLatin1String(item)));
+        };
+    }
+
+    // An expansion of the library: "sig" stands for the 14 characters of "Signature line".
+    void addSignature() {
+        SnippetsDatabase& library = *app->database;
+        const std::optional<RecordListEntry> expansion = library.newExpansionRecord();
+        ASSERT_TRUE(expansion);
+        ASSERT_TRUE(library.updateExpansionRecord(QStringLiteral("Signature"), QStringLiteral("sig"),
+                                                  QStringLiteral("Signature line"), QStringLiteral("-1"),
+                                                  expansion->second));
+    }
+
+    void check(const std::vector<Case>& cases) {
+        SnippetTextEdit* edit = editor();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.way);
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            if (TextCommands::editorText(edit) != c.text) {
+                ASSERT_TRUE(edit->loadText(c.text));
+            }
+            w->setContentsChanged(false);
+            edit->setFocus();
+            QTextCursor cursor = edit->textCursor();
+            cursor.setPosition(c.anchor);
+            cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+            edit->setTextCursor(cursor);
+            messages.messages.clear();
+
+            c.act();
+            const QString count = QLocale().toString(c.longest);
+            const auto* notice = edit->findChild<QLabel*>(QStringLiteral("lineLimitNotice"));
+            const QString noticeText = notice && notice->isVisible() ? notice->text() : QString();
+            const QString shown = TextCommands::editorText(edit);
+            if (c.longest <= limit) {
+                EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.value(0).toStdString();
+                EXPECT_TRUE(noticeText.isEmpty()) << noticeText.toStdString();
+                EXPECT_EQ(SnippetTextEdit::longestLine(shown), c.longest) << "taken";
+                EXPECT_TRUE(w->ContentsChanged());
+                continue;
+            }
+            if (c.refusedText.isNull()) {
+                EXPECT_TRUE(shown == c.text) << "refused";
+                EXPECT_FALSE(w->ContentsChanged());
+            } else {
+                EXPECT_TRUE(shown == c.refusedText) << "refused";
+            }
+            const QString told = c.inABox ? messages.messages.value(0) : noticeText;
+            EXPECT_TRUE(told.contains(count)) << told.toStdString();
+            EXPECT_EQ(messages.messages.size(), c.inABox ? 1 : 0) << messages.messages.value(0).toStdString();
+            if (c.inABox) {
+                EXPECT_TRUE(noticeText.isEmpty()) << noticeText.toStdString();
+            }
+        }
+    }
+
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QString emojiLine; // 1,500,001 characters in 3,000,001 UTF-16 units
+    const QString xs = QString(limit, QLatin1Char('x'));
+    const QString twoLines = QString(half, QLatin1Char('a')) + QLatin1Char('\n') + QString(half, QLatin1Char('b'));
+    const QString twoHalves =
+        QString(limit / 2, QLatin1Char('a')) + QLatin1Char('\n') + QString(limit / 2, QLatin1Char('b'));
+    const int end = int(limit);
+};
+
+TEST_F(EditorLineLimit, KeysAndExpansionsAreHeldToItAndToldWithoutABox) {
+    open({{"Scratch", "scratch", "", {}}});
+    addSignature();
+    // Typed at the end of the text; a move of the caret starts the word afresh. Refused, the Space goes too.
+    const auto expand = [this] {
+        QTest::keyClick(editor(), Qt::Key_Right);
+        QTest::keyClicks(editor(), QStringLiteral("sig"));
+        QTest::keyClick(editor(), Qt::Key_Space);
+    };
+    check({
+        {"a key typed at the end of a full line", x(limit), end, end, key(Qt::Key_A), limit + 1, false},
+        {"a line separator typed into a full line", x(limit), 5, 5, key(Qt::Key_Return, Qt::ShiftModifier), limit + 1,
+         false},
+        {"a key typed filling a line", x(limit - 1), end - 1, end - 1, key(Qt::Key_A), limit, false},
+        {"Delete joining two lines", twoLines, half, half, key(Qt::Key_Delete), 2 * half, false},
+        {"Backspace joining two lines", twoLines, half + 1, half + 1, key(Qt::Key_Backspace), 2 * half, false},
+        {"a key typed over a selection across two lines", twoLines, half - 1, half + 2, key(Qt::Key_C), 2 * half - 1,
+         false},
+        {"Delete joining two lines to the limit", twoHalves, end / 2, end / 2, key(Qt::Key_Delete), limit, false},
+        {"a key typed on a line of emoji", emojiLine, end, end, key(Qt::Key_B), limit / 2 + 2, false},
+        {"an expansion one past", x(limit - 10), end - 10, end - 10, expand, limit + 4, false,
+         x(limit - 10) + QStringLiteral("sig")},
+        {"an expansion filling a line", x(limit - 14), end - 14, end - 14, expand, limit, false},
+    });
+}
+
+TEST_F(EditorLineLimit, PastesDropsAndCommandsAreHeldToItAndToldInABox) {
+    open({{"Scratch", "scratch", "", {}},
+          {"Emoji", emojiLine, "", {}},
+          {"One past in characters", x(limit) + emoji, "", {}}});
+
+    // The check that holds a snippet back counts the same characters.
+    clickRow(1);
+    EXPECT_FALSE(editor()->isReadOnly());
+    EXPECT_EQ(TextCommands::editorText(editor()), emojiLine);
+    clickRow(2);
+    EXPECT_TRUE(editor()->isReadOnly());
+    const QString notice = editor()->placeholderText();
+    EXPECT_TRUE(notice.contains(QLocale().toString(limit + 1))) << notice.toStdString();
+    clickRow(0);
+    ASSERT_FALSE(editor()->isReadOnly());
+
+    const auto drop = [this](const QString& text) {
+        return [this, text] {
+            QMimeData data;
+            data.setText(text);
+            const QPoint where(4, 4);
+            QWidget* target = editor()->viewport();
+            QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QDragMoveEvent move(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            QDropEvent dropped(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &dropped);
+        };
+    };
+    const auto replace = [this](bool all) {
+        return [this, all] {
+            ASSERT_TRUE(choose(QStringLiteral("SnippetFindandReplace")));
+            QPointer<wFindReplace> find = w->windowSearch;
+            ASSERT_NE(find, nullptr);
+            find->tFind->setPlainText(QStringLiteral("\n"));
+            find->tReplace->setPlainText(QString());
+            find->bFind->click();
+            (all ? find->bReplaceAll : find->bReplace)->click();
+            find->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+    };
+    // The editor's own context menu, its item chosen while it is open.
+    const auto contextMenu = [this](const char* item) {
+        return [this, item] {
+            QWidget* target = editor()->viewport();
+            const QPoint where(4, 4);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, where, target->mapToGlobal(where));
+            QCoreApplication::sendEvent(target, &event);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* action = menu->findChild<QAction*>(QLatin1String(item));
+            EXPECT_NE(action, nullptr);
+            if (action)
+                action->trigger();
+            menu->close();
+        };
+    };
+    addSignature();
+    w->refreshExpandMenu();
+    const auto expandFromTheMenu = [this] {
+        const QList<QAction*> items = MainMenuBar::instance()->menu(QStringLiteral("EditExpand"))->actions();
+        ASSERT_EQ(items.size(), 1);
+        items.first()->trigger();
+    };
+    const QString shortAbove = QStringLiteral("short\n") + x(limit - 10);
+    const QString twoMillion(2'000'000, QLatin1Char('p'));
+    check({
+        {"a paste one past", x(limit - 10), 0, 0, paste(QStringLiteral("0123456789A")), limit + 1, true},
+        {"a drop one past", x(limit - 10), 0, 0, drop(QStringLiteral("0123456789A")), limit + 1, true},
+        {"an expansion from the menu one past", x(limit - 10), end - 10, end - 10, expandFromTheMenu, limit + 4, true},
+        {"a paste filling a line", x(limit - 10), end - 10, end - 10, paste(QStringLiteral("0123456789")), limit, true},
+        {"an expansion from the menu filling a line", x(limit - 14), end - 14, end - 14, expandFromTheMenu, limit,
+         true},
+        {"a drop filling a line", x(limit - 10), 0, 0, drop(QStringLiteral("0123456789")), limit, true},
+        {"a paste over a selection made backwards", shortAbove, 11, 2, paste(twoMillion), 2 + 2'000'000 + (limit - 15),
+         true},
+        {"a paste over a selection made forwards", shortAbove, 2, 11, paste(twoMillion), 2 + 2'000'000 + (limit - 15),
+         true},
+        {"two emoji pasted one past", x(limit - 1), 0, 0, paste(emoji + emoji), limit + 1, true},
+        {"an emoji pasted filling a line", x(limit - 1), 0, 0, paste(emoji), limit, true},
+        {"Uppercase one past", x(limit - 1) + QStringLiteral("\u00df"), end - 1, end, menu("TextUppercase"), limit + 1,
+         true},
+        {"Uppercase filling a line", x(limit - 2) + QStringLiteral("\u00df"), end - 2, end - 1, menu("TextUppercase"),
+         limit, true},
+        {"Cut joining two lines", twoLines, half - 1, half + 1, menu("EditCut"), 2 * half - 1, true},
+        {"Clear joining two lines", twoLines, half - 1, half + 1, menu("EditClear"), 2 * half - 1, true},
+        {"the context menu's Cut joining two lines", twoLines, half - 1, half + 1, contextMenu("edit-cut"),
+         2 * half - 1, true},
+        {"the context menu's Delete joining two lines", twoLines, half - 1, half + 1, contextMenu("edit-delete"),
+         2 * half - 1, true},
+        {"a Replace of a line end", twoLines, 0, 0, replace(false), 2 * half, true},
+        {"Replace All of line ends", twoLines, 0, 0, replace(true), 2 * half, true},
+        {"a Replace of a line end to the limit", twoHalves, 0, 0, replace(false), limit, true},
+    });
 }
 
 // Nothing of the web engine runs until a preview is shown; the first one shows its page as ever.
