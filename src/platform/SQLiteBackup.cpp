@@ -172,12 +172,17 @@ SQLiteBackup::State SQLiteBackup::step() {
         ++m_restarts;
     m_remaining = remaining;
     m_percent = pages > 0 ? 100.0 * (pages - remaining) / pages : 0.0;
+    reportProgress();
+    return m_state;
+}
+
+// Tells the receiver how far the copy is, and hears whether it wants the backup cancelled.
+void SQLiteBackup::reportProgress() {
     bool cancelled = false;
     if (m_receiver)
         m_receiver->progress(m_percent, cancelled);
     if (cancelled)
         cancel();
-    return m_state;
 }
 
 void SQLiteBackup::cancel() {
@@ -222,11 +227,7 @@ SQLiteBackup::State SQLiteBackup::awaitCheck() {
     // A little at a time, so a caller stepping from the event loop keeps the program going, and still hears of
     // progress (a cancel, the idle timer).
     if (m_check.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        bool cancelled = false;
-        if (m_receiver)
-            m_receiver->progress(m_percent, cancelled);
-        if (cancelled)
-            cancel();
+        reportProgress();
         return m_state;
     }
     const std::optional<QString> damage = m_check.get();

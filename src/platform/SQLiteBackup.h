@@ -63,6 +63,7 @@ private:
     // Ends the copy and checks its tables and rows: SQLITE_DONE, or the failure's code and why.
     int endCopy(QString* why);
     // Starts the integrity check of the finished copy.
+    void reportProgress();
     void startCheck();
     // Waits a moment for the check, and puts the copy in place once it has passed.
     State awaitCheck();
