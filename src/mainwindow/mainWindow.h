@@ -143,9 +143,13 @@ public:
     std::optional<QString> importFile(const QString& file, QStringList* readAsLatin1 = nullptr);
     void newSnippetFromShell();
     void newSnippetFromURL();
-    // A question with two buttons; true only for the action button.
+    // Which answer of a question is the safe one: Escape, a close without an answer and a box gone under its loop
+    // all give it.
+    enum class SafeAnswer { Action, Alternate };
+    // A question with two buttons; true for the action button, or when the action is the safe answer and the
+    // question was left without a button.
     bool showDialog(const QString& message, const QString& explanation, const QString& actionCaption,
-                    const QString& alternateCaption);
+                    const QString& alternateCaption, SafeAnswer safe = SafeAnswer::Alternate);
 
     // Edit > Expand: one item per stored expansion, in the library's order.
     void refreshExpandMenu();
