@@ -438,9 +438,20 @@ void App::awaitUnlock() {
 }
 
 void App::requestQuit() {
+    quit(true);
+}
+
+void App::quitBySignal() {
+    quit(false);
+}
+
+void App::quit(bool asking) {
     // The main window settles its edit first; one the library refused may keep it open. Its close quits.
     if (mainWindow* window = mainWindow::instanceIfOpen(); window && !m_lockPrompt) {
-        window->close();
+        if (asking)
+            window->close();
+        else
+            window->closeStoringEdit();
         return;
     }
     m_quitRequested = true;

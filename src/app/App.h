@@ -76,9 +76,10 @@ public:
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
-    // Quit, from a menu or a signal: the main window settles its edit and closes; a running prompt lets go of its
-    // loop.
+    // Quit, from a menu: the main window settles its edit and closes; a running prompt lets go of its loop.
     void requestQuit();
+    // Quit by a signal: as requestQuit, but the pending edit is stored without asking, whatever "savechanges" says.
+    void quitBySignal();
 
     // When opening failed because the library is encrypted, supplies its key and connects again.
     void checkEncrypt();
@@ -130,6 +131,7 @@ protected:
 
 private:
     void bindMenuHandlers();
+    void quit(bool asking);
     std::unique_ptr<LanguageColorizer> loadColorizer(const QString& fileName);
     void createIdleTimer();
     void resetIdleTimer();

@@ -411,10 +411,23 @@ void mainWindow::closeEvent(QCloseEvent* event) {
         program->quitProgram();
 }
 
+void mainWindow::closeStoringEdit() {
+    QPointer<mainWindow> self(this);
+    m_storesWithoutAsking = true;
+    close();
+    if (self)
+        m_storesWithoutAsking = false;
+}
+
 bool mainWindow::Event_Close() {
     // A command's result going into the editor is settled whole: the close comes back once it is in.
     if (ResultInsertion::inProgress()) {
-        ResultInsertion::after(this, [this] { close(); });
+        ResultInsertion::after(this, [this, storing = m_storesWithoutAsking] {
+            if (storing)
+                closeStoringEdit();
+            else
+                close();
+        });
         return false;
     }
     QPointer<mainWindow> self(this);

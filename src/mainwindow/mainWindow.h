@@ -150,6 +150,8 @@ public:
     // question was left without a button.
     bool showDialog(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& alternateCaption, SafeAnswer safe = SafeAnswer::Alternate);
+    // Closes as close() does, storing the pending edit without asking first: nobody may be there to answer.
+    void closeStoringEdit();
 
     // Edit > Expand: one item per stored expansion, in the library's order.
     void refreshExpandMenu();
@@ -303,6 +305,8 @@ private:
     std::unique_ptr<TextExpanderHelper> expanderHelper;
     QTimer m_frameWriter;
     bool m_contentsChanged = false;
+    // Set while closeStoringEdit closes the window.
+    bool m_storesWithoutAsking = false;
     int m_textSize = 0;
     LineEnds::Style m_lineEnds = LineEnds::Style::LineFeed;
     // False while the text has had no line end: the first one to arrive decides the style.
