@@ -22,6 +22,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramServices.h"
+#include "ui/QuitEnding.h"
 #include "ui/ResultInsertion.h"
 #include "ui/WindowPlacement.h"
 
@@ -463,6 +464,7 @@ bool mainWindow::keepsEditingRefusedSave() {
     QPushButton* lose = box->addButton(QStringLiteral("Lose Changes"), QMessageBox::DestructiveRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
+    QuitEnding::set(box, [keep] { keep->click(); });
     box->exec();
     if (!box)
         return false;

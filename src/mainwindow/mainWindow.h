@@ -143,8 +143,8 @@ public:
     std::optional<QString> importFile(const QString& file, QStringList* readAsLatin1 = nullptr);
     void newSnippetFromShell();
     void newSnippetFromURL();
-    // Which answer of a question is the safe one: Escape, a close without an answer and a box gone under its loop
-    // all give it.
+    // Which answer of a question is the safe one: Escape, a close without an answer, a box gone under its loop
+    // and a quit all give it.
     enum class SafeAnswer { Action, Alternate };
     // A question with two buttons; true for the action button, or when the action is the safe answer and the
     // question was left without a button.

@@ -13,6 +13,7 @@
 #include "ui/DockTile.h"
 #include "ui/DocumentFileTypes.h"
 #include "ui/ProgramServices.h"
+#include "ui/QuitEnding.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -216,6 +217,7 @@ bool mainWindow::showDialog(const QString& message, const QString& explanation, 
     box->setDefaultButton(action);
     QPushButton* safeButton = safe == SafeAnswer::Action ? action : alternate;
     box->setEscapeButton(safeButton);
+    QuitEnding::set(box, [safeButton] { safeButton->click(); });
     box->exec();
     if (!box)
         return safe == SafeAnswer::Action;
