@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
 
     App app;
     QObject::connect(&instance, &SingleInstance::documentsReceived, &app, &App::receiveDocuments);
-    // Ended by the desktop, the service manager or the terminal: as Quit, pending edits saved first.
+    // Ended by the desktop, the service manager or the terminal: as Quit, pending edits stored without asking.
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &App::requestQuit);
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &App::quitBySignal);
     QTimer::singleShot(0, &app, [&app, documents] { app.start(documents); });
     return QApplication::exec();
 }

@@ -26,6 +26,7 @@
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
+#include "ui/QuitEnding.h"
 #include "ui/ResourceFolder.h"
 #include "ui/ResultInsertion.h"
 #include "ui/UserMessage.h"
@@ -48,6 +49,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QWindow>
 #include <utility>
@@ -103,6 +105,9 @@ App::App() {
     m_lockRetry.setSingleShot(true);
     m_lockRetry.setInterval(lockRetryMilliseconds);
     connect(&m_lockRetry, &QTimer::timeout, this, &App::block);
+    m_quitWait.setSingleShot(true);
+    m_quitWait.setInterval(0);
+    connect(&m_quitWait, &QTimer::timeout, this, &App::continueQuit);
     // The idle lock closes the main window without quitting; a user's close quits explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Pictures::VerbatixA1024());
@@ -443,15 +448,55 @@ void App::awaitUnlock() {
 }
 
 void App::requestQuit() {
+    quit(true);
+}
+
+void App::quitBySignal() {
+    quit(false);
+}
+
+void App::quit(bool asking) {
+    // The window is left as the user would have left it, and the quit goes on only once the code that ran it is
+    // done: closing the main window under that code would delete what it still reads.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && QuitEnding::end(modal)) {
+        m_quitAsks = m_quitAsks && asking;
+        if (!m_quitWaiting) {
+            m_quitWaiting = true;
+            m_quitLoopLevel = QThread::currentThread()->loopLevel();
+            m_quitWait.start();
+        }
+        return;
+    }
+    if (m_quitUnderWay || m_quitWaiting)
+        return;
+    m_quitUnderWay = true;
+    const auto settled = qScopeGuard([this] { m_quitUnderWay = false; });
     // The main window settles its edit first; one the library refused may keep it open. Its close quits.
     if (mainWindow* window = mainWindow::instanceIfOpen(); window && !m_lockPrompt) {
-        window->close();
+        if (asking)
+            window->close();
+        else
+            window->closeStoringEdit();
         return;
     }
     m_quitRequested = true;
     if (m_lockPrompt)
         m_lockPrompt->hide();
     quitApplication();
+}
+
+void App::continueQuit() {
+    // The ended window's loop, or one inside it, still runs; a window of ours that came up meanwhile ends too.
+    if (QThread::currentThread()->loopLevel() >= m_quitLoopLevel) {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QuitEnding::end(modal);
+        m_quitWait.start();
+        return;
+    }
+    m_quitWaiting = false;
+    const bool asking = m_quitAsks;
+    m_quitAsks = true;
+    quit(asking);
 }
 
 void App::Event_EnableMenuItems() {

@@ -76,9 +76,12 @@ public:
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
-    // Quit, from a menu or a signal: the main window settles its edit and closes; a running prompt lets go of its
-    // loop.
+    // Quit, from a menu: the main window settles its edit and closes; a running prompt lets go of its loop. A modal
+    // window of ours that is open is ended first, keeping what was typed into it, and the quit goes on once the
+    // code that ran it is done.
     void requestQuit();
+    // Quit by a signal: as requestQuit, but the pending edit is stored without asking, whatever "savechanges" says.
+    void quitBySignal();
 
     // When opening failed because the library is encrypted, supplies its key and connects again.
     void checkEncrypt();
@@ -130,6 +133,9 @@ protected:
 
 private:
     void bindMenuHandlers();
+    void quit(bool asking);
+    // Goes on with a quit that ended a modal window, once that window's loop has returned.
+    void continueQuit();
     std::unique_ptr<LanguageColorizer> loadColorizer(const QString& fileName);
     void createIdleTimer();
     void resetIdleTimer();
@@ -157,4 +163,11 @@ private:
     // A wrong start-up password: the program is on its way out.
     bool m_ending = false;
     bool m_quitRequested = false;
+    // A quit being settled, or waiting for a modal window it ended; another request joins it.
+    bool m_quitUnderWay = false;
+    bool m_quitWaiting = false;
+    bool m_quitAsks = true;
+    // The event loop level at which the ended window ran.
+    int m_quitLoopLevel = 0;
+    QTimer m_quitWait;
 };

@@ -4,6 +4,7 @@
 #include "ui/PictureCanvas.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramServices.h"
+#include "ui/QuitEnding.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -177,6 +178,8 @@ wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
     setTabOrder(lEntries, bOk);
     setTabOrder(bOk, btCopyToCliboard);
 
+    // A quit puts in the values typed so far, as OK does.
+    QuitEnding::set(this, [this] { bOk_Action(); });
     connect(bOk, &QPushButton::clicked, this, &wPlaceholdersEditor::bOk_Action);
     connect(btCopyToCliboard, &QPushButton::clicked, this, &wPlaceholdersEditor::btCopyToCliboard_Action);
     connect(lEntries, &QTableWidget::itemSelectionChanged, this, &wPlaceholdersEditor::lEntries_Change);

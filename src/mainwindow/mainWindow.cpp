@@ -22,6 +22,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramServices.h"
+#include "ui/QuitEnding.h"
 #include "ui/ResultInsertion.h"
 #include "ui/WindowPlacement.h"
 
@@ -411,10 +412,23 @@ void mainWindow::closeEvent(QCloseEvent* event) {
         program->quitProgram();
 }
 
+void mainWindow::closeStoringEdit() {
+    QPointer<mainWindow> self(this);
+    m_storesWithoutAsking = true;
+    close();
+    if (self)
+        m_storesWithoutAsking = false;
+}
+
 bool mainWindow::Event_Close() {
     // A command's result going into the editor is settled whole: the close comes back once it is in.
     if (ResultInsertion::inProgress()) {
-        ResultInsertion::after(this, [this] { close(); });
+        ResultInsertion::after(this, [this, storing = m_storesWithoutAsking] {
+            if (storing)
+                closeStoringEdit();
+            else
+                close();
+        });
         return false;
     }
     QPointer<mainWindow> self(this);
@@ -450,6 +464,7 @@ bool mainWindow::keepsEditingRefusedSave() {
     QPushButton* lose = box->addButton(QStringLiteral("Lose Changes"), QMessageBox::DestructiveRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
+    QuitEnding::set(box, [keep] { keep->click(); });
     box->exec();
     if (!box)
         return false;

@@ -144,9 +144,15 @@ public:
     std::optional<QString> importFile(const QString& file, QStringList* readAsLatin1 = nullptr);
     void newSnippetFromShell();
     void newSnippetFromURL();
-    // A question with two buttons; true only for the action button.
+    // Which answer of a question is the safe one: Escape, a close without an answer, a box gone under its loop
+    // and a quit all give it.
+    enum class SafeAnswer { Action, Alternate };
+    // A question with two buttons; true for the action button, or when the action is the safe answer and the
+    // question was left without a button.
     bool showDialog(const QString& message, const QString& explanation, const QString& actionCaption,
-                    const QString& alternateCaption);
+                    const QString& alternateCaption, SafeAnswer safe = SafeAnswer::Alternate);
+    // Closes as close() does, storing the pending edit without asking first: nobody may be there to answer.
+    void closeStoringEdit();
 
     // Edit > Expand: one item per stored expansion, in the library's order.
     void refreshExpandMenu();
@@ -303,6 +309,8 @@ private:
     std::unique_ptr<TextExpanderHelper> expanderHelper;
     QTimer m_frameWriter;
     bool m_contentsChanged = false;
+    // Set while closeStoringEdit closes the window.
+    bool m_storesWithoutAsking = false;
     int m_textSize = 0;
     LineEnds::Style m_lineEnds = LineEnds::Style::LineFeed;
     // False while the text has had no line end: the first one to arrive decides the style.

@@ -13,6 +13,7 @@
 #include "ui/DockTile.h"
 #include "ui/DocumentFileTypes.h"
 #include "ui/ProgramServices.h"
+#include "ui/QuitEnding.h"
 #include "ui/UserMessage.h"
 
 #include <QAction>
@@ -202,7 +203,7 @@ void mainWindow::newSnippetFromURL() {
 }
 
 bool mainWindow::showDialog(const QString& message, const QString& explanation, const QString& actionCaption,
-                            const QString& alternateCaption) {
+                            const QString& alternateCaption, SafeAnswer safe) {
     // The window may be closed under the dialog's own event loop, so the dialog must not be owned by the stack.
     QPointer<QMessageBox> box = new QMessageBox(this);
     box->setObjectName(QStringLiteral("showDialog"));
@@ -214,11 +215,14 @@ bool mainWindow::showDialog(const QString& message, const QString& explanation, 
     QPushButton* action = box->addButton(actionCaption, QMessageBox::AcceptRole);
     QPushButton* alternate = box->addButton(alternateCaption, QMessageBox::RejectRole);
     box->setDefaultButton(action);
-    box->setEscapeButton(alternate);
+    QPushButton* safeButton = safe == SafeAnswer::Action ? action : alternate;
+    box->setEscapeButton(safeButton);
+    QuitEnding::set(box, [safeButton] { safeButton->click(); });
     box->exec();
     if (!box)
-        return false;
-    const bool chosen = box->clickedButton() == action;
+        return safe == SafeAnswer::Action;
+    const QAbstractButton* clicked = box->clickedButton();
+    const bool chosen = clicked ? clicked == action : safe == SafeAnswer::Action;
     delete box;
     return chosen;
 }

@@ -264,10 +264,15 @@ bool mainWindow::checkForChanges() {
 bool mainWindow::settleEdits(bool tellSaveError) {
     if (ContentsChanged()) {
         bool update = true;
-        if (EditorPreferences::asksBeforeSaving(ProgramServices::preference(QStringLiteral("savechanges")))) {
+        if (!m_storesWithoutAsking &&
+            EditorPreferences::asksBeforeSaving(ProgramServices::preference(QStringLiteral("savechanges")))) {
+            // The question has no Cancel: any way of leaving it but Discard keeps the edit.
+            QPointer<mainWindow> self(this);
             update = showDialog(QStringLiteral("Do you want to save the last modified snippet?"),
                                 QStringLiteral("If you don't save, your changes will be lost."),
-                                QStringLiteral("Update"), QStringLiteral("Discard"));
+                                QStringLiteral("Update"), QStringLiteral("Discard"), SafeAnswer::Action);
+            if (!self)
+                return false;
         }
         if (update) {
             if (!updateSnippet()) {

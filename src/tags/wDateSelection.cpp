@@ -4,6 +4,7 @@
 #include "tags/DateSelection.h"
 #include "ui/PictureCanvas.h"
 #include "ui/Pictures.h"
+#include "ui/QuitEnding.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +47,8 @@ wDateSelection::wDateSelection(QWidget* parent)
                           Qt::WindowCloseButtonHint),
       m_source(new DateSelection(this)), m_target(new DateSelection(this)), m_ok(new QPushButton(tr("OK"), this)) {
     setObjectName(QStringLiteral("wDateSelection"));
+    // Its OK would run a search: a quit closes it without.
+    QuitEnding::set(this, [this] { reject(); });
     setWindowTitle(QStringLiteral("Date Period"));
     setMinimumSize(64, 64);
     resize(467, 251);

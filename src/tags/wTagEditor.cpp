@@ -3,6 +3,7 @@
 #include "store/SnippetsDatabase.h"
 #include "tags/TagChanges.h"
 #include "ui/PreviewWindowSupport.h"
+#include "ui/QuitEnding.h"
 #include "ui/UserMessage.h"
 
 #include <QHBoxLayout>
@@ -159,6 +160,8 @@ wTagEditor::wTagEditor(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
 
     connect(lTagEntries, &QTreeWidget::itemSelectionChanged, this, &wTagEditor::lTagEntries_Change);
     connect(bOk, &QPushButton::clicked, this, &wTagEditor::updateTags);
+    // A quit writes the changes as OK does; one the library refuses is not told, since nobody may be there.
+    QuitEnding::set(this, [this] { done(writeChanges() ? Written : Cancelled); });
     connect(bCancel, &QPushButton::clicked, this, &wTagEditor::reject);
     connect(bDelete, &QToolButton::clicked, this, &wTagEditor::deleteSelectedRows);
     connect(bAdd, &QToolButton::clicked, this, &wTagEditor::bAdd_Action);
@@ -263,12 +266,15 @@ void wTagEditor::deleteSelectedRows() {
     }
 }
 
-void wTagEditor::updateTags() {
+bool wTagEditor::writeChanges() {
     // A name still being typed in a row counts, as it would after Return.
     m_delegate->commitOpenEditor();
     SnippetsDatabase* store = library();
-    const TagChanges changes = TagChanges::between(originalTagsGroup, rows());
-    if (store && changes.writeTo(*store)) {
+    return store && TagChanges::between(originalTagsGroup, rows()).writeTo(*store);
+}
+
+void wTagEditor::updateTags() {
+    if (writeChanges()) {
         done(Written);
         return;
     }

@@ -61,6 +61,8 @@ protected:
 
 private:
     void Event_Open();
+    // Writes the staged changes, all or none; false when the library took none.
+    bool writeChanges();
     void lTagEntries_Change();
     bool lTagEntries_KeyDown(int key);
     void bAdd_Action();

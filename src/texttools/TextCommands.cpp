@@ -395,7 +395,10 @@ void TextCommands::doRemoveEndOfLine(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::doConcatenateStrings(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
-    const QString separator = wConcatLines::ask(window);
+    const std::optional<QString> asked = wConcatLines::ask(window);
+    if (!asked)
+        return;
+    const QString separator = *asked;
     runOnText(editor, window, QStringLiteral("Concatenate Lines"),
               QStringLiteral("Concatenating Lines with: ") + separator,
               [separator](const QString& text, const CancelToken& cancel) {
@@ -432,21 +435,25 @@ void TextCommands::DoStratightQuotes(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::doLineNumbers(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
-    const TextWorkers::NumberLinesSettings settings = wNumberLinesSettings::ask(window);
+    const std::optional<TextWorkers::NumberLinesSettings> settings = wNumberLinesSettings::ask(window);
+    if (!settings)
+        return;
     runOnText(editor, window, QStringLiteral("Add/Remove Line Numbers"), QStringLiteral("Numering Lines"),
               [settings](const QString& text, const CancelToken& cancel) {
-                  return TextWorkers::numberLines(text, settings, cancel);
+                  return TextWorkers::numberLines(text, *settings, cancel);
               });
 }
 
 void TextCommands::settingsPrefixSuffix(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
-    const TextWorkers::PrefixSuffixSettings settings = wPrefixSuffixSettings::ask(window);
+    const std::optional<TextWorkers::PrefixSuffixSettings> settings = wPrefixSuffixSettings::ask(window);
+    if (!settings)
+        return;
     // The sheet keeps its own caption as the label.
     runOnText(editor, window, QStringLiteral("Prefix / Suffix"), QString(),
               [settings](const QString& text, const CancelToken& cancel) {
-                  return TextWorkers::prefixSuffixProcess(text, settings, cancel);
+                  return TextWorkers::prefixSuffixProcess(text, *settings, cancel);
               });
 }
 
@@ -508,9 +515,17 @@ void TextCommands::DoExchangeCharacters(QPlainTextEdit* editor, QWidget*) {
 namespace {
 void repeatLast(QPlainTextEdit* editor, QWidget* window, bool withSubstitution) {
     const Selection selection = selectionOf(editor);
-    const EditorChange change = EditorCommands::repeatLastLine(
-        TextCommands::editorText(editor), selection.start, selection.length, withSubstitution,
-        [window](const QString& selected) { return wTextReplace::ask(window, QStringLiteral("New Text:"), selected); });
+    bool endedByQuit = false;
+    const EditorChange change =
+        EditorCommands::repeatLastLine(TextCommands::editorText(editor), selection.start, selection.length,
+                                       withSubstitution, [window, &endedByQuit](const QString& selected) {
+                                           const std::optional<QString> asked =
+                                               wTextReplace::ask(window, QStringLiteral("New Text:"), selected);
+                                           endedByQuit = !asked;
+                                           return asked.value_or(selected);
+                                       });
+    if (endedByQuit)
+        return;
     TextCommands::applyChange(editor, change);
     // The copy is the last line: bring it into view.
     editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());

@@ -1,9 +1,15 @@
 #include "texttools/TextToolDialog.h"
 
+#include "ui/QuitEnding.h"
+
 #include <QCloseEvent>
 
 TextToolDialog::TextToolDialog(QWidget* parent) : QDialog(parent) {
     setModal(true);
+    QuitEnding::set(this, [this] {
+        m_endedByQuit = true;
+        QDialog::done(QDialog::Rejected);
+    });
 }
 
 void TextToolDialog::reject() {}

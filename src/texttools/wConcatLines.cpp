@@ -22,9 +22,11 @@ wConcatLines::wConcatLines(QWidget* parent) : TextToolDialog(parent) {
     connect(PushButton1, &QPushButton::clicked, this, &wConcatLines::PushButton1_Action);
 }
 
-QString wConcatLines::ask(QWidget* parent) {
+std::optional<QString> wConcatLines::ask(QWidget* parent) {
     wConcatLines dialog(parent);
     dialog.exec();
+    if (dialog.endedByQuit())
+        return std::nullopt;
     return dialog.tConcatenation->text();
 }
 

@@ -2,6 +2,8 @@
 
 #include "texttools/TextToolDialog.h"
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,8 +14,8 @@ class wConcatLines : public TextToolDialog {
 public:
     explicit wConcatLines(QWidget* parent = nullptr);
 
-    // Shows a new dialog modally and gives the separator as typed (never empty).
-    static QString ask(QWidget* parent);
+    // Shows a new dialog modally and gives the separator as typed (never empty); none when a quit ended it.
+    static std::optional<QString> ask(QWidget* parent);
 
     QLabel* Label1;
     QLineEdit* tConcatenation;

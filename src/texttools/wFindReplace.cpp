@@ -304,9 +304,12 @@ void wFindReplace::pSearch_Change(int row) {
 }
 
 void wFindReplace::addSearch() {
-    const QString title = wTextReplace::ask(this, QStringLiteral("Search label:"), QStringLiteral("New search"));
+    const std::optional<QString> title =
+        wTextReplace::ask(this, QStringLiteral("Search label:"), QStringLiteral("New search"));
+    if (!title)
+        return;
     if (SnippetsDatabase* database = ProgramServices::library()) {
-        database->addSearch(Dictionary{{QStringLiteral("title"), title},
+        database->addSearch(Dictionary{{QStringLiteral("title"), *title},
                                        {QStringLiteral("search"), tFind->toPlainText()},
                                        {QStringLiteral("replace"), tReplace->toPlainText()},
                                        {QStringLiteral("caseSensitive"), cCaseSensitive->isChecked()},

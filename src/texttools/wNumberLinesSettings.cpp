@@ -99,8 +99,10 @@ TextWorkers::NumberLinesSettings wNumberLinesSettings::settings() const {
     return values;
 }
 
-TextWorkers::NumberLinesSettings wNumberLinesSettings::ask(QWidget* parent) {
+std::optional<TextWorkers::NumberLinesSettings> wNumberLinesSettings::ask(QWidget* parent) {
     wNumberLinesSettings dialog(parent);
     dialog.exec();
+    if (dialog.endedByQuit())
+        return std::nullopt;
     return dialog.settings();
 }

@@ -3,6 +3,8 @@
 #include "texttools/TextToolDialog.h"
 #include "texttools/TextWorkers.h"
 
+#include <optional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -17,8 +19,8 @@ class wNumberLinesSettings : public TextToolDialog {
 public:
     explicit wNumberLinesSettings(QWidget* parent = nullptr);
 
-    // Shows a new dialog modally and gives its settings once it is closed.
-    static TextWorkers::NumberLinesSettings ask(QWidget* parent);
+    // Shows a new dialog modally and gives its settings once it is closed; none when a quit ended it.
+    static std::optional<TextWorkers::NumberLinesSettings> ask(QWidget* parent);
     TextWorkers::NumberLinesSettings settings() const;
 
     QLabel* Label1;

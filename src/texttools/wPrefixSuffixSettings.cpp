@@ -53,8 +53,10 @@ TextWorkers::PrefixSuffixSettings wPrefixSuffixSettings::settings() const {
     return values;
 }
 
-TextWorkers::PrefixSuffixSettings wPrefixSuffixSettings::ask(QWidget* parent) {
+std::optional<TextWorkers::PrefixSuffixSettings> wPrefixSuffixSettings::ask(QWidget* parent) {
     wPrefixSuffixSettings dialog(parent);
     dialog.exec();
+    if (dialog.endedByQuit())
+        return std::nullopt;
     return dialog.settings();
 }

@@ -3,6 +3,8 @@
 #include "texttools/TextToolDialog.h"
 #include "texttools/TextWorkers.h"
 
+#include <optional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -16,8 +18,8 @@ class wPrefixSuffixSettings : public TextToolDialog {
 public:
     explicit wPrefixSuffixSettings(QWidget* parent = nullptr);
 
-    // Shows a new dialog modally and gives its settings once it is closed.
-    static TextWorkers::PrefixSuffixSettings ask(QWidget* parent);
+    // Shows a new dialog modally and gives its settings once it is closed; none when a quit ended it.
+    static std::optional<TextWorkers::PrefixSuffixSettings> ask(QWidget* parent);
     TextWorkers::PrefixSuffixSettings settings() const;
 
     QLabel* Label1;

@@ -19,11 +19,13 @@ wTextReplace::wTextReplace(QWidget* parent) : TextToolDialog(parent) {
     connect(PushButton1, &QPushButton::clicked, this, &wTextReplace::okPressed);
 }
 
-QString wTextReplace::ask(QWidget* parent, const QString& label, const QString& text) {
+std::optional<QString> wTextReplace::ask(QWidget* parent, const QString& label, const QString& text) {
     wTextReplace dialog(parent);
     dialog.lLabel->setText(label);
     dialog.tText->setText(text);
     dialog.tText->selectAll();
     dialog.exec();
+    if (dialog.endedByQuit())
+        return std::nullopt;
     return dialog.tText->text();
 }

@@ -2,6 +2,8 @@
 
 #include "texttools/TextToolDialog.h"
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,8 +15,8 @@ public:
     explicit wTextReplace(QWidget* parent = nullptr);
 
     // Shows a new prompt modally with the label and the starting text (all of it selected) and
-    // gives what the field then holds.
-    static QString ask(QWidget* parent, const QString& label, const QString& text);
+    // gives what the field then holds; none when a quit ended it.
+    static std::optional<QString> ask(QWidget* parent, const QString& label, const QString& text);
 
     QLabel* lLabel;
     QLineEdit* tText;

@@ -119,6 +119,10 @@ TEST_F(EditorSaving, SwitchingSnippetsSettlesTheEditAsSavechangesSays) {
         {"false", true, "Update", true},
         {"FALSE", true, "Discard", false},
         {"false", false, "", false},
+        // The question has no Cancel: leaving it without a button keeps the edit.
+        {"false", true, "Escape", true},
+        {"false", true, "the close box", true},
+        {"false", true, "taken away", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.savechanges) + (c.edit ? " edit " : " no edit ") + c.answer);
@@ -133,7 +137,13 @@ TEST_F(EditorSaving, SwitchingSnippetsSettlesTheEditAsSavechangesSays) {
             w->lEntries->entries()->setTitleAt(0, w->currentTitle);
         }
         const QString answer = QString::fromLatin1(c.answer);
-        if (!answer.isEmpty())
+        if (answer == QLatin1String("Escape"))
+            dialogs.leave([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        else if (answer == QLatin1String("the close box"))
+            dialogs.leave([](QWidget* box) { box->close(); });
+        else if (answer == QLatin1String("taken away"))
+            dialogs.leave([](QWidget* box) { box->deleteLater(); });
+        else if (!answer.isEmpty())
             dialogs.button(answer);
         clickRow(1);
 

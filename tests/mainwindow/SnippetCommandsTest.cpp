@@ -228,6 +228,7 @@ TEST_F(SnippetCommands, DeleteAsksThenRemovesTheSnippetAndSelectsTheRowInItsPlac
         {"last row", 3, 2, "Delete", {"Alpha", "Beta"}, 1, "beta text"},
         {"only row", 1, 0, "Delete", {}, -1, ""},
         {"cancelled", 3, 1, "Cancel", {"Alpha", "Beta", "Gamma"}, 1, "beta text unsaved"},
+        {"escaped", 3, 1, "Escape", {"Alpha", "Beta", "Gamma"}, 1, "beta text unsaved"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +236,11 @@ TEST_F(SnippetCommands, DeleteAsksThenRemovesTheSnippetAndSelectsTheRowInItsPlac
         const QStringList seeded = ids;
         clickRow(c.row);
         typeInEditor(QStringLiteral(" unsaved"));
-        dialogs.button(QString::fromLatin1(c.answer));
+        const bool cancelled = QByteArray(c.answer) != "Delete";
+        if (QByteArray(c.answer) == "Escape")
+            dialogs.leave([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        else
+            dialogs.button(QString::fromLatin1(c.answer));
         ASSERT_TRUE(choose(QStringLiteral("FileDeleteSnippet")));
         EXPECT_EQ(dialogs.questions, QStringList({"Do you want to delete selected row? / This action cannot be undone "
                                                   "and the snippet will be lost."}));
@@ -243,7 +248,6 @@ TEST_F(SnippetCommands, DeleteAsksThenRemovesTheSnippetAndSelectsTheRowInItsPlac
         EXPECT_EQ(storedTitles(), c.titles);
         EXPECT_EQ(w->lEntries->ListIndex(), c.selected);
         EXPECT_EQ(w->tSnippet->toPlainText(), QString::fromLatin1(c.editor));
-        const bool cancelled = QByteArray(c.answer) == "Cancel";
         EXPECT_EQ(w->ContentsChanged(), cancelled);
         EXPECT_EQ(stored(seeded[c.row]).text,
                   cancelled ? QString::fromLatin1(threeSnippets[c.row].text.toLatin1()) : QString())

@@ -40,6 +40,10 @@ void DialogAnswers::answer(QWidget* modal) {
         questions << box->text() + QStringLiteral(" / ") + box->informativeText();
         if (!m_answers.empty())
             m_answers.pop_front();
+        if (answer.kind == Kind::Leave) {
+            answer.action(box);
+            return;
+        }
         for (QAbstractButton* button : box->buttons()) {
             if (answer.kind == Kind::Button && button->text() == answer.value) {
                 button->click();

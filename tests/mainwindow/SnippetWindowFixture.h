@@ -35,6 +35,8 @@ public:
     void close(const QString& windowName) {
         act(windowName, [](QWidget* window) { window->close(); });
     }
+    // Leaves the next question without its buttons (Escape, its close box, taking it away), as given.
+    void leave(std::function<void(QWidget*)> how) { m_answers.push_back({Kind::Leave, QString(), std::move(how)}); }
 
     // "text / informative text" of each question.
     QStringList questions;
@@ -45,7 +47,7 @@ public:
     bool allAnswered() const { return m_answers.empty(); }
 
 private:
-    enum class Kind { Button, File, Act };
+    enum class Kind { Button, File, Act, Leave };
     struct Answer {
         Kind kind;
         QString value;

@@ -237,6 +237,13 @@ bool TestDisplay::clipboardTaken() const {
     return owner && owner->owner != XCB_NONE;
 }
 
+bool TestDisplay::releaseClipboard() {
+    if (!isConnected())
+        return false;
+    xcb_set_selection_owner(m_connection, XCB_NONE, m_atoms.clipboard, XCB_CURRENT_TIME);
+    return roundTrip() && !clipboardTaken();
+}
+
 bool TestDisplay::kill() {
     m_server.kill();
     return m_server.waitForFinished(patience);

@@ -51,6 +51,8 @@ public:
     bool close(quint32 window);
     // Some window holds the clipboard.
     bool clipboardTaken() const;
+    // Takes the clipboard from whichever window holds it, so that the next copy shows; true once done.
+    bool releaseClipboard();
     // Ends the server at once, as a crashed X server goes; true once it has ended.
     bool kill();
 
