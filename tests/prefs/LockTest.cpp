@@ -836,6 +836,26 @@ TEST_F(Lock, FilesOfALaterStartAtDecryptsPromptAreTakenWhenItIsLeft) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->database->selectValue(count) == QLatin1String("1"); }, 20000));
 }
 
+// A quit by signal while Decrypt asks for the password closes the prompt without decrypting, and the quit goes on
+// once Decrypt's command is done with it.
+TEST_F(Lock, ASignalAtDecryptsPromptQuitsWithoutDecrypting) {
+    startEncrypted();
+    bool ended = false;
+    driver.then([&](QWidget* prompt) {
+        QTest::keyClicks(decryptPrompt(prompt), key);
+        app->quitBySignal();
+        ended = !prompt->isVisible();
+    });
+    ASSERT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileDecrypt")));
+    EXPECT_EQ(driver.pending(), 0);
+    EXPECT_TRUE(ended) << "the prompt stays up under the quit";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return quitRequests > 0; }, 20000)) << "the quit went on";
+    EXPECT_EQ(quitRequests, 1);
+    ASSERT_NE(app->database, nullptr);
+    EXPECT_TRUE(app->database->isEncripted);
+    EXPECT_FALSE(hasPlainHeader(libraryFile()));
+}
+
 } // namespace
 
 #include "LockTest.moc"
