@@ -201,16 +201,10 @@ void wPlaceholdersEditor::Activate() {
         lEntries->setItem(row, valueColumn, new QTableWidgetItem(QString()));
     }
     procesed = true;
-    // The user types the first value straight away. The cell's editor opens once the list is on screen.
-    if (lEntries->rowCount() > 0) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (isVisible())
-                    editValue(0);
-            },
-            Qt::QueuedConnection);
-    }
+    // The user types the first value straight away: its editor is open before the dialog can take a key, since a
+    // key the window system hands the dialog before that would go nowhere.
+    if (lEntries->rowCount() > 0 && lEntries->isVisible())
+        editValue(0);
 }
 
 void wPlaceholdersEditor::updatevalues() {
