@@ -178,29 +178,29 @@ TEST_F(PlaceholderDialog, KeysThatComeBeforeTheFirstValueIsOpenLandInTheValuesIn
     ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Three"), QStringLiteral("xx"),
                                                      QStringLiteral("A=$1 B=$2 C=$3"), QStringLiteral("-1"),
                                                      id->second));
-    // Queued before the dialog opens, so its loop runs this first: the keys a typing tool sent straight after the
+    // Run as the dialog's loop starts, before anything else there: the keys a typing tool sent straight after the
     // expanding Space, handed to the dialog's window one after another with nothing in between.
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            auto* dialog = qobject_cast<wPlaceholdersEditor*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            QWindow* window = dialog->windowHandle();
-            ASSERT_NE(window, nullptr);
-            const auto type = [window](int key, const QString& text) {
-                qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
-                qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
-            };
-            for (const QString& value : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
-                if (!value.startsWith(QLatin1Char('o')))
-                    type(Qt::Key_Tab, QStringLiteral("\t"));
-                for (const QChar letter : value)
-                    type(Qt::Key_A + (letter.unicode() - 'a'), letter);
-            }
-        },
-        Qt::QueuedConnection);
     ModalDriver modals;
-    modals.then(whenModal<wPlaceholdersEditor>(pressOk, pressOk));
+    modals.then([](QWidget* shown) {
+        auto* dialog = qobject_cast<wPlaceholdersEditor*>(shown);
+        if (!dialog) {
+            ADD_FAILURE() << "another modal window came up";
+            shown->hide();
+            return;
+        }
+        QWindow* window = dialog->windowHandle();
+        const auto type = [window](int key, const QString& text) {
+            qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
+            qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+        };
+        for (const QString& value : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+            if (!value.startsWith(QLatin1Char('o')))
+                type(Qt::Key_Tab, QStringLiteral("\t"));
+            for (const QChar letter : value)
+                type(Qt::Key_A + (letter.unicode() - 'a'), letter);
+        }
+        dialog->bOk->click();
+    });
     PlaceholderDialogPrompter prompter;
     TextExpanderHelper expander(app->database.get(), &prompter);
     EXPECT_EQ(expander.expandWithString(QStringLiteral("xx")), QStringLiteral("A=one B=two C=three"));
