@@ -1,5 +1,6 @@
 #include "expansion/wPlaceholdersEditor.h"
 
+#include "expansion/TypeAheadKeeper.h"
 #include "ui/IdleLockTimer.h"
 #include "ui/PictureCanvas.h"
 #include "ui/Pictures.h"
@@ -96,7 +97,8 @@ wPlaceholdersEditor::wPlaceholdersEditor(QWidget* parent)
       btCopyToCliboard(new QPushButton(QStringLiteral("Copy to Clipboard"), this)), Canvas1(new PictureCanvas(this)),
       Label1(new QLabel(this)),
       m_cells(new PlaceholderCellDelegate(
-          this, [this] { lEntries_CellTextChange(); }, [this](bool forward) { tabFromValue(forward); })) {
+          this, [this] { lEntries_CellTextChange(); }, [this](bool forward) { tabFromValue(forward); })),
+      m_typeAhead(new TypeAheadKeeper(this)) {
     setObjectName(QStringLiteral("wPlaceholdersEditor"));
     setWindowTitle(QStringLiteral("Expansion Text"));
     setModal(true);
@@ -204,16 +206,10 @@ void wPlaceholdersEditor::Activate() {
         lEntries->setItem(row, valueColumn, new QTableWidgetItem(QString()));
     }
     procesed = true;
-    // The user types the first value straight away. The cell's editor opens once the list is on screen.
-    if (lEntries->rowCount() > 0) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (isVisible())
-                    editValue(0);
-            },
-            Qt::QueuedConnection);
-    }
+    // The user types the first value straight away: its editor is open before the dialog can take a key, since a
+    // key the window system hands the dialog before that would go nowhere.
+    if (lEntries->rowCount() > 0 && lEntries->isVisible())
+        editValue(0);
 }
 
 void wPlaceholdersEditor::updatevalues() {
@@ -245,6 +241,18 @@ bool wPlaceholdersEditor::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         Activate();
     return QDialog::event(event);
+}
+
+void wPlaceholdersEditor::setVisible(bool visible) {
+    // The keys typed straight after the Space that opened the dialog go into its values, after the first one's
+    // editor has opened as the dialog shows.
+    if (visible && !isVisible())
+        m_typeAhead->open();
+    QDialog::setVisible(visible);
+    if (visible)
+        m_typeAhead->handOver();
+    else
+        m_typeAhead->close();
 }
 
 void wPlaceholdersEditor::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class PlaceholderCellDelegate;
+class TypeAheadKeeper;
 
 // "Expansion Text": the modal dialog in which the user types a value for each placeholder of an
 // expansion. It only collects the values and how it was left; it neither fills in the text nor
@@ -42,6 +43,8 @@ public:
     void bOk_Action();
     void btCopyToCliboard_Action();
 
+    void setVisible(bool visible) override;
+
 public slots:
     // Escape must not dismiss the dialog.
     void reject() override;
@@ -64,4 +67,5 @@ private:
     void Resizing();
 
     PlaceholderCellDelegate* m_cells;
+    TypeAheadKeeper* m_typeAhead;
 };

@@ -172,6 +172,40 @@ TEST_F(PlaceholderDialog, WhatIsTypedAfterTabGoesIntoTheNextValue) {
     EXPECT_EQ(expander.expandWithString(QStringLiteral("hix")), QStringLiteral("Hello Alice, see Bob. Bye"));
 }
 
+TEST_F(PlaceholderDialog, KeysThatComeBeforeTheFirstValueIsOpenLandInTheValuesInOrder) {
+    const auto id = app->database->newExpansionRecord();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Three"), QStringLiteral("xx"),
+                                                     QStringLiteral("A=$1 B=$2 C=$3"), QStringLiteral("-1"),
+                                                     id->second));
+    // Run as the dialog's loop starts, before anything else there: the keys a typing tool sent straight after the
+    // expanding Space, handed to the dialog's window one after another with nothing in between.
+    ModalDriver modals;
+    modals.then([](QWidget* shown) {
+        auto* dialog = qobject_cast<wPlaceholdersEditor*>(shown);
+        if (!dialog) {
+            ADD_FAILURE() << "another modal window came up";
+            shown->hide();
+            return;
+        }
+        QWindow* window = dialog->windowHandle();
+        const auto type = [window](int key, const QString& text) {
+            qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
+            qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+        };
+        for (const QString& value : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+            if (!value.startsWith(QLatin1Char('o')))
+                type(Qt::Key_Tab, QStringLiteral("\t"));
+            for (const QChar letter : value)
+                type(Qt::Key_A + (letter.unicode() - 'a'), letter);
+        }
+        dialog->bOk->click();
+    });
+    PlaceholderDialogPrompter prompter;
+    TextExpanderHelper expander(app->database.get(), &prompter);
+    EXPECT_EQ(expander.expandWithString(QStringLiteral("xx")), QStringLiteral("A=one B=two C=three"));
+}
+
 TEST_F(PlaceholderDialog, TabAndShiftTabStepThroughTheValuesAndTheButtonsOnly) {
     // Each step is a key, where the next key lands and, at a value, a letter typed there. Coming back to a
     // value selects what it holds, as a form's field does, so the letter typed replaces it.

@@ -169,10 +169,8 @@ bool TestDisplay::type(quint32 window, const QString& text) {
     return true;
 }
 
-bool TestDisplay::press(quint32 window, quint32 key, quint16 modifiers) {
+bool TestDisplay::keyFor(quint32 key, quint8& code, quint16& modifiers) const {
     xcb_connection_t* x = m_connection;
-    if (!isConnected() || window == 0)
-        return false;
     // The key that gives the symbol, plain or shifted.
     const xcb_setup_t* setup = xcb_get_setup(x);
     const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -182,23 +180,20 @@ bool TestDisplay::press(quint32 window, quint32 key, quint16 modifiers) {
         return false;
     const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perKey = mapping->keysyms_per_keycode;
-    xcb_keycode_t code = 0;
-    uint16_t state = modifiers;
-    for (int index = 0; index < count && code == 0; ++index) {
-        for (int column = 0; column < 2 && column < perKey && code == 0; ++column) {
+    for (int index = 0; index < count; ++index) {
+        for (int column = 0; column < 2 && column < perKey; ++column) {
             if (symbols[index * perKey + column] == key) {
                 code = xcb_keycode_t(setup->min_keycode + index);
                 if (column == 1)
-                    state |= XCB_MOD_MASK_SHIFT;
+                    modifiers |= XCB_MOD_MASK_SHIFT;
+                return true;
             }
         }
     }
-    if (code == 0)
-        return false;
+    return false;
+}
 
-    // As a window manager gives the focus to the window clicked; the program makes it its active window a moment
-    // later, when it has handled the change.
-    xcb_set_input_focus(x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+void TestDisplay::sendKey(quint32 window, quint8 code, quint16 modifiers) {
     for (const uint8_t kind : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
         xcb_key_press_event_t event{};
         event.response_type = kind;
@@ -208,10 +203,40 @@ bool TestDisplay::press(quint32 window, quint32 key, quint16 modifiers) {
         event.event = window;
         event.child = XCB_NONE;
         event.same_screen = 1;
-        event.state = state;
+        event.state = modifiers;
         const xcb_event_mask_t mask = kind == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-        xcb_send_event(x, 0, window, mask, reinterpret_cast<const char*>(&event));
+        xcb_send_event(m_connection, 0, window, mask, reinterpret_cast<const char*>(&event));
     }
+}
+
+bool TestDisplay::press(quint32 window, quint32 key, quint16 modifiers) {
+    if (!isConnected() || window == 0)
+        return false;
+    quint8 code = 0;
+    if (!keyFor(key, code, modifiers))
+        return false;
+    // As a window manager gives the focus to the window clicked; the program makes it its active window a moment
+    // later, when it has handled the change.
+    xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sendKey(window, code, modifiers);
+    return roundTrip();
+}
+
+bool TestDisplay::typeAtOnce(quint32 window, const QList<quint32>& keys) {
+    if (!isConnected() || window == 0)
+        return false;
+    QList<std::pair<quint8, quint16>> codes;
+    for (const quint32 key : keys) {
+        quint8 code = 0;
+        quint16 modifiers = 0;
+        if (!keyFor(key, code, modifiers))
+            return false;
+        codes.append({code, modifiers});
+    }
+    // Sent to a window of the program, which hands each key to the window it has made its active one, as it
+    // does with keys the server routes to the focus.
+    for (const auto& [code, modifiers] : codes)
+        sendKey(window, code, modifiers);
     return roundTrip();
 }
 

@@ -39,13 +39,17 @@ public:
     quint32 windowOfClass(const QString& windowClass) const;
 
     // Keys beyond the characters (X keysyms), and the modifiers held (X state bits).
-    enum Key : quint32 { Return = 0xff0d, Escape = 0xff1b };
+    enum Key : quint32 { Tab = 0xff09, Return = 0xff0d, Escape = 0xff1b };
     enum Modifier : quint16 { Shift = 1, Control = 4 };
     // Keys go to the window as events sent to it, which the toolkit takes as typed, once it is given the focus as a
     // window manager gives it on a click. Each call returns once the server has delivered them: keys flushed but
     // not yet handled were lost under load. False when a key is not on the display's keyboard.
     bool type(quint32 window, const QString& text);
     bool press(quint32 window, quint32 key, quint16 modifiers = 0);
+    // Keys one straight after another, as a typing tool sends them: the focus stays where it is and nothing waits
+    // between them, so the program gets them all before it has handled the first. Returns once the server has
+    // delivered them.
+    bool typeAtOnce(quint32 window, const QList<quint32>& keys);
 
     // Asks the window to close, as a window's close button does.
     bool close(quint32 window);
@@ -57,6 +61,9 @@ public:
     bool kill();
 
 private:
+    // The key that gives the symbol and the modifiers that select it; false when no key gives it.
+    bool keyFor(quint32 key, quint8& code, quint16& modifiers) const;
+    void sendKey(quint32 window, quint8 code, quint16 modifiers);
     // Waits for the server to answer, by which time it has handled every request before.
     bool roundTrip() const;
 
