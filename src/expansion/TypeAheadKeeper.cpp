@@ -46,7 +46,9 @@ void TypeAheadKeeper::open() {
     // they are delivered now, while it still takes keys, and taken here.
     m_taking = true;
     qApp->installEventFilter(this);
-    QCoreApplication::processEvents();
+    // Only what the window system sent: a quit signal or a hand-over (socket notifiers) must wait for the dialog's own
+    // loop, where a quit ends the dialog, rather than run inside the key handler that is opening it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     qApp->removeEventFilter(this);
     m_taking = false;
 }
