@@ -1,6 +1,5 @@
 // The real program on a display of the test's own, typed into faster than it opens its fill-in dialog.
 #include "app/App.h"
-#include "platform/SQLiteDatabase.h"
 #include "store/Base64Lines.h"
 #include "support/ProgramHome.h"
 #include "support/TestDisplay.h"
@@ -41,18 +40,8 @@ struct FillInTypeAhead : ::testing::Test {
         }
     }
 
-    QString read(const QString& sql) const {
-        if (!QFile::exists(library))
-            return {};
-        SQLiteDatabase reader;
-        reader.setDatabaseFile(library);
-        return reader.connect() ? reader.selectValue(sql) : QString();
-    }
-    bool write(const QString& sql) const {
-        SQLiteDatabase writer;
-        writer.setDatabaseFile(library);
-        return writer.connect() && writer.sqlExecute(sql);
-    }
+    QString read(const QString& sql) const { return readLibrary(library, sql); }
+    bool write(const QString& sql) const { return writeLibrary(library, sql); }
     // The program's front window that is a dialog or not; 0 when there is none.
     quint32 shown(bool dialog) const {
         quint32 front = 0;

@@ -106,22 +106,8 @@ struct TwoStarts : ::testing::Test {
     }
     // The test's own connections are plain ones: one of the program's kind makes the tables itself in a library
     // it finds empty, racing the program that has just created the file, which then gives up its new library.
-    QString read(const QString& sql) const {
-        if (!QFile::exists(library))
-            return {};
-        SQLiteDatabase reader;
-        reader.setDatabaseFile(library);
-        if (!password.isEmpty())
-            reader.setEncryptionKey(SecretKey::fromEntry(password));
-        return reader.connect() ? reader.selectValue(sql) : QString();
-    }
-    bool write(const QString& sql) const {
-        SQLiteDatabase writer;
-        writer.setDatabaseFile(library);
-        if (!password.isEmpty())
-            writer.setEncryptionKey(SecretKey::fromEntry(password));
-        return writer.connect() && writer.sqlExecute(sql);
-    }
+    QString read(const QString& sql) const { return readLibrary(library, sql, password); }
+    bool write(const QString& sql) const { return writeLibrary(library, sql, password); }
     // The library is complete once the program's main window has put the preferences row in it.
     bool libraryMade() const { return read(QStringLiteral("select count(*) from preferences")) == QLatin1String("1"); }
     QString storedText(const QString& text) const {
