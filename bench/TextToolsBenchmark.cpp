@@ -89,10 +89,8 @@ bool writeText(const QString& path, const QString& text) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) >= 0;
 }
 
-// The main window on an empty library, its editor holding count lines, each command run once from
-// menu item runs it: the longest stall and the whole time from the command to the changed editor.
-void windowRows(int count) {
-    App app;
+// The program's main window, shown, on an empty library of its own.
+mainWindow* openOnEmptyLibrary(App& app) {
     app.quitApplication = [] {
     };
     SnippetsDatabase(QStringLiteral("empty"), QStringLiteral("Snippets.sql")).close();
@@ -100,6 +98,14 @@ void windowRows(int count) {
         SnippetsDatabase::libraryPath(QStringLiteral("empty"), QStringLiteral("Snippets.sql")));
     mainWindow* window = mainWindow::instance();
     window->show();
+    return window;
+}
+
+// The main window on an empty library, its editor holding count lines, each command run once from
+// menu item runs it: the longest stall and the whole time from the command to the changed editor.
+void windowRows(int count) {
+    App app;
+    mainWindow* window = openOnEmptyLibrary(app);
     const QString text = sampleLines(count);
     // The window has settled (its first paint, its list) before the idle loop is timed.
     window->tSnippet->setPlainText(text);
@@ -162,13 +168,7 @@ void windowRows(int count) {
 // longest time the window did not answer meanwhile, beside that figure's goal.
 void editRows(int lineCount) {
     App app;
-    app.quitApplication = [] {
-    };
-    SnippetsDatabase(QStringLiteral("empty"), QStringLiteral("Snippets.sql")).close();
-    app.database = std::make_unique<SnippetsDatabase>(
-        SnippetsDatabase::libraryPath(QStringLiteral("empty"), QStringLiteral("Snippets.sql")));
-    mainWindow* window = mainWindow::instance();
-    window->show();
+    mainWindow* window = openOnEmptyLibrary(app);
     auto* editor = qobject_cast<SnippetTextEdit*>(window->tSnippet);
     if (!editor) {
         std::fprintf(stderr, "the window's editor is not the snippet editor\n");

@@ -13,6 +13,14 @@
 
 namespace {
 
+// Up to `most` pieces drawn at random, joined; empty, not NULL, when none is drawn.
+QByteArray randomJoin(QRandomGenerator& random, const QList<QByteArray>& pieces, int most) {
+    QByteArray text("");
+    for (int n = random.bounded(most + 1); n > 0; --n)
+        text += pieces[random.bounded(int(pieces.size()))];
+    return text;
+}
+
 struct Connection {
     sqlite3* db = nullptr;
     Connection() { sqlite3_open(":memory:", &db); }
@@ -159,10 +167,7 @@ TEST(QueryInterrupt, LikeFoldsCaseInEveryScriptAndAnswersAsSQLiteForAscii) {
                                       "s", "S", "\xC5\xBF"};
     QRandomGenerator random(1234);
     const auto draw = [&](int most) {
-        QByteArray text(""); // empty, not NULL
-        for (int n = random.bounded(most + 1); n > 0; --n)
-            text += pieces[random.bounded(int(pieces.size()))];
-        return text;
+        return randomJoin(random, pieces, most);
     };
     for (int i = 0; i < 5000; ++i) {
         const QByteArray text = draw(7);
@@ -321,10 +326,7 @@ TEST(QueryInterrupt, LikeWithEscapeFoldsCaseAndAnswersAsSQLiteForAscii) {
     const QList<QByteArray> pieces = {"a", "A", "b", "%", "_", "\\", "k", "K", "!"};
     QRandomGenerator random(5678);
     const auto draw = [&](int most) {
-        QByteArray text(""); // empty, not NULL
-        for (int n = random.bounded(most + 1); n > 0; --n)
-            text += pieces[random.bounded(int(pieces.size()))];
-        return text;
+        return randomJoin(random, pieces, most);
     };
     for (int i = 0; i < 5000; ++i) {
         const QByteArray text = draw(7);
