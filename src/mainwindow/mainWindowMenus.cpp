@@ -135,7 +135,6 @@ void mainWindow::DoExpandText(const QString& id) {
     if (tSnippet->document()->revision() != revision || TextCommands::editorText(tSnippet) != area.text)
         return;
     if (!SnippetTextEdit::admits(tSnippet, replacement->start, replacement->start, replacement->text,
-                                 QStringLiteral("Text too Long"),
                                  QStringLiteral("Nothing was put in; the expansion is on the Clipboard."), this))
         return;
     QTextCursor edit(tSnippet->document());

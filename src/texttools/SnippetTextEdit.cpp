@@ -142,18 +142,17 @@ std::optional<QString> SnippetTextEdit::refusal(const QPlainTextEdit* editor, qs
 }
 
 bool SnippetTextEdit::admits(QPlainTextEdit* editor, qsizetype start, qsizetype end, const QString& text,
-                             const QString& caption, const QString& outcome, QWidget* parent) {
+                             const QString& outcome, QWidget* parent) {
     const std::optional<QString> why = refusal(editor, start, end, text);
     if (!why)
         return true;
-    UserMessage::show(caption + QStringLiteral("\n\n") + *why + QLatin1Char(' ') + outcome, parent);
+    UserMessage::show(QStringLiteral("Text too Long\n\n") + *why + QLatin1Char(' ') + outcome, parent);
     return false;
 }
 
 bool SnippetTextEdit::selectionMayGo(const QString& outcome) {
     const QTextCursor cursor = textCursor();
-    return admits(this, cursor.selectionStart(), cursor.selectionEnd(), QString(), QStringLiteral("Text too Long"),
-                  outcome, window());
+    return admits(this, cursor.selectionStart(), cursor.selectionEnd(), QString(), outcome, window());
 }
 
 void SnippetTextEdit::tellInPassing(const QString& why) {
@@ -220,8 +219,8 @@ void SnippetTextEdit::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText()) {
         const QString text = source->text();
         const QTextCursor cursor = textCursor();
-        if (!admits(this, cursor.selectionStart(), cursor.selectionEnd(), text, QStringLiteral("Text too Long"),
-                    QStringLiteral("Nothing was put in."), this))
+        if (!admits(this, cursor.selectionStart(), cursor.selectionEnd(), text, QStringLiteral("Nothing was put in."),
+                    this))
             return;
         wrapFor(text, false);
         emit textArriving(text);
@@ -332,11 +331,9 @@ void SnippetTextEdit::dropEvent(QDropEvent* event) {
         const QTextCursor selection = textCursor();
         const bool move =
             event->source() == viewport() && event->dropAction() == Qt::MoveAction && selection.hasSelection();
-        const QString caption = QStringLiteral("Text too Long");
         const QString outcome = move ? QStringLiteral("Nothing was moved.") : QStringLiteral("Nothing was put in.");
-        if ((move &&
-             !admits(this, selection.selectionStart(), selection.selectionEnd(), QString(), caption, outcome, this)) ||
-            !admits(this, at, at, data->text(), caption, outcome, this)) {
+        if ((move && !admits(this, selection.selectionStart(), selection.selectionEnd(), QString(), outcome, this)) ||
+            !admits(this, at, at, data->text(), outcome, this)) {
             event->ignore();
             return;
         }

@@ -40,9 +40,9 @@ public:
     // the change touches are read.
     static std::optional<QString> refusal(const QPlainTextEdit* editor, qsizetype start, qsizetype end,
                                           const QString& text);
-    // The same; a refusal is told in a message box with this caption and the outcome after why: false.
+    // The same; a refusal is told in a "Text too Long" message box, the outcome after why: false.
     static bool admits(QPlainTextEdit* editor, qsizetype start, qsizetype end, const QString& text,
-                       const QString& caption, const QString& outcome, QWidget* parent);
+                       const QString& outcome, QWidget* parent);
     // Whether the selection may be cut or deleted: it can join the lines it starts and ends in.
     bool selectionMayGo(const QString& outcome);
     // Tells a refusal without stopping the typing: a beep, and a notice over the text that goes by itself.

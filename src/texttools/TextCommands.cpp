@@ -136,8 +136,8 @@ QString TextCommands::selectedText(const QPlainTextEdit* editor) {
 
 namespace {
 bool admits(QPlainTextEdit* editor, qsizetype start, qsizetype end, const QString& text) {
-    return SnippetTextEdit::admits(editor, start, end, text, QStringLiteral("Text too Long"),
-                                   QStringLiteral("The text was left as it was."), editor->window());
+    return SnippetTextEdit::admits(editor, start, end, text, QStringLiteral("The text was left as it was."),
+                                   editor->window());
 }
 } // namespace
 
@@ -550,7 +550,7 @@ void TextCommands::pasteAsPlainText(QPlainTextEdit* editor, QWidget* window) {
     }
     const QTextCursor cursor = editor->textCursor();
     if (!SnippetTextEdit::admits(editor, cursor.selectionStart(), cursor.selectionEnd(), text,
-                                 QStringLiteral("Text too Long"), QStringLiteral("Nothing was put in."), window))
+                                 QStringLiteral("Nothing was put in."), window))
         return;
     SnippetTextEdit::announceArrival(editor, text);
     editor->textCursor().insertText(text);

@@ -229,7 +229,7 @@ void wFindReplace::doReplace() {
         return;
     // The Replace text stands for itself here: no sub-expression is read from it.
     const QString replacement = tReplace->toPlainText();
-    if (!SnippetTextEdit::admits(source, match.start(), match.end(), replacement, QStringLiteral("Text too Long"),
+    if (!SnippetTextEdit::admits(source, match.start(), match.end(), replacement,
                                  QStringLiteral("Nothing was replaced."), this))
         return;
     QTextCursor cursor(source->document());
