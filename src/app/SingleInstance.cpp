@@ -135,12 +135,8 @@ SingleInstance::~SingleInstance() {
     closeDescriptor(m_guard);
 }
 
-QString SingleInstance::privateFolder() {
-    return PrivateFolder::path();
-}
-
 QString SingleInstance::socketPath(const QString& libraryPath) {
-    const QString folder = privateFolder();
+    const QString folder = PrivateFolder::path();
     if (folder.isEmpty())
         return {};
     const QByteArray key = QByteArray::number(uint(::geteuid())) + '\0' + canonicalPath(libraryPath).toUtf8();

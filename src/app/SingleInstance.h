@@ -26,9 +26,6 @@ public:
     // The socket's full path for this user and library (the same for every path to one file); empty when the
     // user has no private folder for it.
     static QString socketPath(const QString& libraryPath);
-    // XDG_RUNTIME_DIR when it is set and private; otherwise a folder made 0700 in the user's own cache (or data)
-    // folder. Empty when there is none.
-    static QString privateFolder();
 
     // True when this process is now the program for the library and listens from here on (where a socket can
     // be made); false when another program of this user holds the library, which handOver() then tries to reach.

@@ -27,10 +27,7 @@ TypeAheadKeeper::TypeAheadKeeper(QWidget* window) : QObject(window), m_window(wi
     if (!m_connection)
         return;
     QCoreApplication::instance()->installNativeEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
-        if (m_handedOver && m_sent == 0 && !m_kept.isEmpty() && takesKeys())
-            sendKept();
-    });
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { sendKeptOnceTaken(); });
 }
 
 TypeAheadKeeper::~TypeAheadKeeper() {
@@ -69,8 +66,7 @@ void TypeAheadKeeper::handOver() {
                 QCoreApplication::sendEvent(window, &event);
             }
             m_handedOver = true;
-            if (m_sent == 0 && !m_kept.isEmpty() && takesKeys())
-                sendKept();
+            sendKeptOnceTaken();
         },
         Qt::QueuedConnection);
 }
@@ -132,14 +128,19 @@ bool TypeAheadKeeper::nativeEventFilter(const QByteArray& eventType, void* messa
             m_kept.insert(m_keptAgain++, QByteArray(reinterpret_cast<const char*>(key), sizeof *key));
             return true;
         }
-        if (m_handedOver && m_sent == 0 && !m_kept.isEmpty() && takesKeys())
-            sendKept();
+        sendKeptOnceTaken();
         return false;
     }
     if (!m_open || !mayKeep() || (m_handedOver && takesKeys() && m_kept.isEmpty() && m_sent == 0))
         return false;
     m_kept.append(QByteArray(reinterpret_cast<const char*>(key), sizeof *key));
     return true;
+}
+
+void TypeAheadKeeper::sendKeptOnceTaken() {
+    // Not before the taken keys are in, nor while sent ones are on their way back, so the order holds.
+    if (m_handedOver && m_sent == 0 && !m_kept.isEmpty() && takesKeys())
+        sendKept();
 }
 
 void TypeAheadKeeper::sendKept() {

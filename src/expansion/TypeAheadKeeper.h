@@ -39,6 +39,8 @@ private:
     bool mayKeep() const;
     // Keys reach the window: it is shown, in front, and has the focus, itself or through a popup of its own.
     bool takesKeys() const;
+    // Sends the kept keys again once the window takes keys and nothing sent earlier is still on its way.
+    void sendKeptOnceTaken();
     void sendKept();
 
     QWidget* m_window;

@@ -176,7 +176,6 @@ SQLiteBackup::State SQLiteBackup::step() {
     return m_state;
 }
 
-// Tells the receiver how far the copy is, and hears whether it wants the backup cancelled.
 void SQLiteBackup::reportProgress() {
     bool cancelled = false;
     if (m_receiver)

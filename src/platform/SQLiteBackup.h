@@ -62,8 +62,9 @@ private:
     void tick();
     // Ends the copy and checks its tables and rows: SQLITE_DONE, or the failure's code and why.
     int endCopy(QString* why);
-    // Starts the integrity check of the finished copy.
+    // Tells the receiver how far the copy is, and cancels when it asks to.
     void reportProgress();
+    // Starts the integrity check of the finished copy.
     void startCheck();
     // Waits a moment for the check, and puts the copy in place once it has passed.
     State awaitCheck();

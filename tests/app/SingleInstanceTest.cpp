@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include "platform/PrivateFolder.h"
 #include "support/AnotherUser.h"
 #include "support/SocketConnect.h"
 #include "support/TempFolder.h"
@@ -276,11 +277,11 @@ TEST(SingleInstance, TheSocketIsOnlyInAFolderThatIsTheUsersOwn) {
     Environment environment({{"XDG_RUNTIME_DIR", QString()}, {"XDG_CACHE_HOME", cache}, {"XDG_DATA_HOME", data}});
     // Our folder opened up by someone is closed again.
     ::chmod(QFile::encodeName(ownFolder).constData(), 0777);
-    EXPECT_EQ(SingleInstance::privateFolder(), ownFolder);
+    EXPECT_EQ(PrivateFolder::path(), ownFolder);
     EXPECT_EQ(modeOf(ownFolder), 0700);
     // A cache folder others can write to is not the user's own: the data folder is used.
     ::chmod(QFile::encodeName(cache).constData(), 0777);
-    EXPECT_EQ(SingleInstance::privateFolder(), QDir(data).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
+    EXPECT_EQ(PrivateFolder::path(), QDir(data).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
     ::chmod(QFile::encodeName(cache).constData(), 0700);
 
     if (AnotherUser::available()) {
@@ -291,7 +292,7 @@ TEST(SingleInstance, TheSocketIsOnlyInAFolderThatIsTheUsersOwn) {
         ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), AnotherUser::uid, AnotherUser::uid), 0);
         ASSERT_EQ(::chown(QFile::encodeName(ownFolder).constData(), AnotherUser::uid, AnotherUser::uid), 0);
         Environment runtime({{"XDG_RUNTIME_DIR", foreign}});
-        EXPECT_EQ(SingleInstance::privateFolder(), QDir(data).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
+        EXPECT_EQ(PrivateFolder::path(), QDir(data).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
     }
 }
 
@@ -465,7 +466,7 @@ TEST(SingleInstance, ALibraryHeldByAProgramNoSocketReachesIsNotClaimedAgain) {
     Environment environment({{"XDG_RUNTIME_DIR", QString()},
                              {"XDG_CACHE_HOME", home.filePath(QStringLiteral("cache"))},
                              {"XDG_DATA_HOME", home.filePath(QStringLiteral("data"))}});
-    ASSERT_TRUE(SingleInstance::privateFolder().isEmpty());
+    ASSERT_TRUE(PrivateFolder::path().isEmpty());
 
     const struct {
         const char* name;
