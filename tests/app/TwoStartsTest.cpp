@@ -307,8 +307,10 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
         startProgram(second, {writeDocument(QStringLiteral("pending.txt"), text.toUtf8())});
         ASSERT_TRUE(second.waitForFinished(patience));
         ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
-        ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
+        // The refusal is told in a box: only then has the program tried and failed, so the trigger may go.
+        ASSERT_NE(windowOfFirst(QStringLiteral("Verbatix")), 0u);
         EXPECT_EQ(storedText(text), QStringLiteral("0"));
+        ASSERT_TRUE(write(QStringLiteral("drop trigger refuse")));
 
         ASSERT_TRUE(display->kill());
         ASSERT_TRUE(first.waitForFinished(patience)) << "the program outlived its display";
