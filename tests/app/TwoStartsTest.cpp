@@ -522,6 +522,8 @@ TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver)
         EXPECT_FALSE(ignoresChildSignal(first.processId()));
         first.kill();
         first.waitForFinished(patience);
+        // The next round waits for a library made afresh, which the program makes only once it listens.
+        ASSERT_TRUE(QDir(QFileInfo(library).path()).removeRecursively());
     }
 }
 
