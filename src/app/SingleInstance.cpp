@@ -9,14 +9,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,7 +34,9 @@ const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
 const QByteArray goAhead = QByteArrayLiteral("go\n");
 // Between two tries of a later start.
 constexpr int retryMilliseconds = 200;
-constexpr int listenBacklog = 50;
+// Starts that find every connection taken wait here in the order they came, rather than being turned away; the
+// kernel bounds it further (somaxconn).
+constexpr int listenBacklog = 1024;
 
 bool isUsersOwn(const struct stat& info) {
     return info.st_uid == ::geteuid();
@@ -103,6 +107,43 @@ void closeDescriptor(int& descriptor) {
         ::close(descriptor);
     descriptor = -1;
 }
+
+// Takes the exclusive lock on the file, waiting until the deadline; true once it is held. A waiting start gets the
+// lock the moment it frees, rather than sleeping ever longer between tries. flock() waits without a time limit, so
+// a child waits in it: the lock belongs to the open file, which the child shares, and stays when the child ends.
+bool lockBefore(int file, const QDeadlineTimer& deadline) {
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    int taken[2];
+    if (errno != EWOULDBLOCK || ::pipe2(taken, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Other descriptors the child holds would keep their files, and locks on them, from being released.
+        const auto low = unsigned(std::min(file, taken[1]));
+        const auto high = unsigned(std::max(file, taken[1]));
+        if (low > 0)
+            ::close_range(0, low - 1, 0);
+        if (high > low + 1)
+            ::close_range(low + 1, high - 1, 0);
+        ::close_range(high + 1, ~0U, 0);
+        if (::flock(file, LOCK_EX) == 0)
+            (void)::write(taken[1], "", 1);
+        ::_exit(0);
+    }
+    ::close(taken[1]);
+    if (child > 0) {
+        pollfd told{taken[0], POLLIN, 0};
+        while (::poll(&told, 1, int(std::max<qint64>(0, deadline.remainingTime()))) < 0 && errno == EINTR) {
+        }
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(taken[0]);
+    // Taken by the child, or freed since.
+    return ::flock(file, LOCK_EX | LOCK_NB) == 0;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& libraryPath, QObject* parent)
@@ -149,19 +190,23 @@ bool SingleInstance::claim() {
     m_deadline = QDeadlineTimer(m_answerTimeout);
     m_reachable = false;
     for (;;) {
+        // A running program takes later starts as they come: no turn to wait for.
+        if (reachRunning())
+            return false;
         {
-            // Two starts at once decide one after the other; a lock left by a killed run is taken over.
-            std::unique_ptr<QLockFile> decision;
+            // Starts that find no program decide one after the other, each as soon as the one before is done; the
+            // kernel drops the lock of a killed run.
+            int decision = -1;
+            const auto release = qScopeGuard([&decision] { closeDescriptor(decision); });
             if (m_folder >= 0) {
-                decision = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-                decision->tryLock(int(m_deadline.remainingTime()));
+                decision = ::openat(m_folder, (m_name + ".lock").constData(),
+                                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
             }
-            bool busy = false;
-            m_running = connectToRunning(&busy);
-            if (m_running >= 0 || busy) {
-                m_reachable = true;
+            if (decision >= 0 && !lockBefore(decision, m_deadline))
                 return false;
-            }
+            // The program that decided before may listen now.
+            if (reachRunning())
+                return false;
             // No program of this user listens: whatever socket is there was left by a run that ended without
             // removing it, or is someone else's. The library's own lock tells whether a program still holds it.
             switch (takeGuard()) {
@@ -179,6 +224,13 @@ bool SingleInstance::claim() {
             return false;
         QThread::msleep(ulong(std::min<qint64>(retryMilliseconds, m_deadline.remainingTime())));
     }
+}
+
+bool SingleInstance::reachRunning() {
+    bool busy = false;
+    m_running = connectToRunning(&busy);
+    m_reachable = m_running >= 0 || busy;
+    return m_reachable;
 }
 
 SingleInstance::Guard SingleInstance::takeGuard() {
@@ -230,7 +282,7 @@ QString SingleInstance::lockFilePath(const QString& libraryPath) {
 
 QString SingleInstance::refusal() const {
     if (!m_untrustedLock.isEmpty())
-        return QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not your own file. "
+        return QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not a regular file of yours. "
                               "Remove that file and start again.")
             .arg(QDir::toNativeSeparators(m_untrustedLock));
     return m_reachable
@@ -318,7 +370,7 @@ bool SingleInstance::handOver(const QStringList& documents) {
                 running.abort();
                 return told;
             }
-            // Closed at once when all of its connections are taken; one frees within a few seconds.
+            // Closed by the program before it answered: its time for a request was up.
         }
         if (m_deadline.hasExpired())
             return false;
@@ -332,15 +384,16 @@ bool SingleInstance::handOver(const QStringList& documents) {
 }
 
 void SingleInstance::acceptConnections() {
-    for (;;) {
+    // Connections that never finish a request would otherwise pile up for the whole run. At the limit, later ones
+    // wait in the socket's queue, in the order they came, until one of these ends.
+    while (m_connections.size() < connectionLimit) {
         const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return;
+            break;
         }
-        // Connections that never finish a request would otherwise pile up for the whole run.
-        if (m_connections.size() >= connectionLimit || !peerIsUser(descriptor)) {
+        if (!peerIsUser(descriptor)) {
             ::close(descriptor);
             continue;
         }
@@ -363,6 +416,7 @@ void SingleInstance::acceptConnections() {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { dropConnection(socket); });
     }
+    m_notifier->setEnabled(m_connections.size() < connectionLimit);
 }
 
 void SingleInstance::dropConnection(QLocalSocket* socket) {
@@ -371,6 +425,9 @@ void SingleInstance::dropConnection(QLocalSocket* socket) {
     m_requests.remove(socket);
     socket->abort();
     socket->deleteLater();
+    // The next start in the queue takes the place.
+    if (m_notifier)
+        m_notifier->setEnabled(true);
 }
 
 void SingleInstance::readRequest(QLocalSocket* socket) {

@@ -31,10 +31,11 @@ public:
     // be made); false when another program of this user holds the library, which handOver() then tries to reach.
     // A socket left by a killed run, or one that is not this user's, is replaced. While the library is held by a
     // program that no socket reaches, it keeps trying (that program may be ending) until the time for an answer
-    // is up. A lock file that is not the user's own is not trusted: the library is then not claimed either.
+    // is up. A lock file that is not a regular file of the user's is not trusted: the library is then not claimed
+    // either.
     bool claim();
     // Sends the documents, as absolute paths, to the running program; true once it has taken them. A program
-    // that takes no connection now (all of its connections are busy) is tried again until the time is up. Once
+    // that takes no connection now (its queue of waiting starts is full) is tried again until the time is up. Once
     // it has said false, the program never takes these documents.
     bool handOver(const QStringList& documents);
     // After claim() answered false: whether the program that holds the library listens for later starts.
@@ -47,7 +48,7 @@ public:
     // How long a later start tries to reach the running program and have it take its documents.
     static constexpr int answerMilliseconds = 20000;
     // A connection that has not sent its whole request after this long is closed; at most connectionLimit are
-    // open at once, later ones are closed at once.
+    // open at once, later ones wait in the socket's queue for a place.
     static constexpr int requestMilliseconds = 5000;
     static constexpr int connectionLimit = 16;
     // Tests shorten the waits.
@@ -67,6 +68,8 @@ private:
         QStringList documents;
     };
     Guard takeGuard();
+    // Tries the running program once; true when it listens (a connection is made, or its queue is full for now).
+    bool reachRunning();
     // A connection to this user's program listening for the library, or -1; `busy` tells one that listens but
     // takes no connection now.
     int connectToRunning(bool* busy) const;

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -85,6 +86,13 @@ int modeOf(const QString& path) {
 // A raw connection to a socket that sends nothing by itself.
 int connectTo(const QString& path) {
     return connectToSocket(QFile::encodeName(path));
+}
+
+// What the other end has sent so far, left to be read; "closed" when it closed the connection sending nothing.
+QByteArray answerOf(int fd) {
+    char bytes[16];
+    const ssize_t size = ::recv(fd, bytes, sizeof(bytes), MSG_DONTWAIT | MSG_PEEK);
+    return size > 0 ? QByteArray(bytes, size) : size == 0 ? QByteArrayLiteral("closed") : QByteArray();
 }
 
 // The other end has closed the connection.
@@ -204,41 +212,86 @@ TEST(SingleInstance, ASocketLeftByAKilledRunIsRemoved) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));
 }
 
-// Several starts at once: exactly one becomes the program, every other hands over to it.
+// Many starts at once, none of them a program yet: exactly one becomes the program, every other waits its turn to
+// decide and hands its own file over to it, once.
 TEST(SingleInstance, StartsAtTheSameTimeAgreeOnOneProgram) {
     TempFolder folder;
     const QString library = folder.filePath(QStringLiteral("Snippets.sql"));
-    constexpr int starts = 4;
+    constexpr int starts = 100;
     std::atomic<int> claimed{0};
+    std::atomic<int> handed{0};
     std::atomic<int> finished{0};
+    QStringList arrived;
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < starts; ++i) {
+        const QString document = QStringLiteral("/tmp/start-%1.txt").arg(i);
         // A QThread, since the one that wins listens and needs an event loop of its own.
-        threads.emplace_back(QThread::create([&] {
+        threads.emplace_back(QThread::create([&, document] {
             SingleInstance start(library);
             if (start.claim()) {
                 ++claimed;
-                // Runs until every other start has handed over.
-                int received = 0;
+                // Runs until every other start has finished.
                 QEventLoop running;
-                QObject::connect(&start, &SingleInstance::documentsReceived, &running, [&] {
-                    if (++received == starts - 1)
+                QObject::connect(&start, &SingleInstance::documentsReceived, &running,
+                                 [&](const QStringList& documents) { arrived += documents; });
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, &running, [&] {
+                    if (finished.load() == starts - 1 && arrived.size() >= handed.load())
                         running.quit();
                 });
-                QTimer::singleShot(2 * SingleInstance::answerMilliseconds, &running, &QEventLoop::quit);
+                poll.start(10);
+                QTimer::singleShot(3 * SingleInstance::answerMilliseconds, &running, &QEventLoop::quit);
                 running.exec();
-                EXPECT_EQ(received, starts - 1);
-            } else {
-                EXPECT_TRUE(start.handOver({}));
+            } else if (start.handOver({document})) {
+                ++handed;
             }
             ++finished;
         }));
         threads.back()->start();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load() == starts; }, 3 * SingleInstance::answerMilliseconds));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load() == starts; }, 4 * SingleInstance::answerMilliseconds));
     for (const auto& thread : threads)
         thread->wait();
     EXPECT_EQ(claimed.load(), 1);
+    EXPECT_EQ(handed.load(), starts - 1);
+    EXPECT_EQ(arrived.size(), QSet<QString>(arrived.begin(), arrived.end()).size()) << "a file arrived twice";
+    EXPECT_EQ(arrived.size(), starts - 1);
+}
+
+// The program runs; many starts come at once, each with its own file. Every one is served in its turn within its
+// time, and every file arrives once.
+TEST(SingleInstance, TwoHundredStartsAtOnceAllHandTheirFilesOver) {
+    TempFolder folder;
+    const QString library = folder.filePath(QStringLiteral("Snippets.sql"));
+    SingleInstance running(library);
+    ASSERT_TRUE(running.claim());
+    QStringList arrived;
+    QObject::connect(&running, &SingleInstance::documentsReceived,
+                     [&](const QStringList& documents) { arrived += documents; });
+    constexpr int starts = 200;
+    std::atomic<int> handed{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < starts; ++i) {
+        threads.emplace_back([&, i] {
+            SingleInstance later(library);
+            if (!later.claim() && later.handOver({QStringLiteral("/tmp/start-%1.txt").arg(i)}))
+                ++handed;
+            ++finished;
+        });
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load() == starts; }, 3 * SingleInstance::answerMilliseconds));
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(handed.load(), starts);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= handed.load(); }, 10000));
+    QCoreApplication::processEvents();
+    QStringList expected;
+    for (int i = 0; i < starts; ++i)
+        expected << QStringLiteral("/tmp/start-%1.txt").arg(i);
+    arrived.sort();
+    expected.sort();
+    EXPECT_EQ(arrived, expected);
 }
 
 } // namespace
@@ -391,29 +444,43 @@ TEST(SingleInstance, IdleConnectionsAreClosedAndOnlyAFewAreOpenAtOnce) {
             ::close(fd);
     }
 
-    // Many at once: all but a few are closed at once, though their time is not up.
+    // Many at once, each asking and then staying silent: only a few are open in the program at a time. The others
+    // wait in the socket's queue, neither closed nor answered, and are served in the order they came as places free.
     SingleInstance running(library);
     running.setRequestTimeout(10 * 60 * 1000);
     ASSERT_TRUE(running.claim());
-    constexpr int attempts = 3 * SingleInstance::connectionLimit;
-    std::vector<int> idle(attempts, -1);
+    QSignalSpy received(&running, &SingleInstance::documentsReceived);
+    constexpr int attempts = 300;
+    std::vector<int> waiting(attempts, -1);
+    const QByteArray request = "[\"/tmp/never.txt\"]\n";
     std::atomic<bool> connected{false};
     std::thread opener([&] {
-        for (int& fd : idle)
+        for (int& fd : waiting) {
             fd = connectTo(path);
+            if (fd >= 0)
+                (void)::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        }
         connected = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return connected.load(); }, 20000));
     opener.join();
-    const auto closed = [&] {
-        return int(std::count_if(idle.begin(), idle.end(), closedByPeer));
+    ASSERT_TRUE(std::none_of(waiting.begin(), waiting.end(), [](int fd) { return fd < 0; })) << "a start turned away";
+    const auto answered = [&] {
+        return int(std::count_if(waiting.begin(), waiting.end(), [](int fd) { return answerOf(fd) == "ok\n"; }));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closed() >= attempts - SingleInstance::connectionLimit; }, 20000))
-        << closed() << " closed";
-    // Once they are gone, a later start is served again.
-    for (const int fd : idle)
-        ::close(fd);
-    QSignalSpy received(&running, &SingleInstance::documentsReceived);
+    for (int served = 0; served < attempts;) {
+        const int turn = std::min(SingleInstance::connectionLimit, attempts - served);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered() == turn; }, 20000)) << answered() << " answered";
+        // Each time, the next ones in the queue and no more.
+        QCoreApplication::processEvents();
+        for (int i = served; i < attempts; ++i)
+            ASSERT_EQ(answerOf(waiting[size_t(i)]), i < served + turn ? "ok\n" : "") << i;
+        for (int i = served; i < served + turn; ++i)
+            ::close(std::exchange(waiting[size_t(i)], -1));
+        served += turn;
+    }
+    EXPECT_EQ(received.size(), 0) << "files of starts that never said to go on were taken";
+    // Once they are gone, a later start is served at once.
     const Start later = laterStart(library, {QStringLiteral("/tmp/x.txt")});
     EXPECT_TRUE(later.handed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 10000));

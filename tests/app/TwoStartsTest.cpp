@@ -11,14 +11,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
@@ -394,13 +392,14 @@ const QString unreachable = QStringLiteral(
     "Verbatix is already running for this library, but it cannot be reached from here. Use the running Verbatix, "
     "or quit it and start again.");
 
-// Holds every connection the running program allows, as a process of the same user can, and takes each one back
-// the moment the program drops it, until told to let go.
+// Holds every connection the running program allows, as a process of the same user can: each one asks, is
+// answered and never says to go on, so the program keeps it until its time is up. Takes each one back the moment
+// the program drops it, until told to let go.
 class Squatter {
 public:
     explicit Squatter(const QString& socket) : m_socket(QFile::encodeName(socket)) {
-        for (int& fd : m_held)
-            fd = connectTo();
+        for (size_t i = 0; i < m_held.size(); ++i)
+            take(i);
         m_thread = std::thread([this] { holdOn(); });
     }
     ~Squatter() {
@@ -409,20 +408,25 @@ public:
         for (const int fd : m_held)
             ::close(fd);
     }
-    // A connection beyond those held is closed by the program at once.
+    // The program has answered every connection held: it has no place left for another.
     bool holdsAll() const {
-        const int probe = connectTo();
-        char byte;
-        pollfd closed{probe, POLLIN, 0};
-        const bool refused = probe >= 0 && ::poll(&closed, 1, patience) == 1 && ::recv(probe, &byte, 1, 0) <= 0;
-        ::close(probe);
-        return refused;
+        return QTest::qWaitFor(
+            [this] {
+                return std::all_of(m_answered.begin(), m_answered.end(), [](const auto& a) { return a.load(); });
+            },
+            patience);
     }
     // Keeps what it holds until the program drops it, and takes nothing back.
     void letGo() { m_holding = false; }
 
 private:
-    int connectTo() const { return connectToSocket(m_socket); }
+    void take(size_t i) {
+        m_answered[i] = false;
+        m_held[i] = connectToSocket(m_socket);
+        const QByteArray request = "[\"/tmp/squatted.txt\"]\n";
+        if (m_held[i] >= 0)
+            (void)::send(m_held[i], request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    }
     void holdOn() {
         while (m_holding) {
             std::array<pollfd, SingleInstance::connectionLimit> watched{};
@@ -431,10 +435,14 @@ private:
             if (::poll(watched.data(), watched.size(), 50) <= 0)
                 continue;
             for (size_t i = 0; i < watched.size() && m_holding; ++i) {
-                char byte;
-                if (watched[i].revents != 0 && ::recv(m_held[i], &byte, 1, MSG_DONTWAIT) <= 0) {
+                char bytes[16];
+                if (watched[i].revents == 0)
+                    continue;
+                if (::recv(m_held[i], bytes, sizeof(bytes), MSG_DONTWAIT) > 0) {
+                    m_answered[i] = true;
+                } else {
                     ::close(m_held[i]);
-                    m_held[i] = connectTo();
+                    take(i);
                 }
             }
         }
@@ -442,14 +450,10 @@ private:
 
     QByteArray m_socket;
     std::array<int, SingleInstance::connectionLimit> m_held{};
+    std::array<std::atomic<bool>, SingleInstance::connectionLimit> m_answered{};
     std::atomic<bool> m_holding{true};
     std::thread m_thread;
 };
-
-// What the process wrote to standard error (the toolkit's warnings among it), line by line.
-QStringList errorLines(QProcess& process) {
-    return QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'));
-}
 
 // The library file is among the files the process has open.
 bool hasLibraryOpen(qint64 pid, const QString& library) {
@@ -485,6 +489,19 @@ struct BlockedStarts : TwoStarts {
             },
             patience);
         return shown;
+    }
+    // The later start's line on standard error (the toolkit's warnings among its lines) is there while its box
+    // still waits for the user: a script or a log sees it at once.
+    bool toldWhileTheBoxIsUp(const QString& line) {
+        QString told;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                told += QString::fromUtf8(second.readAllStandardError());
+                return told.split(QLatin1Char('\n')).contains(line);
+            },
+            patience);
+        EXPECT_TRUE(found) << told.toStdString();
+        return found;
     }
 };
 
@@ -546,15 +563,17 @@ TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndS
     ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
     EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
     EXPECT_FALSE(hasLibraryOpen(second.processId(), library)) << "the later start opened the library";
+    EXPECT_TRUE(toldWhileTheBoxIsUp(unreachable));
     ASSERT_TRUE(display->close(box->id));
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(errorLines(second).contains(unreachable));
     EXPECT_EQ(storedText(QStringLiteral("never reached")), QStringLiteral("0"));
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// A start that finds every connection of the running program taken waits in its queue, and is served when one
+// frees before the process that holds them can take it back.
 TEST_F(TwoStarts, ALaterStartWaitsForAConnectionOfTheRunningProgramToFree) {
     startProgram(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
@@ -562,18 +581,68 @@ TEST_F(TwoStarts, ALaterStartWaitsForAConnectionOfTheRunningProgramToFree) {
     Squatter squatter(socketFile());
     ASSERT_TRUE(squatter.holdsAll());
 
-    // A start deciding what to do shows in the runtime folder (its lock file there); only then is the squatter
-    // sure to have turned away its first try.
-    QFileSystemWatcher runtime({environment.value(QStringLiteral("XDG_RUNTIME_DIR"))});
-    QSignalSpy decided(&runtime, &QFileSystemWatcher::directoryChanged);
     startProgram(second, {writeDocument(QStringLiteral("waited.txt"), "handed over after a wait")});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !decided.isEmpty() || second.state() == QProcess::NotRunning; }, patience));
-    squatter.letGo();
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return storedText(QStringLiteral("handed over after a wait")) == QLatin1String("1"); }, patience));
+}
+
+// Many starts at once while the program runs, each with its own file: every one hands its file over, and every
+// file becomes one snippet.
+TEST_F(TwoStarts, ManyStartsAtOnceAllHandTheirFilesOverEachFileOnce) {
+    startProgram(first, {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(first.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
+
+    // Sanitizer-built starts are heavy: forty at once stand in for the hundreds a release build takes.
+    constexpr int starts = 40;
+    std::vector<std::unique_ptr<QProcess>> later;
+    QStringList documents;
+    for (int i = 0; i < starts; ++i)
+        documents << writeDocument(QStringLiteral("many-%1.txt").arg(i),
+                                   QStringLiteral("many at once %1").arg(i).toUtf8());
+    for (const QString& document : std::as_const(documents)) {
+        later.push_back(std::make_unique<QProcess>());
+        later.back()->setProcessEnvironment(environment);
+        later.back()->start(QStringLiteral(VERBATIX_PROGRAM), {document});
+    }
+    // A start that gives up says so on standard error, then waits in its window for a user who is not there.
+    std::vector<QByteArray> told(starts);
+    const auto over = [&](size_t i) {
+        told[i] += later[i]->readAllStandardError();
+        return later[i]->state() == QProcess::NotRunning || told[i].contains("Verbatix is already running");
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            bool all = true;
+            for (size_t i = 0; i < later.size(); ++i)
+                all = over(i) && all;
+            return all;
+        },
+        patience));
+    int handed = 0;
+    for (size_t i = 0; i < later.size(); ++i) {
+        if (later[i]->state() == QProcess::NotRunning && later[i]->exitStatus() == QProcess::NormalExit &&
+            later[i]->exitCode() == 0) {
+            ++handed;
+        } else {
+            ADD_FAILURE() << "start " << i << " did not hand over: " << told[i].toStdString();
+            later[i]->kill();
+            later[i]->waitForFinished(patience);
+        }
+    }
+    EXPECT_EQ(handed, starts);
+    const auto stored = [this] {
+        return read(QStringLiteral("select count(*) from snippets where snippet like 'many at once %'")).toInt();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() >= handed; }, patience));
+    EXPECT_EQ(stored(), handed);
+    EXPECT_EQ(read(QStringLiteral("select count(distinct snippet) from snippets where snippet like 'many at once %'")),
+              QString::number(handed))
+        << "a file became two snippets";
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
@@ -593,11 +662,11 @@ TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
     const std::optional<TestDisplay::Window> box = messageBox();
     ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
     EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
+    EXPECT_TRUE(toldWhileTheBoxIsUp(notAnswered));
     ASSERT_TRUE(display->close(box->id));
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(errorLines(second).contains(notAnswered));
     EXPECT_EQ(storedText(QStringLiteral("not taken")), QStringLiteral("0"));
 }
 
@@ -618,10 +687,10 @@ TEST_F(BlockedStarts, TheFilesOfALaterStartThatGaveUpAreNotTakenWhenTheProgramGo
     const std::optional<TestDisplay::Window> box = messageBox();
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
     ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(toldWhileTheBoxIsUp(notAnswered));
     ASSERT_TRUE(display->close(box->id));
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(errorLines(second).contains(notAnswered));
 
     // A start after it is served once the program has read what the one before left on its socket.
     startProgram(second, {writeDocument(QStringLiteral("retried.txt"), "handed over again")});
@@ -951,15 +1020,17 @@ TEST_F(TwoStarts, TwoLibrariesWhoseFilesLieInOneFolderRunSideBySide) {
     }
 }
 
-// A lock file that is not the user's own may be held by anyone; a link may lead anywhere. The program does not
-// trust it, does not run on the library, and says which file is in the way.
-TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryAndIsNamed) {
+// A lock file that is not the user's own may be held by anyone; a link may lead anywhere; a folder or a FIFO of the
+// user's is no file to lock. The program does not trust it, does not run on the library, and says which file is in
+// the way, truly for each.
+TEST_F(BlockedStarts, ALockFileThatIsNotARegularFileOfTheUsersKeepsTheProgramOffTheLibraryAndIsNamed) {
     if (!display->isRunning())
         GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(display->isConnected());
     const QString folder = QFileInfo(library).absolutePath();
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString lockFile = lockFileOf(library);
+    const QByteArray lockName = QFile::encodeName(lockFile);
     const QString elsewhere = home.filePath(QStringLiteral("elsewhere"));
     const QString nowhere = home.filePath(QStringLiteral("nowhere"));
     const struct {
@@ -978,17 +1049,25 @@ TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryA
          [&] {
              return QFile::link(nowhere, lockFile);
          }},
+        {"a folder of the user's", false,
+         [&] {
+             return ::mkdir(lockName.constData(), 0700) == 0;
+         }},
+        {"a FIFO of the user's", false,
+         [&] {
+             return ::mkfifo(lockName.constData(), 0600) == 0;
+         }},
         {"another user's file", true,
          [&] {
              QFile file(lockFile);
-             return file.open(QIODevice::WriteOnly) && ::chmod(QFile::encodeName(lockFile).constData(), 0600) == 0 &&
-                    ::chown(QFile::encodeName(lockFile).constData(), AnotherUser::uid, AnotherUser::uid) == 0;
+             return file.open(QIODevice::WriteOnly) && ::chmod(lockName.constData(), 0600) == 0 &&
+                    ::chown(lockName.constData(), AnotherUser::uid, AnotherUser::uid) == 0;
          }},
         // Last: the home becomes the other user's.
         {"another user's file the user cannot open", true,
          [&] {
              QFile file(lockFile);
-             if (!file.open(QIODevice::WriteOnly) || ::chmod(QFile::encodeName(lockFile).constData(), 0600) != 0)
+             if (!file.open(QIODevice::WriteOnly) || ::chmod(lockName.constData(), 0600) != 0)
                  return false;
              QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                 QDirIterator::Subdirectories);
@@ -1003,18 +1082,19 @@ TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryA
          true},
     };
     const QString refusal =
-        QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not your own "
-                       "file. Remove that file and start again.")
+        QStringLiteral("Verbatix cannot start on this library: its lock file %1 is not a regular file of yours. "
+                       "Remove that file and start again.")
             .arg(QDir(QFileInfo(folder).canonicalFilePath()).filePath(QFileInfo(lockFile).fileName()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !AnotherUser::available())
             continue;
         ASSERT_TRUE(c.make());
-        const uid_t programUser = c.programAsOtherUser ? AnotherUser::uid : ::geteuid();
+        struct stat before {};
+        ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
         if (c.programAsOtherUser) {
-            second.setChildProcessModifier([programUser] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(programUser) != 0 || ::setuid(programUser) != 0)
+            second.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(AnotherUser::uid) != 0 || ::setuid(AnotherUser::uid) != 0)
                     ::_exit(126);
             });
         }
@@ -1022,18 +1102,19 @@ TEST_F(BlockedStarts, ALockFileThatIsNotTheUsersOwnKeepsTheProgramOffTheLibraryA
         const std::optional<TestDisplay::Window> box = messageBox();
         ASSERT_TRUE(box) << "no window told of it: " << second.readAllStandardError().toStdString();
         EXPECT_EQ(box->title, QStringLiteral("Verbatix"));
+        EXPECT_TRUE(toldWhileTheBoxIsUp(refusal));
         ASSERT_TRUE(display->close(box->id));
         ASSERT_TRUE(second.waitForFinished(patience));
         EXPECT_EQ(second.exitCode(), 1);
-        const QStringList told = errorLines(second);
-        EXPECT_TRUE(told.contains(refusal)) << told.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(QFile::exists(library)) << "the library was made";
         QFile kept(elsewhere);
         EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == "untouched");
         EXPECT_FALSE(QFileInfo::exists(nowhere));
-        EXPECT_TRUE(QFileInfo(lockFile).isSymLink() || QFileInfo(lockFile).ownerId() != programUser)
+        struct stat after {};
+        ASSERT_EQ(::lstat(lockName.constData(), &after), 0);
+        EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode && after.st_uid == before.st_uid)
             << "the file in the way is left as it was";
-        ASSERT_TRUE(QFile::remove(lockFile));
+        ASSERT_TRUE(S_ISDIR(after.st_mode) ? QDir().rmdir(lockFile) : QFile::remove(lockFile));
     }
 }
 
