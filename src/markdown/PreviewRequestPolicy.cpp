@@ -20,11 +20,14 @@ bool engineSandboxed(unsigned effectiveUser, bool disableVariableSet, const QStr
     if (effectiveUser == 0 || disableVariableSet)
         return false;
     for (const QString& flag : engineFlags.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString name = flag.section(QLatin1Char('='), 0, 0);
+        if (!flag.startsWith(QLatin1Char('-')))
+            continue;
+        // The engine reads "-name" as it reads "--name".
+        const QString name = flag.section(QLatin1Char('='), 0, 0).mid(flag.startsWith(QLatin1String("--")) ? 2 : 1);
         // One process has no sandbox to keep pages in; any flag that turns a part of the sandbox off counts.
-        if (name == QLatin1String("--no-sandbox") || name == QLatin1String("--single-process") ||
-            name == QLatin1String("--no-zygote") ||
-            (name.startsWith(QLatin1String("--disable-")) && name.contains(QLatin1String("sandbox"))))
+        if (name == QLatin1String("no-sandbox") || name == QLatin1String("single-process") ||
+            name == QLatin1String("no-zygote") ||
+            (name.startsWith(QLatin1String("disable-")) && name.contains(QLatin1String("sandbox"))))
             return false;
     }
     return true;

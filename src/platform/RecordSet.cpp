@@ -74,6 +74,13 @@ QByteArray RecordSet::bytesValue(int column) const {
                 : QByteArray();
 }
 
+QByteArray RecordSet::utf8Value(int column) const {
+    QByteArray bytes = bytesValue(column);
+    if (!bytes.isValidUtf8())
+        bytes = QString::fromUtf8(bytes).toUtf8();
+    return bytes;
+}
+
 QString RecordSet::field(const QString& name) const {
     return stringValue(columnIndex(name));
 }

@@ -27,6 +27,8 @@ public:
     QString stringValue(int column) const;
     qint64 integerValue(int column) const;
     QByteArray bytesValue(int column) const;
+    // The text as UTF-8, read the way the rest of the program reads it: what is not UTF-8 becomes U+FFFD.
+    QByteArray utf8Value(int column) const;
     bool isNull(int column) const;
     int columnCount() const;
     QString columnName(int column) const;

@@ -1,7 +1,7 @@
 #include "platform/SQLiteDatabase.h"
 
+#include "platform/CaseFoldingLike.h"
 #include "platform/DatabaseFiles.h"
-#include "platform/QueryInterrupt.h"
 #include "platform/RecordSet.h"
 #include "platform/SQLiteEngine.h"
 #include "platform/SQLitePreparedStatement.h"
@@ -119,7 +119,7 @@ bool SQLiteDatabase::open(int flags) {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // Searches fold letter case in every script, on this connection as on the search connection.
-    if (!QueryInterrupt::installLike(m_db)) {
+    if (!CaseFoldingLike::install(m_db)) {
         failOpen(SQLITE_ERROR, QString::fromUtf8(sqlite3_errmsg(m_db)));
         return false;
     }

@@ -23,14 +23,6 @@ struct ExportedSnippet {
     QList<QByteArray> tags;
 };
 
-// Text as stored; anything that is not valid UTF-8 is read the way the rest of the program reads it.
-QByteArray utf8Field(const RecordSet& row, int column) {
-    QByteArray bytes = row.bytesValue(column);
-    if (!bytes.isValidUtf8())
-        bytes = QString::fromUtf8(bytes).toUtf8();
-    return bytes;
-}
-
 // Walks every snippet in ascending row id with its tags in ascending tag row id. The link table has
 // no index: a tag query per snippet would scan it once per snippet, and one query for the whole
 // library would sort every link in memory. So the tags come from one joined query per window of
@@ -59,11 +51,11 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
     ExportedSnippet snippet;
     while (!snippets->eof()) {
         const qint64 rowID = snippets->integerValue(RowID);
-        snippet.title = utf8Field(*snippets, Title);
-        snippet.text = utf8Field(*snippets, Text);
-        snippet.styledText = utf8Field(*snippets, StyledText);
-        snippet.creationDate = utf8Field(*snippets, CreationDate);
-        snippet.modificationDate = utf8Field(*snippets, ModificationDate);
+        snippet.title = snippets->utf8Value(Title);
+        snippet.text = snippets->utf8Value(Text);
+        snippet.styledText = snippets->utf8Value(StyledText);
+        snippet.creationDate = snippets->utf8Value(CreationDate);
+        snippet.modificationDate = snippets->utf8Value(ModificationDate);
         snippet.tags.clear();
 
         if (!links || rowID > windowEnd) {
@@ -87,7 +79,7 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
             // A tag linked twice is still one tag of the snippet.
             const qint64 tagID = links->integerValue(1);
             if (first || tagID != previousTag)
-                snippet.tags.append(utf8Field(*links, 2));
+                snippet.tags.append(links->utf8Value(2));
             previousTag = tagID;
             first = false;
             if (!advance(*links))

@@ -54,7 +54,8 @@ public:
     ExportFolder() : WorkFolder(QStringLiteral("export")) {}
 };
 
-// The stored text as its UTF-8 bytes; none when the query fails or no snippet has the row id. NULL is empty.
+// The stored text as the editor shows it, in UTF-8; none when the query fails or no snippet has the row id. NULL is
+// empty.
 std::optional<QByteArray> snippetText(SnippetsDatabase& database, const QString& rowID) {
     auto statement = database.prepare(QStringLiteral("select snippet from snippets where rowid = ?"));
     if (!statement)
@@ -63,7 +64,7 @@ std::optional<QByteArray> snippetText(SnippetsDatabase& database, const QString&
     const auto row = statement->sqlSelect();
     if (!row || row->eof())
         return std::nullopt;
-    return row->bytesValue(0);
+    return row->utf8Value(0);
 }
 
 // The page in UTF-8; none without a page maker.

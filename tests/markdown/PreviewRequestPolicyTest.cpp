@@ -62,6 +62,12 @@ TEST(PreviewRequestPolicy, TheSandboxIsOffForRootAndWhereTurnedOff) {
         {1000, false, "--no-zygote", false},
         {1000, false, "--disable-seccomp-filter-sandbox", false},
         {1000, false, "--disable-namespace-sandbox=1", false},
+        // The engine takes a switch with one dash as well as with two.
+        {1000, false, "-no-sandbox", false},
+        {1000, false, "-single-process", false},
+        {1000, false, "-no-zygote=1", false},
+        {1000, false, "-disable-setuid-sandbox", false},
+        {1000, false, "-enable-logging -v=1", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.user) + (c.variableSet ? " variable set " : " ") + c.flags);

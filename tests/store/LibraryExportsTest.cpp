@@ -219,3 +219,17 @@ TEST(LibraryExport, TagsStayWithTheirSnippetsAcrossDistantRowIDs) {
     ASSERT_TRUE(lib->exportAllAsText(out.filePath(QStringLiteral("export"))));
     EXPECT_EQ(out.readAll(QStringLiteral("export")), expected);
 }
+
+// Bytes that are not UTF-8 (an overlong "/", a cut-off sequence, a lone continuation byte) are written as the
+// editor shows them, whichever text export writes the snippet.
+TEST(LibraryExport, OneSnippetIsWrittenAlikeByTheSelectedAndTheWholeLibraryExport) {
+    TempLibrary lib;
+    ASSERT_TRUE(run(*lib, QStringLiteral("insert into snippets(rowid, title, snippet, date, modificationdate) "
+                                         "values(1, 't', cast(x'61c0af62e080af6380e2' as text), 'd', 'm')")));
+    const QByteArray shown = QString::fromUtf8("a\xc0\xaf" "b\xe0\x80\xaf" "c\x80\xe2").toUtf8();
+    TempFolder out;
+    ASSERT_TRUE(lib->exportAllAsText(out.filePath(QStringLiteral("all"))));
+    ASSERT_TRUE(lib->exportSnippetToTextWithID(out.filePath(QStringLiteral("selected")), QStringLiteral("1")));
+    EXPECT_EQ(out.readAll(QStringLiteral("all")), "t\n" + shown + "\nd\nm\n\n");
+    EXPECT_EQ(out.readAll(QStringLiteral("selected")), shown);
+}
