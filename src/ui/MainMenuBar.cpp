@@ -127,15 +127,15 @@ void MainMenuBar::showAddedEntries(bool shown) {
     }
 }
 
-void MainMenuBar::disableSubmenusThatCannotAct() {
+void MainMenuBar::disableSubmenusThatCannotAct(bool onlyEnabledItemsAct) {
     // Submenus are built after the menus that hold them: the innermost are settled first.
     for (auto it = m_menus.rbegin(); it != m_menus.rend(); ++it) {
         QMenu* menu = it->get();
         if (m_topLevel.contains(menu))
             continue;
         const QList<QAction*> items = menu->actions();
-        const bool acts = std::any_of(items.begin(), items.end(), [](const QAction* item) {
-            return !item->isSeparator() && item->isVisible() && item->isEnabled();
+        const bool acts = std::any_of(items.begin(), items.end(), [onlyEnabledItemsAct](const QAction* item) {
+            return !item->isSeparator() && item->isVisible() && (item->isEnabled() || !onlyEnabledItemsAct);
         });
         if (!acts)
             menu->menuAction()->setEnabled(false);

@@ -41,8 +41,8 @@ public:
     // Shows or hides the entries windows added to the menus (expansions, open windows): they name what the
     // library holds.
     void showAddedEntries(bool shown);
-    // Disables each submenu none of whose items can act.
-    void disableSubmenusThatCannotAct();
+    // Disables each submenu that shows no item; with onlyEnabledItemsAct, also each whose items are all disabled.
+    void disableSubmenusThatCannotAct(bool onlyEnabledItemsAct);
 
     // Lets the key of an item that acts only in its own control work while that control has the focus.
     void giveKeyTo(const QString& name, QWidget* control);

@@ -274,12 +274,12 @@ void MenuCommands::refresh() {
             pass.pass();
     }
     // The entries windows added name what the library holds: none shows while locked, and no submenu opens on
-    // nothing that can act.
+    // nothing that can act. An empty submenu never opens: once opened empty, the toolkit keeps showing it empty
+    // after items are added.
     const ProgramServices* program = ProgramServices::instance();
     const bool locked = program && program->isLocked();
     bar->showAddedEntries(!locked);
-    if (locked)
-        bar->disableSubmenusThatCannotAct();
+    bar->disableSubmenusThatCannotAct(locked);
 }
 
 void MenuCommands::scheduleRefresh() {

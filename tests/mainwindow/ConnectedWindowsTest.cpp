@@ -263,6 +263,30 @@ TEST_F(ConnectedWindows, NewExpansionFromSelectionOpensTheEditorOnANewExpansionO
     EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("first line\nsecond linefirst line\nsecond line"));
 }
 
+// An empty submenu that was opened once stays an empty window in the toolkit, even after items are added to it, so
+// Edit > Expand cannot be opened while it holds nothing, and opens once an expansion is made.
+TEST_F(ConnectedWindows, ExpandOpensOnlyOnceItHoldsAnExpansion) {
+    open({{"Notes", "first line", "", {}}});
+    QMenu* edit = MainMenuBar::instance()->menu(QStringLiteral("EditMenu"));
+    QAction* expand = MainMenuBar::instance()->menu(QStringLiteral("EditExpand"))->menuAction();
+    emit edit->aboutToShow();
+    EXPECT_FALSE(expand->isEnabled()) << "nothing in it";
+
+    w->tSnippet->selectAll();
+    dialogs.act(QStringLiteral("wExpandTextEditor"), [](QWidget* window) {
+        auto* editor = static_cast<wExpandTextEditor*>(window);
+        editor->tShortCut->setText(QStringLiteral("fl"));
+        editor->bOK->click();
+    });
+    ASSERT_TRUE(choose(QStringLiteral("EditNewExpansionfromSelection\u2026")));
+    ASSERT_TRUE(dialogs.allAnswered());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    emit edit->aboutToShow();
+    EXPECT_TRUE(expand->isEnabled());
+    EXPECT_EQ(expand->menu()->actions().size(), 1);
+}
+
 TEST_F(ConnectedWindows, PreferencesOkRestylesTheEditor) {
     open(threeSnippets);
     ASSERT_TRUE(choose(QStringLiteral("FilePreferences")));

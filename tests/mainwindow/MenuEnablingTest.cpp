@@ -22,8 +22,7 @@ using MenuEnabling = SnippetWindow;
 
 // The items whose state depends on the window, by what they need.
 const QStringList needRow = {"FileDeleteSnippet", "FileDuplicate",    "FileExportSelectedAs\u2026",
-                             "ExportHTML",        "SnippetEditTitle", "SnippetSendEmail",
-                             "EditExpand"};
+                             "ExportHTML",        "SnippetEditTitle", "SnippetSendEmail"};
 const QStringList needText = {"FileNewSnippetfromSelection"};
 const QStringList alwaysOn = {"FileNewSnippet",   "FileNewSnippetfromFile\u2026",
                               "FileCloseWindow",  "ViewEditionMode",
@@ -77,6 +76,7 @@ TEST_F(MenuEnabling, ItemsFollowTheWindowsStateAsItChanges) {
         EXPECT_EQ(enabled(QStringLiteral("FileSave")), c.changed);
         EXPECT_EQ(enabled(QStringLiteral("FileExportAllAs")), c.rows);
         EXPECT_FALSE(enabled(QStringLiteral("SnippetFIndNext"))) << "no search has run";
+        EXPECT_FALSE(enabled(QStringLiteral("EditExpand"))) << "no expansion to offer";
         for (const QString& name : alwaysOn)
             EXPECT_TRUE(enabled(name)) << name.toStdString();
         stopApp();

@@ -1,4 +1,5 @@
 #include "platform/CaseFoldingLike.h"
+
 #include "platform/QueryInterrupt.h"
 
 #include <QByteArray>
@@ -261,8 +262,7 @@ TEST(CaseFoldingLike, MalformedTextReadsTheSameOnEveryPath) {
                 const QByteArray text = before + piece + after;
                 for (const char* pattern : patterns) {
                     const int expected = foldedLike(text, pattern);
-                    ASSERT_EQ(CaseFoldingLike::matches(pattern, text.constData()),
-                              std::optional<bool>(expected == 1))
+                    ASSERT_EQ(CaseFoldingLike::matches(pattern, text.constData()), std::optional<bool>(expected == 1))
                         << text.toHex(' ').constData() << " LIKE " << pattern;
                     ASSERT_EQ(connection.like(text, pattern), expected)
                         << text.toHex(' ').constData() << " LIKE " << pattern;

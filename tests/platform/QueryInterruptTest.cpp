@@ -38,4 +38,3 @@ TEST(QueryInterrupt, TheFlagStopsARunningQuery) {
         sqlite3_close(db);
     }
 }
-

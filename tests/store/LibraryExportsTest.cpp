@@ -226,7 +226,10 @@ TEST(LibraryExport, OneSnippetIsWrittenAlikeByTheSelectedAndTheWholeLibraryExpor
     TempLibrary lib;
     ASSERT_TRUE(run(*lib, QStringLiteral("insert into snippets(rowid, title, snippet, date, modificationdate) "
                                          "values(1, 't', cast(x'61c0af62e080af6380e2' as text), 'd', 'm')")));
-    const QByteArray shown = QString::fromUtf8("a\xc0\xaf" "b\xe0\x80\xaf" "c\x80\xe2").toUtf8();
+    const QByteArray shown = QString::fromUtf8("a\xc0\xaf"
+                                               "b\xe0\x80\xaf"
+                                               "c\x80\xe2")
+                                 .toUtf8();
     TempFolder out;
     ASSERT_TRUE(lib->exportAllAsText(out.filePath(QStringLiteral("all"))));
     ASSERT_TRUE(lib->exportSnippetToTextWithID(out.filePath(QStringLiteral("selected")), QStringLiteral("1")));
