@@ -489,7 +489,8 @@ void App::quit(bool asking) {
 
 bool App::endFrontWindow() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
+    // A box whose button asked for the quit has its answer; it closes by itself once that button is handled.
+    if (const auto* box = qobject_cast<QMessageBox*>(modal); !modal || (box && box->clickedButton()))
         return false;
     // The password prompts and what stands over them before the main window is there are let go by the quit
     // itself, as is the lock's prompt.
