@@ -52,6 +52,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -106,7 +107,8 @@ App::App() {
     m_lockRetry.setInterval(lockRetryMilliseconds);
     connect(&m_lockRetry, &QTimer::timeout, this, &App::block);
     m_quitWait.setSingleShot(true);
-    m_quitWait.setInterval(0);
+    // A window that will not close yet (a library being rewritten) is asked again, without spinning.
+    m_quitWait.setInterval(10);
     connect(&m_quitWait, &QTimer::timeout, this, &App::continueQuit);
     // The idle lock closes the main window without quitting; a user's close quits explicitly.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -456,13 +458,13 @@ void App::quitBySignal() {
 }
 
 void App::quit(bool asking) {
-    // The window is left as the user would have left it, and the quit goes on only once the code that ran it is
-    // done: closing the main window under that code would delete what it still reads.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && QuitEnding::end(modal)) {
+    // Every window of ours that is open is left as the user would have left it, the front one first, and the quit
+    // goes on only once the code that showed them is done: closing the main window under that code would delete
+    // what it still reads.
+    if (endFrontWindow()) {
         m_quitAsks = m_quitAsks && asking;
         if (!m_quitWaiting) {
             m_quitWaiting = true;
-            m_quitLoopLevel = QThread::currentThread()->loopLevel();
             m_quitWait.start();
         }
         return;
@@ -485,11 +487,27 @@ void App::quit(bool asking) {
     quitApplication();
 }
 
+bool App::endFrontWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    // A box whose button asked for the quit has its answer; it closes by itself once that button is handled.
+    if (const auto* box = qobject_cast<QMessageBox*>(modal); !modal || (box && box->clickedButton()))
+        return false;
+    // The password prompts and what stands over them before the main window is there are let go by the quit
+    // itself, as is the lock's prompt.
+    const bool windowsOpen = mainWindow::instanceIfOpen() && !m_lockPrompt;
+    if (!QuitEnding::has(modal) && !windowsOpen)
+        return false;
+    const int level = QThread::currentThread()->loopLevel();
+    const int shownFrom = QuitEnding::shownFrom(modal, level);
+    m_quitLoopLevel = m_quitWaiting ? std::min(m_quitLoopLevel, shownFrom) : shownFrom;
+    QuitEnding::end(modal);
+    return true;
+}
+
 void App::continueQuit() {
-    // The ended window's loop, or one inside it, still runs; a window of ours that came up meanwhile ends too.
-    if (QThread::currentThread()->loopLevel() >= m_quitLoopLevel) {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            QuitEnding::end(modal);
+    // A window of ours that is still open, or came up meanwhile, ends too; the loops of those ended run until
+    // their code has returned.
+    if (endFrontWindow() || QThread::currentThread()->loopLevel() > m_quitLoopLevel) {
         m_quitWait.start();
         return;
     }
@@ -726,6 +744,11 @@ void App::resetIdleTimer() {
 bool App::eventFilter(QObject* watched, QEvent* event) {
     // Key releases and mouse moves in the main window count as activity and keep the lock away.
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show && watched->isWidgetType()) {
+        auto* shown = static_cast<QWidget*>(watched);
+        if (shown->isWindow() && shown->isModal())
+            QuitEnding::noteShown(shown, QThread::currentThread()->loopLevel());
+    }
     if ((type == QEvent::KeyRelease || type == QEvent::MouseMove) && blokerTimer) {
         if (mainWindow* window = mainWindow::instanceIfOpen()) {
             bool inMainWindow = false;

@@ -76,9 +76,9 @@ public:
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
 
-    // Quit, from a menu: the main window settles its edit and closes; a running prompt lets go of its loop. A modal
-    // window of ours that is open is ended first, keeping what was typed into it, and the quit goes on once the
-    // code that ran it is done.
+    // Quit, from a menu: the main window settles its edit and closes; a running prompt lets go of its loop. The
+    // modal windows of ours that are open are ended first, from the front, each keeping what was typed into it (a
+    // message as its safe answer), and the quit goes on once the code that showed them is done.
     void requestQuit();
     // Quit by a signal: as requestQuit, but the pending edit is stored without asking, whatever "savechanges" says.
     void quitBySignal();
@@ -134,7 +134,9 @@ protected:
 private:
     void bindMenuHandlers();
     void quit(bool asking);
-    // Goes on with a quit that ended a modal window, once that window's loop has returned.
+    // Ends the front modal window of ours for a quit; false when there is none to end.
+    bool endFrontWindow();
+    // Goes on with a quit that ended modal windows, once their loops have returned.
     void continueQuit();
     std::unique_ptr<LanguageColorizer> loadColorizer(const QString& fileName);
     void createIdleTimer();
@@ -167,7 +169,7 @@ private:
     bool m_quitUnderWay = false;
     bool m_quitWaiting = false;
     bool m_quitAsks = true;
-    // The event loop level at which the ended window ran.
+    // The event loop level the ended windows were shown from, which the quit waits to get back down to.
     int m_quitLoopLevel = 0;
     QTimer m_quitWait;
 };

@@ -5,11 +5,19 @@
 class QWidget;
 
 // How a quit ends a modal window of ours that is open when it comes: the window keeps what the user typed into it
-// (as its OK would), or, where it would run a command, closes without running it. A window without one is left to
-// the quit's own closing of windows.
+// (as its OK would), or, where it would run a command, closes without running it.
 namespace QuitEnding {
 // Set once, when the window is made, for a window run with exec(): the ending runs inside that loop and must end it.
 void set(QWidget* window, std::function<void()> ending);
-// Ends the window as set for it; false when none was set.
-bool end(QWidget* window);
+// True when the window has an ending of its own.
+bool has(const QWidget* window);
+// Ends the window as set for it. Without one, a message box takes its safe answer (the button Escape would press,
+// else its default one) and any other window is closed as its close box would.
+void end(QWidget* window);
+
+// Remembers the event loop level a modal window was shown from. A window run with exec() holds a loop one above
+// it, and the code that showed the window goes on only once the loops have come back down to it.
+void noteShown(QWidget* window, int loopLevel);
+// The level noted when the window was shown; `otherwise` when none was.
+int shownFrom(const QWidget* window, int otherwise);
 } // namespace QuitEnding
