@@ -327,6 +327,12 @@ void App::deliverPendingDocuments() {
     const auto delivered = qScopeGuard([this] { m_delivering = false; });
     while (m_laterStartWaiting && m_started && !m_ending && !LibraryRewriteProgress::isRunning() &&
            !checkforpassword()) {
+        // A window of ours that waits for an answer holds the moment: the shown snippet must stay the one it acts
+        // on, and the window stays in front.
+        if (ModalWindows::holding()) {
+            ModalWindows::after(this, [this] { deliverPendingDocuments(); });
+            return;
+        }
         m_laterStartWaiting = false;
         mainWindow* window = mainWindow::instance();
         window->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ModalWindows.h"
 #include "ui/ProgramServices.h"
 
 #include <QObject>
@@ -68,10 +69,10 @@ public:
     // too large, are named with the reason in one message.
     void openDocuments(const QStringList& files);
     // The files of a later start of the program: the main window comes to the front and they are opened as
-    // above, once the program has started and is unlocked.
+    // above, once the program has started and is unlocked, and no window of ours waits for an answer.
     void receiveDocuments(const QStringList& files);
-    // Hands over documents that arrived while starting, locked or rewriting the library, or while earlier
-    // ones were being opened.
+    // Hands over documents that arrived while starting, locked or rewriting the library, while a window of ours
+    // waited for an answer, or while earlier ones were being opened.
     void deliverPendingDocuments() override;
     // Backup needs a library; Encrypt and Decrypt each need the library in the other state.
     void Event_EnableMenuItems();
@@ -153,6 +154,8 @@ private:
     void watchLibraryForDamage();
     void reportDamagedLibrary();
 
+    // Made before any window, so that it knows where each modal one was opened.
+    ModalWindows m_modalWindows;
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
     // Documents of later starts that wait for the start-up or the unlock; set while a later start waits.
     QStringList m_pendingDocuments;

@@ -1,10 +1,13 @@
 // Files handed over by later starts, through the real socket, to the running program.
 #include "app/SingleInstance.h"
 #include "support/AppFixture.h"
+#include "support/ProgramHome.h"
 #include "support/TempFolder.h"
 #include "ui/UserMessage.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSet>
@@ -107,6 +110,61 @@ TEST_F(HandOver, AThousandMissingFilesHandedOverOpenOneMessageAtATime) {
     }
     EXPECT_EQ(toldOf, starts);
     EXPECT_EQ(named.size(), namedLines) << "a file named twice";
+}
+
+// Windows of ours stacked as the user meets them, a message over a dialog, each in a loop of its own, and one that
+// runs none. A file handed over under them waits for the last to close and for the code that opened it to go on.
+TEST_F(HandOver, AFileHandedOverUnderWaitingWindowsOpensOnceTheLastHasClosedAndItsOpenerHasGoneOn) {
+    startApp();
+    TempFolder folder;
+    const QString file = folder.filePath(QStringLiteral("handed.txt"));
+    QFile document(file);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("handed under windows");
+    document.close();
+    const auto made = [] {
+        return readLibrary(libraryFile(),
+                           QStringLiteral("select count(*) from snippets where snippet = 'handed under windows'")) ==
+               QLatin1String("1");
+    };
+    // Long enough for a program that took the file at once to have made its snippet.
+    constexpr int moment = 500;
+
+    {
+        SCOPED_TRACE("a message over a dialog");
+        QDialog dialog(qobject_cast<QWidget*>(app->mainWindowIfOpen()));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        bool madeUnderTheDialog = true;
+        bool madeUnderTheMessage = true;
+        QTimer::singleShot(0, &dialog, [&] {
+            QMessageBox message(&dialog);
+            message.setText(QStringLiteral("over the dialog"));
+            QTimer::singleShot(0, &message, [&] {
+                app->receiveDocuments({file});
+                madeUnderTheMessage = QTest::qWaitFor(made, moment);
+                message.done(QMessageBox::Ok);
+            });
+            message.exec();
+            madeUnderTheDialog = QTest::qWaitFor(made, moment);
+            dialog.done(QDialog::Accepted);
+        });
+        dialog.exec();
+        EXPECT_FALSE(madeUnderTheMessage);
+        EXPECT_FALSE(madeUnderTheDialog);
+        EXPECT_FALSE(made()) << "made before the code that opened the dialog went on";
+        EXPECT_TRUE(QTest::qWaitFor(made, 10000));
+    }
+    ASSERT_TRUE(writeLibrary(libraryFile(), QStringLiteral("delete from snippets")));
+
+    {
+        SCOPED_TRACE("a dialog that runs no loop of its own");
+        QDialog dialog(qobject_cast<QWidget*>(app->mainWindowIfOpen()));
+        dialog.open();
+        app->receiveDocuments({file});
+        EXPECT_FALSE(QTest::qWaitFor(made, moment));
+        dialog.done(QDialog::Rejected);
+        EXPECT_TRUE(QTest::qWaitFor(made, 10000));
+    }
 }
 
 } // namespace
