@@ -504,7 +504,7 @@ bool App::endFrontWindow() {
     if (!QuitEnding::has(modal) && !windowsOpen)
         return false;
     const int level = QThread::currentThread()->loopLevel();
-    const int shownFrom = QuitEnding::shownFrom(modal, level);
+    const int shownFrom = ModalWindows::shownFrom(modal, level);
     m_quitLoopLevel = m_quitWaiting ? std::min(m_quitLoopLevel, shownFrom) : shownFrom;
     QuitEnding::end(modal);
     return true;
@@ -750,11 +750,6 @@ void App::resetIdleTimer() {
 bool App::eventFilter(QObject* watched, QEvent* event) {
     // Key releases and mouse moves in the main window count as activity and keep the lock away.
     const QEvent::Type type = event->type();
-    if (type == QEvent::Show && watched->isWidgetType()) {
-        auto* shown = static_cast<QWidget*>(watched);
-        if (shown->isWindow() && shown->isModal())
-            QuitEnding::noteShown(shown, QThread::currentThread()->loopLevel());
-    }
     if ((type == QEvent::KeyRelease || type == QEvent::MouseMove) && blokerTimer) {
         if (mainWindow* window = mainWindow::instanceIfOpen()) {
             bool inMainWindow = false;

@@ -77,6 +77,10 @@ void ModalWindows::after(QObject* context, std::function<void()> action) {
     }
 }
 
+int ModalWindows::shownFrom(const QObject* window, int otherwise) {
+    return s_watch ? s_watch->m_shownAt.value(const_cast<QObject*>(window), otherwise) : otherwise;
+}
+
 bool ModalWindows::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous())

@@ -24,6 +24,8 @@ public:
     // Runs action at once when nothing holds, else from the event loop once nothing does (never when context is
     // gone by then). A context waits with one action: a later one takes the place of the earlier.
     static void after(QObject* context, std::function<void()> action);
+    // The loop level an open modal window was shown from; otherwise when it is not known as one.
+    static int shownFrom(const QObject* window, int otherwise);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

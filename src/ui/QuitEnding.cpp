@@ -4,13 +4,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QObject>
-#include <QVariant>
 #include <QWidget>
 #include <utility>
 
 namespace {
-constexpr char shownFromProperty[] = "quitEndingShownFrom";
-
 // The ending lives and dies with its window.
 class Ending : public QObject {
 public:
@@ -77,13 +74,4 @@ void QuitEnding::end(QWidget* window) {
         }
     }
     window->close();
-}
-
-void QuitEnding::noteShown(QWidget* window, int loopLevel) {
-    window->setProperty(shownFromProperty, loopLevel);
-}
-
-int QuitEnding::shownFrom(const QWidget* window, int otherwise) {
-    const QVariant level = window ? window->property(shownFromProperty) : QVariant();
-    return level.isValid() ? level.toInt() : otherwise;
 }

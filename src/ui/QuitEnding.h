@@ -14,10 +14,4 @@ bool has(const QWidget* window);
 // Ends the window as set for it. Without one, a message box takes its safe answer (the button Escape would press,
 // else its default one) and any other window is closed as its close box would.
 void end(QWidget* window);
-
-// Remembers the event loop level a modal window was shown from. A window run with exec() holds a loop one above
-// it, and the code that showed the window goes on only once the loops have come back down to it.
-void noteShown(QWidget* window, int loopLevel);
-// The level noted when the window was shown; `otherwise` when none was.
-int shownFrom(const QWidget* window, int otherwise);
 } // namespace QuitEnding
