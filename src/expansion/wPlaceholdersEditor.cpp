@@ -65,7 +65,7 @@ public:
     }
 
     // The table would take Tab to the next cell, a placeholder's name that takes no text: the dialog moves it
-    // to the next value instead, or on to the buttons.
+    // to the next value instead, or on to the buttons. Escape ends the edit and keeps the value.
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* editor = qobject_cast<QWidget*>(object);
         if (editor && event->type() == QEvent::KeyPress) {
@@ -73,6 +73,12 @@ public:
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 m_onTab(*forward);
+                return true;
+            }
+            // The item view would revert the value: what was typed stays, as it does on Tab.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 return true;
             }
         }

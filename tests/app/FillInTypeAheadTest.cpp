@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -26,14 +27,21 @@ struct FillInTypeAhead : ::testing::Test {
         if (!display.isRunning())
             GTEST_SKIP() << "no Xvfb";
         ASSERT_TRUE(display.isConnected());
-        environment = programHome(home.path());
+        useHome(home.path());
+    }
+    void TearDown() override { end(); }
+
+    // The program's home and library from now on: a folder of its own, made anew.
+    void useHome(const QString& base) {
+        folder = base;
+        environment = programHome(base);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), display.name());
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        library = QDir(home.filePath(QStringLiteral("XDG_DATA_HOME")))
+        library = QDir(QDir(base).filePath(QStringLiteral("XDG_DATA_HOME")))
                       .filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());
     }
-    void TearDown() override {
+    void end() {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(patience);
@@ -52,20 +60,23 @@ struct FillInTypeAhead : ::testing::Test {
         return front;
     }
 
+    QString startOnNote(quint32& window);
+    QString quitAndRead();
     QString typeAhead(qsizetype atOnce);
+    QString typeThroughTheServer(const QStringList& command, int delay);
 
     QTemporaryDir home;
+    QString folder;
     TestDisplay display;
     QProcessEnvironment environment;
     QString library;
     QProcess program;
 };
 
-// Starts the program on a note, types " xx" into it at leisure, then the keys that fill in and leave the dialog
-// that the Space after it opens, as a typing tool sends them: the first `atOnce` with that Space, all at once, and
-// the rest the same way as soon as the dialog is on the screen. Gives the note as stored when the program quits.
-QString FillInTypeAhead::typeAhead(qsizetype atOnce) {
-    QFile document(home.filePath(QStringLiteral("note.txt")));
+// Starts the program on a note "Note:" with the caret at its end and the expansion "xx" that asks for three values;
+// `window` is its main window. Empty when all went well, else what did not.
+QString FillInTypeAhead::startOnNote(quint32& window) {
+    QFile document(QDir(folder).filePath(QStringLiteral("note.txt")));
     EXPECT_TRUE(document.open(QIODevice::WriteOnly));
     document.write("Note:");
     document.close();
@@ -88,9 +99,27 @@ QString FillInTypeAhead::typeAhead(qsizetype atOnce) {
     EXPECT_TRUE(write(QStringLiteral("insert into textexpansion(title, shortcut, textExpanded, cursorposition) "
                                      "values('Three', 'xx', '%1', 999)")
                           .arg(Base64Lines::encodeText(QStringLiteral("A=$1 B=$2 C=$3")))));
-    quint32 window = 0;
     if (!QTest::qWaitFor([&] { return (window = shown(false)) != 0; }, patience))
         return QStringLiteral("no main window");
+    return {};
+}
+
+// Quits as the service manager does and gives the note as stored: a quit ends an open fill-in dialog as OK.
+QString FillInTypeAhead::quitAndRead() {
+    EXPECT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    EXPECT_TRUE(program.waitForFinished(patience));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    return read(QStringLiteral("select snippet from snippets"));
+}
+
+// Starts the program on a note, types " xx" into it at leisure, then the keys that fill in and leave the dialog
+// that the Space after it opens, as a typing tool sends them: the first `atOnce` with that Space, all at once, and
+// the rest the same way as soon as the dialog is on the screen. Gives the note as stored when the program quits.
+QString FillInTypeAhead::typeAhead(qsizetype atOnce) {
+    quint32 window = 0;
+    if (const QString failed = startOnNote(window); !failed.isEmpty())
+        return failed;
 
     EXPECT_TRUE(display.type(window, QStringLiteral(" xx")));
     // The Space, the values with a Tab after each, the last one to OK, and the Return that presses it.
@@ -118,13 +147,7 @@ QString FillInTypeAhead::typeAhead(qsizetype atOnce) {
         QTest::qWaitFor([&] { return display.clipboardTaken() || program.state() == QProcess::NotRunning; }, patience))
         << "the fill-in dialog was not left through OK";
     EXPECT_EQ(shown(true), 0u);
-
-    // Quitting keeps the edit.
-    EXPECT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(program.waitForFinished(patience));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    return read(QStringLiteral("select snippet from snippets"));
+    return quitAndRead();
 }
 
 TEST_F(FillInTypeAhead, KeysSentAllAtOnceWithTheExpandingSpaceLandInTheValuesInOrder) {
@@ -138,3 +161,94 @@ TEST_F(FillInTypeAhead, KeysThatComeWhileTheDialogOpensLandInTheValuesInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// The typing tool, as users and auto-typing programs run it: its keys go through the X server to the window that
+// has the focus, and a character the keyboard lacks is typed through a key it maps to that character for the
+// moment.
+constexpr const char* typingTool = "xdotool";
+
+} // namespace
+
+// Types " xx" into the note at leisure, then runs the typing tool's command ("type" and a text, or "key" and key
+// names) with `delay` ms between keys; a negative delay types as a person does, one key a run, each once the one
+// before has been taken, the dialog on the screen after the first. Gives the note as stored when the program quits a
+// moment later, which ends a dialog still open as OK.
+QString FillInTypeAhead::typeThroughTheServer(const QStringList& command, int delay) {
+    quint32 window = 0;
+    if (const QString failed = startOnNote(window); !failed.isEmpty())
+        return failed;
+    EXPECT_TRUE(display.type(window, QStringLiteral(" xx")));
+
+    QProcessEnvironment tool = QProcessEnvironment::systemEnvironment();
+    tool.insert(QStringLiteral("DISPLAY"), display.name());
+    const auto run = [&](const QStringList& arguments) {
+        QProcess typing;
+        typing.setProcessEnvironment(tool);
+        typing.setProcessChannelMode(QProcess::ForwardedChannels);
+        typing.start(QString::fromLatin1(typingTool), arguments);
+        EXPECT_TRUE(typing.waitForFinished(patience)) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(typing.exitCode(), 0) << arguments.join(QLatin1Char(' ')).toStdString();
+    };
+    if (delay >= 0) {
+        run(QStringList{command.first(), QStringLiteral("--delay"), QString::number(delay)} + command.mid(1));
+    } else {
+        QStringList singles;
+        for (const QString& word : command.mid(1)) {
+            if (command.first() == QLatin1String("type")) {
+                for (const QChar character : word)
+                    singles << QString(character);
+            } else {
+                singles << word;
+            }
+        }
+        for (qsizetype at = 0; at < singles.size(); ++at) {
+            run({command.first(), singles[at]});
+            if (at == 0) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return shown(true) != 0; }, patience)) << "no dialog";
+            }
+            QTest::qWait(300);
+        }
+    }
+    // What is still on its way is taken before the quit.
+    QTest::qWait(3000);
+    return quitAndRead();
+}
+
+// Not yet held at 0 and 5 ms: kept keys that come before the dialog has the focus are sent again by their raw key,
+// which a typing tool may have mapped to another character since, and keys after the dialog are dropped.
+TEST_F(FillInTypeAhead, DISABLED_KeysSentThroughTheServerAtMachineSpeedGiveWhatTheSameKeysTypedSlowlyGive) {
+    if (QStandardPaths::findExecutable(QString::fromLatin1(typingTool)).isEmpty())
+        GTEST_SKIP() << "no " << typingTool;
+    const auto type = [](const char* text) { return QStringList{QStringLiteral("type"), QString::fromUtf8(text)}; };
+    const auto key = [](const char* names) {
+        return QStringList{QStringLiteral("key")} + QString::fromLatin1(names).split(QLatin1Char(' '));
+    };
+    // The expansion goes in where " xx" was typed, before "Note:", and the caret after all the text.
+    const struct {
+        const char* name;
+        QStringList command;
+        const char* stored;
+    } patterns[] = {
+        // Escape ends a value's edit, keeping it; the next letter starts the value afresh.
+        {"Escape in a value", key("space o n e Escape t w o Tab t h r e e"), "A=two B=three C=Note:"},
+        // The Space after the last Tab presses the OK button it reached; what follows goes into the note.
+        {"keys after the dialog", type(" a\tb\tc\t tail"), "A=a B=b C=cNote:tail"},
+        // Characters the keyboard lacks, each through a key mapped to it for the moment (X gives a letter alone on
+        // a key in lower case).
+        {"characters through a remapped key", key("space eacute space ssharp Tab Greek_SIGMA space U1F600"),
+         "A=\u00e9 \u00df B=\u03c3 \U0001F600 C=Note:"},
+    };
+    int runs = 0;
+    for (const auto& pattern : patterns) {
+        for (const int delay : {-1, 0, 5}) {
+
+            SCOPED_TRACE(std::string(pattern.name) + (delay < 0 ? ", typed slowly" : ", " + std::to_string(delay) + " ms"));
+            // Each run meets a fresh library.
+            useHome(home.filePath(QStringLiteral("run-%1").arg(++runs)));
+            EXPECT_EQ(typeThroughTheServer(pattern.command, delay), QString::fromUtf8(pattern.stored));
+            end();
+        }
+    }
+}

@@ -389,3 +389,32 @@ TEST_F(PlaceholderDialog, TheSampleTakesTheResizeWhileListAndButtonsStayAtTheBot
     }
     dialog.bOk->click();
 }
+
+TEST_F(PlaceholderDialog, EscapeInAValueKeepsWhatWasTypedThere) {
+    const auto id = app->database->newExpansionRecord();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Fruit"), QStringLiteral("fr"),
+                                                     QStringLiteral("Fruit: $1 and $2 on {date}"),
+                                                     QStringLiteral("-1"), id->second));
+    const QDateTime now(QDate(2025, 3, 4), QTime(9, 5, 7));
+    ModalDriver modals;
+    modals.then(whenModal<wPlaceholdersEditor>(
+        [](wPlaceholdersEditor* dialog) {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kiwi"));
+            typeKey(Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("mango"));
+            typeKey(Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog->isVisible()) << "Escape does not end the dialog";
+            EXPECT_EQ(dialog->lEntries->item(1, 1)->text(), QStringLiteral("mango")) << "the value shows what was typed";
+            // The next value is still a Tab away.
+            typeKey(Qt::Key_Tab);
+            EXPECT_EQ(focusPlace(dialog), QStringLiteral("OK"));
+            pressOk(dialog);
+        },
+        pressOk));
+    PlaceholderDialogPrompter prompter;
+    TextExpanderHelper expander(app->database.get(), &prompter, [now] { return now; });
+    EXPECT_EQ(expander.expandWithString(QStringLiteral("fr")),
+              QStringLiteral("Fruit: kiwi and mango on %1").arg(QLocale().toString(now.date(), QLocale::ShortFormat)));
+}
