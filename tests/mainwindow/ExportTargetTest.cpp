@@ -139,6 +139,8 @@ TEST_F(ExportTarget, NothingIsWrittenThroughALinkOfAnotherUser) {
     } plants[] = {{Plant::ToMissingFile, "to a missing file"},
                   {Plant::ToExistingFile, "to an existing file"},
                   {Plant::BehindOwnLink, "behind a link of the user's own"}};
+    // What the other user's folder holds: only the files it had.
+    QStringList othersHold;
     const bool converters = convertersPresent();
     for (const Format& format : formats) {
         if (format.converted && !converters)
@@ -171,8 +173,10 @@ TEST_F(ExportTarget, NothingIsWrittenThroughALinkOfAnotherUser) {
             else
                 EXPECT_FALSE(QFileInfo::exists(theirs));
             EXPECT_EQ(linkTarget(planted), theirs) << "the link itself is left as it was";
-            const QStringList othersHold =
-                p.plant == Plant::ToExistingFile ? QStringList{QFileInfo(theirs).fileName()} : QStringList();
+            if (p.plant == Plant::ToExistingFile) {
+                othersHold << QFileInfo(theirs).fileName();
+                othersHold.sort();
+            }
             EXPECT_EQ(namesIn(shared.othersFilePath({})), othersHold) << "no temporary file either";
             // An answer left over would meet the next row's windows.
             ASSERT_TRUE(dialogs.allAnswered());

@@ -79,6 +79,8 @@ TEST_F(BackupTarget, NoBackupIsWrittenThroughALinkOfAnotherUser) {
     } plants[] = {{Plant::ToMissingFile, "to a missing file"},
                   {Plant::ToExistingFile, "to an existing file"},
                   {Plant::BehindOwnLink, "behind a link of the user's own"}};
+    // What the other user's folder holds: only the files it had.
+    QStringList othersHold;
     for (const auto& p : plants) {
         SCOPED_TRACE(p.name);
         const QString stem = QString::number(int(p.plant));
@@ -115,8 +117,8 @@ TEST_F(BackupTarget, NoBackupIsWrittenThroughALinkOfAnotherUser) {
         else
             EXPECT_FALSE(QFileInfo::exists(theirs));
         EXPECT_EQ(linkTarget(planted), theirs) << "the link itself is left as it was";
-        const QStringList othersHold =
-            p.plant == Plant::ToExistingFile ? QStringList{QFileInfo(theirs).fileName()} : QStringList();
+        if (p.plant == Plant::ToExistingFile)
+            othersHold << QFileInfo(theirs).fileName();
         EXPECT_EQ(QDir(shared.othersFilePath({})).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   othersHold)
             << "no partial copy either";
