@@ -31,8 +31,10 @@
 #include <QUrl>
 
 namespace {
-void showExportError() {
-    UserMessage::show(QStringLiteral("Export Error\n\nThe export could not be written to the chosen file."));
+void showExportError(const QString& refusal) {
+    UserMessage::show(refusal.isEmpty()
+                          ? QStringLiteral("Export Error\n\nThe export could not be written to the chosen file.")
+                          : QStringLiteral("Export Error\n\nThe export was not written: %1.").arg(refusal));
 }
 
 // A title becomes a file name; a "/" in it would name a folder instead.
@@ -352,7 +354,7 @@ bool mainWindow::exportToChosenFile(const QString& suggestedName, const QString&
     const bool written = write(*database, file);
     QApplication::restoreOverrideCursor();
     if (!written)
-        showExportError();
+        showExportError(database->exportRefusal());
     return true;
 }
 

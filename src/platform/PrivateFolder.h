@@ -9,7 +9,8 @@ class QTemporaryDir;
 // folder made 0700 in the user's own cache (or data) folder. Empty when there is none.
 namespace PrivateFolder {
 
-QString path();
+// whyNone, when given, is told why there is none: each place tried, and what is wrong with it.
+QString path(QString* whyNone = nullptr);
 
 // A folder of its own inside the private folder, for files that must not outlive the run (decrypted pages for
 // a converter): removed with everything in it when the object goes, and by the next start after a killed run.
@@ -23,6 +24,8 @@ public:
     WorkFolder& operator=(const WorkFolder&) = delete;
 
     bool isValid() const;
+    // Why the folder could not be had; empty when it is valid.
+    QString problem() const;
     QString path() const;
     QString filePath(const QString& name) const;
 
@@ -31,6 +34,7 @@ public:
 
 private:
     int m_hold = -1;
+    QString m_problem;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/SQLiteBackup.h"
 
+#include "platform/ChosenFile.h"
 #include "platform/DatabaseFiles.h"
 #include "platform/OtherConnections.h"
 #include "platform/QueryInterrupt.h"
@@ -76,6 +77,10 @@ bool SQLiteBackup::begin() {
     // Failures here are the caller's to report: the receiver hears only of a backup that started.
     if (!m_source.isConnected()) {
         refuse(SQLITE_MISUSE, QStringLiteral("The database is not open"));
+        return false;
+    }
+    if (const QString refusal = ChosenFile::resolve(m_target).refusal; !refusal.isEmpty()) {
+        refuse(SQLITE_CANTOPEN, refusal);
         return false;
     }
     const QString target = DatabaseFiles::resolvedPath(m_target);

@@ -118,6 +118,9 @@ public:
     bool exportSnippetToPDFWithID(const QString& targetFile, const QString& rowID);
     bool exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID);
     bool exportSnippetToWordWithID(const QString& targetFile, const QString& rowID);
+    // Why the last export was not written, when there is more to tell than a failed write (a link of another user
+    // at the chosen name, no private folder for a converter's page); empty otherwise.
+    QString exportRefusal() const { return m_exportRefusal; }
 
     // "Now" as the searches see it.
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
@@ -134,4 +137,5 @@ private:
     QString m_creationError;
     std::function<QDateTime()> m_clock;
     PageMaker m_pageMaker;
+    QString m_exportRefusal;
 };

@@ -97,7 +97,7 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
 } // namespace
 
 bool SnippetsDatabase::exportAllAsText(const QString& targetFile) {
-    return ExportFile::write(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+    const auto fill = [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
         return forEachSnippet(*this, [&](const ExportedSnippet& snippet) {
             out.append(snippet.title).append('\n').append(snippet.text).append('\n');
             out.append(snippet.creationDate).append('\n').append(snippet.modificationDate);
@@ -106,11 +106,13 @@ bool SnippetsDatabase::exportAllAsText(const QString& targetFile) {
             out.append("\n\n");
             return flushWhenFull();
         });
-    });
+    };
+    m_exportRefusal.clear();
+    return ExportFile::write(targetFile, &m_exportRefusal, fill);
 }
 
 bool SnippetsDatabase::exportAsJSON(const QString& targetFile) {
-    return ExportFile::write(targetFile, [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
+    const auto fill = [this](QByteArray& out, const std::function<bool()>& flushWhenFull) {
         CompactJsonWriter json(out);
         json.beginObject();
         bool any = false;
@@ -146,5 +148,7 @@ bool SnippetsDatabase::exportAsJSON(const QString& targetFile) {
             json.endArray();
         json.endObject();
         return true;
-    });
+    };
+    m_exportRefusal.clear();
+    return ExportFile::write(targetFile, &m_exportRefusal, fill);
 }

@@ -52,6 +52,14 @@ QString finalPathFor(const QString& target, const QString& extension) {
 class ExportFolder : public PrivateFolder::WorkFolder {
 public:
     ExportFolder() : WorkFolder(QStringLiteral("export")) {}
+    // Whether the folder is there; otherwise the refusal says why.
+    bool isReady(QString* refusal) const {
+        if (isValid())
+            return true;
+        *refusal =
+            QStringLiteral("no private folder could be made for the converter's page (") + problem() + QLatin1Char(')');
+        return false;
+    }
 };
 
 // The stored text as the editor shows it, in UTF-8; none when the query fails or no snippet has the row id. NULL is
@@ -77,13 +85,13 @@ std::optional<QByteArray> pageFor(const SnippetsDatabase::PageMaker& maker, cons
 enum class PandocFormat { RTF, Word };
 
 bool exportThroughPandoc(SnippetsDatabase& database, const SnippetsDatabase::PageMaker& maker,
-                         const QString& targetFile, const QString& rowID, PandocFormat format) {
+                         const QString& targetFile, const QString& rowID, PandocFormat format, QString* refusal) {
     const bool word = format == PandocFormat::Word;
     const auto text = snippetText(database, rowID);
     if (!text)
         return false;
     const ExportFolder folder;
-    if (!folder.isValid())
+    if (!folder.isReady(refusal))
         return false;
     const QString extension = word ? QStringLiteral(".docx") : QStringLiteral(".rtf");
     const QString page = folder.filePath(QStringLiteral("page.html"));
@@ -120,7 +128,7 @@ bool exportThroughPandoc(SnippetsDatabase& database, const SnippetsDatabase::Pag
         return false;
 
     const QString finalPath = finalPathFor(targetFile, extension);
-    if (!ExportFile::copy(converted, finalPath))
+    if (!ExportFile::copy(converted, finalPath, refusal))
         return false;
     // The chosen file ends up under the final name, as a rename of it would leave it.
     const QFileInfo target(targetFile);
@@ -132,26 +140,29 @@ bool exportThroughPandoc(SnippetsDatabase& database, const SnippetsDatabase::Pag
 } // namespace
 
 bool SnippetsDatabase::exportSnippetToTextWithID(const QString& targetFile, const QString& rowID) {
+    m_exportRefusal.clear();
     const auto text = snippetText(*this, rowID);
     if (!text)
         return false;
-    return ExportFile::write(targetFile, *text);
+    return ExportFile::write(targetFile, *text, &m_exportRefusal);
 }
 
 bool SnippetsDatabase::exportSnippetToHTMLWithID(const QString& targetFile, const QString& rowID) {
+    m_exportRefusal.clear();
     const auto text = snippetText(*this, rowID);
     if (!text)
         return false;
     const auto html = pageFor(m_pageMaker, *text);
-    return html && ExportFile::write(targetFile, *html);
+    return html && ExportFile::write(targetFile, *html, &m_exportRefusal);
 }
 
 bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const QString& rowID) {
+    m_exportRefusal.clear();
     const auto text = snippetText(*this, rowID);
     if (!text)
         return false;
     const ExportFolder folder;
-    if (!folder.isValid())
+    if (!folder.isReady(&m_exportRefusal))
         return false;
     const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString converted = folder.filePath(QStringLiteral("converted.pdf"));
@@ -168,13 +179,15 @@ bool SnippetsDatabase::exportSnippetToPDFWithID(const QString& targetFile, const
                                            folder.path());
     if (!pdfConversionSucceeded(run, converted))
         return false;
-    return ExportFile::copy(converted, targetFile);
+    return ExportFile::copy(converted, targetFile, &m_exportRefusal);
 }
 
 bool SnippetsDatabase::exportSnippetToRTFWithID(const QString& targetFile, const QString& rowID) {
-    return exportThroughPandoc(*this, m_pageMaker, targetFile, rowID, PandocFormat::RTF);
+    m_exportRefusal.clear();
+    return exportThroughPandoc(*this, m_pageMaker, targetFile, rowID, PandocFormat::RTF, &m_exportRefusal);
 }
 
 bool SnippetsDatabase::exportSnippetToWordWithID(const QString& targetFile, const QString& rowID) {
-    return exportThroughPandoc(*this, m_pageMaker, targetFile, rowID, PandocFormat::Word);
+    m_exportRefusal.clear();
+    return exportThroughPandoc(*this, m_pageMaker, targetFile, rowID, PandocFormat::Word, &m_exportRefusal);
 }

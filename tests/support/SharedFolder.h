@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <sys/types.h>
+
+// A folder every user may write to, sticky as the system's temporary folder is (1777), holding a folder of the
+// other user's own (0755). Giving files to the other user needs root: a test asks AnotherUser::available().
+class SharedFolder {
+public:
+    SharedFolder();
+    bool isValid() const { return m_valid; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // A name in the other user's own folder.
+    QString othersFilePath(const QString& name) const;
+
+    // A symbolic link at `at` to `target`, owned by `owner` as if that user had made it.
+    static bool plantLink(const QString& at, const QString& target, uid_t owner);
+    // A file of `owner`'s, readable by everyone.
+    static bool plantFile(const QString& at, const QByteArray& bytes, uid_t owner);
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+};
