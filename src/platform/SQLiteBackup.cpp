@@ -9,9 +9,14 @@
 #include "platform/SqliteHandles.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +63,132 @@ private:
     bool m_begun = false;
 };
 
+// The copy is SQLite's page-for-page image of what our own connection reads. What can be wrong with it that is not
+// wrong with the library is what writing it did: pages lost, cut short or garbled. The quick check reads every page
+// of every tree, and under a key every page's checksum, and finds those. What only the full check adds, every index
+// row looked up in its table, can be wrong only where the library itself is; a log that is not ours is checked so at
+// start, and SQLite keeps the two in step on every write of ours since. The full check costs more than the copy.
+std::optional<QString> quickDamage(sqlite3* connection) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(connection, "PRAGMA quick_check(1)", -1, &raw, nullptr);
+    const SqliteStatementHandle statement(raw);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) {
+        const int extended = sqlite3_extended_errcode(connection);
+        const bool damage = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
+                            extended == SQLITE_IOERR_READ || extended == SQLITE_IOERR_SHORT_READ;
+        if (!damage)
+            return std::nullopt;
+        return QString::fromUtf8(sqlite3_errmsg(connection));
+    }
+    QString finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    if (finding == QLatin1String("ok"))
+        return QString();
+    if (finding.startsWith(QLatin1String("*** ")) && finding.contains(QLatin1Char('\n')))
+        finding = finding.section(QLatin1Char('\n'), 1);
+    return QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + QStringLiteral(": ") + finding;
+}
+
+// Beside the library, the paths of its running backups' partial copies, each ended by a NUL (a file name can hold
+// any other byte).
+QString notePath(const QString& libraryFile) {
+    const QFileInfo library(DatabaseFiles::resolvedPath(libraryFile));
+    return library.absolutePath() + QStringLiteral("/.") + library.fileName() + QStringLiteral(".backups");
+}
+
+bool isUsersRegularFile(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid();
+}
+
+QStringList readNote(const QString& note) {
+    constexpr qint64 longest = 1 << 20;
+    const int fd = ::open(QFile::encodeName(note).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_size <= longest) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    QStringList paths;
+    for (const QByteArray& path : bytes.split('\0')) {
+        if (!path.isEmpty())
+            paths << QFile::decodeName(path);
+    }
+    return paths;
+}
+
+void writeNote(const QString& note, const QStringList& paths) {
+    if (paths.isEmpty()) {
+        if (isUsersRegularFile(note))
+            QFile::remove(note);
+        return;
+    }
+    const int fd =
+        ::open(QFile::encodeName(note).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        QByteArray bytes;
+        for (const QString& path : paths)
+            bytes += QFile::encodeName(path) + '\0';
+        qsizetype put = 0;
+        while (put < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + put, size_t(bytes.size() - put));
+            if (n <= 0)
+                break;
+            put += n;
+        }
+    }
+    ::close(fd);
+}
+
 } // namespace
+
+void SQLiteBackup::removeLeftovers(const QString& libraryFile) {
+    const QString note = notePath(libraryFile);
+    if (!isUsersRegularFile(note))
+        return;
+    // Only what begin() names so: ".<target>.part-" and mkostemp's six letters or digits.
+    static const QRegularExpression partName(QStringLiteral("^\\..+\\.part-[A-Za-z0-9]{6}$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    for (const QString& part : readNote(note)) {
+        if (!partName.match(QFileInfo(part).fileName()).hasMatch())
+            continue;
+        for (const QString& path : QStringList{part} + DatabaseFiles::sidecars(part)) {
+            if (isUsersRegularFile(path))
+                QFile::remove(path);
+        }
+    }
+    QFile::remove(note);
+}
+
+void SQLiteBackup::noteTemporary() {
+    m_note = notePath(m_source.databaseFile());
+    writeNote(m_note, readNote(m_note) << m_temporary);
+}
+
+void SQLiteBackup::forgetTemporary() {
+    if (m_note.isEmpty())
+        return;
+    QStringList paths = readNote(m_note);
+    paths.removeAll(m_noted);
+    writeNote(m_note, paths);
+    m_note.clear();
+}
 
 SQLiteBackup::SQLiteBackup(SQLiteDatabase& source, const QString& targetFile, SQLiteBackupInterface* receiver,
                            QObject* parent)
@@ -103,6 +233,8 @@ bool SQLiteBackup::begin() {
         return false;
     }
     m_target = target;
+    m_noted = m_temporary;
+    noteTemporary();
 
     m_destination = std::make_unique<SQLiteDatabase>();
     m_destination->setDatabaseFile(m_temporary);
@@ -215,15 +347,20 @@ int SQLiteBackup::endCopy(QString* why) {
 void SQLiteBackup::startCheck() {
     // Reading every page of a large library takes seconds: the program goes on meanwhile, and a cancel stops it.
     m_stopCheck = false;
+    if (m_receiver)
+        m_receiver->checking();
+    CopyCheck check = m_copyCheck           ? m_copyCheck
+                      : m_source.damaged() ? CopyCheck(&DatabaseFiles::damageFound)
+                                           : CopyCheck(&quickDamage);
     m_check = std::async(std::launch::async,
-                         [path = m_temporary, key = m_source.encryptionKey().copy(),
-                          stop = &m_stopCheck]() mutable -> std::optional<QString> {
+                         [path = m_temporary, key = m_source.encryptionKey().copy(), stop = &m_stopCheck,
+                          check = std::move(check)]() mutable -> std::optional<QString> {
                              SQLiteDatabase copy;
                              copy.setDatabaseFile(path);
                              copy.setEncryptionKey(std::move(key));
                              if (!copy.connect() || !QueryInterrupt::install(copy.handle(), stop))
                                  return std::nullopt;
-                             return DatabaseFiles::damageFound(copy.handle());
+                             return check(copy.handle());
                          });
 }
 
@@ -287,6 +424,7 @@ void SQLiteBackup::release() {
         DatabaseFiles::removeWithSidecars(m_temporary);
         m_temporary.clear();
     }
+    forgetTemporary();
     if (m_restoreMultiUser && m_source.isConnected()) {
         KeepErrorState keep(m_source);
         m_source.setMultiUser(true);

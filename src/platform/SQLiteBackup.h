@@ -6,10 +6,12 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 
+struct sqlite3;
 struct sqlite3_backup;
 class SQLiteDatabase;
 class SQLiteBackupInterface;
@@ -18,9 +20,10 @@ class SQLiteBackupInterface;
 // keeps running while it is made. The copy is written to a temporary file (owner-only) in the
 // target's folder, keyed with the source's key before the first page is copied (an encrypted
 // library never has a plain copy on disk), checked, and renamed over the target only when complete:
-// a cancelled or failed backup leaves no file and an older file at the target untouched. Besides its tables and
-// rows, the copy must pass SQLite's integrity check, which runs on a thread of its own, so that pages of the library
-// that parse but do not fit together (another library's log read with it) never replace a sound older backup. The
+// a cancelled or failed backup leaves no file and an older file at the target untouched; one killed midway leaves
+// it until the next start. Besides its tables and rows, the copy must pass SQLite's quick check, on a thread of its
+// own; a library already found damaged gets the full integrity check, so its pages that parse but do not fit
+// together (another library's log read with it) never replace a sound older backup. The
 // source leaves WAL mode while the copy runs and gets it back on every ending. Other writers
 // restart the copy; after a number of restarts the rest is copied in one step. The library's other connections
 // (the search's) stay closed until the backup ends.
@@ -37,6 +40,11 @@ public:
     // Pages copied per step; by default as many as make about 2 MiB, and at least 256.
     void setPagesPerStep(int pages) { m_pagesPerStep = pages; }
 
+    // What the finished copy must pass, on the check's own thread: what it finds wrong (empty: nothing; nothing: it
+    // could not run). Tests put in their own.
+    using CopyCheck = std::function<std::optional<QString>(sqlite3* copy)>;
+    void setCopyCheck(CopyCheck check) { m_copyCheck = std::move(check); }
+
     // Checks the target and prepares the copy. False, with the error state set and nothing
     // created, when the target is the source's own file (or one of its journals) or cannot be made.
     bool begin();
@@ -51,6 +59,11 @@ public:
     bool start(int budgetMilliseconds = 40);
     // Runs every step at once; true when the copy is complete.
     bool run();
+
+    // Removes the partial copies that backups of this library, killed midway, left beside their targets: the ones
+    // the library's note of running backups names, each only while it is still a regular file of the user's. Called
+    // at start, before the library opens; nothing else in the targets' folders is touched.
+    static void removeLeftovers(const QString& libraryFile);
 
     State state() const { return m_state; }
     double percent() const { return m_percent; }
@@ -72,6 +85,10 @@ private:
     void refuse(int code, const QString& message);
     State fail(int code, const QString& message);
     void release();
+    // The note beside the library of the partial copy this backup writes, so the next start can remove it if the
+    // program is killed first.
+    void noteTemporary();
+    void forgetTemporary();
 
     SQLiteDatabase& m_source;
     QString m_target;
@@ -85,6 +102,9 @@ private:
     int m_errorCode = 0;
     QString m_errorMessage;
     QString m_temporary;
+    // The library's note of running backups while this one is in it, and the path it gives there.
+    QString m_note;
+    QString m_noted;
     std::unique_ptr<SQLiteDatabase> m_destination;
     sqlite3_backup* m_backup = nullptr;
     void* m_sourceHandle = nullptr;
@@ -94,5 +114,6 @@ private:
     // What the integrity check found wrong with the copy (empty: nothing; nothing: it could not run).
     std::future<std::optional<QString>> m_check;
     std::atomic<bool> m_stopCheck{false};
+    CopyCheck m_copyCheck;
     QTimer m_timer;
 };

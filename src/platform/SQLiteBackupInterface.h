@@ -12,4 +12,7 @@ public:
     virtual void complete() = 0;
     // The backup failed (an SQLite result code); nothing was written under the target's name.
     virtual void error(int code) = 0;
+    // Every page is copied and the copy is being checked before it is put in place, which takes a while on a large
+    // library. Progress reports go on meanwhile, so a cancel still stops it.
+    virtual void checking() {}
 };

@@ -8,6 +8,8 @@
 #include "ui/UserMessage.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -71,8 +73,25 @@ void wBackupWindow::complete() {
 }
 
 void wBackupWindow::error(int code) {
-    UserMessage::show(QStringLiteral("Backup Error with code: ") + QString::number(code), this);
+    QString message = QStringLiteral("Backup Error with code: ") + QString::number(code);
+    if (backup) {
+        if (!backup->errorMessage().isEmpty())
+            message += QStringLiteral("\n\n") + backup->errorMessage();
+        // A failed copy never replaces the target: whatever lay there is still there.
+        const QString target = QDir::toNativeSeparators(backup->targetFile());
+        message += QStringLiteral("\n\n") +
+                   (QFileInfo::exists(backup->targetFile())
+                        ? QStringLiteral("Nothing was written: the old backup %1 is kept as it was.").arg(target)
+                        : QStringLiteral("Nothing was written to %1.").arg(target));
+    }
+    UserMessage::show(message, this);
     close();
+}
+
+void wBackupWindow::checking() {
+    Label2->setText(QStringLiteral("Checking the copy before it is put in place…"));
+    // How far the check is, SQLite does not say.
+    pProgress->setRange(0, 0);
 }
 
 void wBackupWindow::bCancel_Action() {

@@ -32,6 +32,7 @@ public:
     void progress(double percent, bool& cancel) override;
     void complete() override;
     void error(int code) override;
+    void checking() override;
 
 public slots:
     // Escape is Cancel.

@@ -3,6 +3,7 @@
 #include "platform/DatabaseFiles.h"
 #include "platform/PrivateFolder.h"
 #include "platform/RecordSet.h"
+#include "platform/SQLiteBackup.h"
 #include "platform/SQLitePreparedStatement.h"
 #include "platform/SQLiteTransaction.h"
 
@@ -85,6 +86,8 @@ SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
     // What a run killed during an encrypt or decrypt left (a plain copy, maybe), and journals that a
     // read-only open left unwritable, go before they can do harm.
     DatabaseFiles::removeLeftovers(libraryFile, QStringLiteral("rewrite"));
+    // So do the partial copies of backups killed midway, in whatever folder they were going to.
+    SQLiteBackup::removeLeftovers(libraryFile);
     // So do the pages a run killed during an export left for its converter.
     PrivateFolder::WorkFolder::removeLeftovers(QStringLiteral("export"));
     DatabaseFiles::repairSidecarModes(DatabaseFiles::resolvedPath(libraryFile));

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -389,4 +391,63 @@ TEST(Backup, ADamagedCopyNeverReplacesAnOlderBackup) {
     EXPECT_EQ(recorder.errors, std::vector<int>{SQLITE_CORRUPT});
     EXPECT_TRUE(fileBytes(lib.target()) == older) << "the older backup was replaced";
     EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList{backupName});
+}
+
+// After the last page the copy is checked, which takes seconds on a large library: the receiver hears of it once,
+// progress reports go on meanwhile, and a cancel then still stops the backup without a file.
+TEST(Backup, TellsWhenTheCopyIsCheckedAndACancelThenStillStopsIt) {
+    for (const bool cancelWhileChecking : {false, true}) {
+        SCOPED_TRACE(cancelWhileChecking ? "cancelled while checking" : "checked and put in place");
+        Library lib(true);
+        struct Events : Recorder {
+            QStringList seen;
+            void checking() override { seen << QStringLiteral("checking"); }
+        } recorder;
+        std::atomic<bool> checkStarted{false}, checkReleased{false};
+        recorder.cancelAt = [&](int) {
+            recorder.seen << QStringLiteral("progress");
+            if (!recorder.seen.contains(QStringLiteral("checking")) || !cancelWhileChecking)
+                return false;
+            checkReleased = true;
+            return true;
+        };
+        recorder.onEnd = [&] {
+            recorder.seen << (recorder.completions ? QStringLiteral("complete") : QStringLiteral("error"));
+        };
+        SQLiteBackup backup(lib.db, lib.target(), &recorder);
+        backup.setPagesPerStep(8);
+        backup.setCopyCheck([&](sqlite3*) -> std::optional<QString> {
+            checkStarted = true;
+            while (!checkReleased)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return QString();
+        });
+        // Whatever fails here, the held check ends before the backup waits for it.
+        const auto letGo = qScopeGuard([&] { checkReleased = true; });
+        while (!checkStarted && backup.step() == SQLiteBackup::State::Running) {
+        }
+        ASSERT_TRUE(checkStarted.load());
+        for (int i = 0; i < 3 && backup.state() == SQLiteBackup::State::Running; ++i)
+            backup.step();
+        const QStringList copying = recorder.seen.mid(0, recorder.seen.indexOf(QStringLiteral("checking")));
+        EXPECT_GT(copying.size(), 2);
+        EXPECT_EQ(copying, QStringList(copying.size(), QStringLiteral("progress")));
+        if (cancelWhileChecking) {
+            EXPECT_EQ(backup.state(), SQLiteBackup::State::Cancelled);
+            EXPECT_EQ(recorder.seen.mid(copying.size()),
+                      (QStringList{QStringLiteral("checking"), QStringLiteral("progress")}));
+            EXPECT_EQ(LibraryFixture::allFiles(lib.backups), QStringList());
+        } else {
+            EXPECT_EQ(backup.state(), SQLiteBackup::State::Running);
+            checkReleased = true;
+            EXPECT_TRUE(backup.run()) << backup.errorMessage().toStdString();
+            const QStringList rest = recorder.seen.mid(copying.size());
+            EXPECT_EQ(rest.count(QStringLiteral("checking")), 1);
+            EXPECT_EQ(rest.front(), QStringLiteral("checking"));
+            EXPECT_EQ(rest.back(), QStringLiteral("complete"));
+            EXPECT_GE(rest.count(QStringLiteral("progress")), 3) << "progress goes on while the copy is checked";
+            EXPECT_TRUE(opensWith(lib.target(), key));
+        }
+        EXPECT_TRUE(lib.db.multiUser());
+    }
 }

@@ -18,7 +18,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -173,19 +178,21 @@ TEST_F(BackupSheet, CancelLeavesNoFileAndAnOlderBackupUntouched) {
     }
 }
 
-TEST_F(BackupSheet, AFailedCopyIsToldWithItsCodeAndLeavesNothing) {
+TEST_F(BackupSheet, AFailedCopyIsToldWithItsCodeAndWhyAndLeavesNothing) {
     start(false);
     QTemporaryDir doomed(QDir::home().filePath(QStringLiteral("doomed-XXXXXX")));
-    QPointer<wBackupWindow> sheet = backUpTo(doomed.filePath(QStringLiteral("copy")));
+    const QString target = doomed.filePath(QStringLiteral("copy"));
+    QPointer<wBackupWindow> sheet = backUpTo(target);
     ASSERT_TRUE(sheet);
     // The target's folder disappears before the first page is copied.
     ASSERT_TRUE(QDir(doomed.path()).removeRecursively());
     ASSERT_TRUE(waitUntilGone(sheet));
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Backup Error with code: \\d+$"))
-                    .match(messages.messages.first())
-                    .hasMatch())
-        << messages.messages.first().toStdString();
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("^Backup Error with code: \\d+\n\n(.+)\n\n(.+)$"))
+            .match(messages.messages.first());
+    ASSERT_TRUE(told.hasMatch()) << messages.messages.first().toStdString();
+    EXPECT_EQ(told.captured(2), QStringLiteral("Nothing was written to %1.").arg(QDir::toNativeSeparators(target)));
     EXPECT_TRUE(app->database->multiUser());
     EXPECT_FALSE(QFileInfo::exists(doomed.path()));
 }
@@ -211,6 +218,81 @@ TEST_F(BackupSheet, TheLibraryCannotBeItsOwnBackupAndACancelledDialogDoesNothing
     EXPECT_EQ(app->wBackUp, nullptr);
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_TRUE(app->database->multiUser());
+}
+
+// The copy's check holds until the test lets it end, with what it is to find.
+struct HeldCheck {
+    std::atomic<bool> released{false};
+    std::atomic<bool> started{false};
+    QString finding;
+    std::function<std::optional<QString>(sqlite3*)> check() {
+        return [this](sqlite3*) -> std::optional<QString> {
+            started = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return finding;
+        };
+    }
+};
+
+// Checking a large copy takes seconds after the last page: the sheet says so rather than standing at 99%.
+TEST_F(BackupSheet, WhileTheCopyIsCheckedTheSheetSaysSo) {
+    start(true);
+    const QString target = targets.filePath(QStringLiteral("checked"));
+    QPointer<wBackupWindow> sheet = backUpTo(target);
+    ASSERT_TRUE(sheet);
+    HeldCheck held;
+    sheet->backup->setCopyCheck(held.check());
+    const QString copying = sheet->Label2->text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started.load(); }, 20000));
+    // The window goes on while the check runs, and shows it.
+    QTest::qWait(50);
+    EXPECT_EQ(sheet->Label2->text(), QStringLiteral("Checking the copy before it is put in place…"));
+    EXPECT_NE(sheet->Label2->text(), copying);
+    EXPECT_EQ(sheet->pProgress->maximum(), 0) << "a busy bar, not a share";
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    held.released = true;
+    ASSERT_TRUE(waitUntilGone(sheet));
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(libraryContents(target, key), libraryContents(libraryFile(), key));
+}
+
+// A copy the check refuses is told with the caption, why, and what became of the backup at that name.
+TEST_F(BackupSheet, ARefusedCopyIsToldWithWhyAndThatTheOldBackupIsKept) {
+    start(false);
+    const QByteArray older = "an older backup";
+    for (const bool olderThere : {true, false}) {
+        SCOPED_TRACE(olderThere ? "an older backup at the target" : "a new target");
+        messages.messages.clear();
+        const QString target = targets.filePath(QStringLiteral("refused"));
+        QFile::remove(target);
+        if (olderThere) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(older);
+        }
+        QPointer<wBackupWindow> sheet = backUpTo(target);
+        ASSERT_TRUE(sheet);
+        HeldCheck held;
+        held.finding = QStringLiteral("database disk image is malformed: Page 7: btreeInitPage() returns error code 11");
+        held.released = true;
+        sheet->backup->setCopyCheck(held.check());
+        ASSERT_TRUE(waitUntilGone(sheet));
+
+        const QString kept = olderThere ? QStringLiteral("Nothing was written: the old backup %1 is kept as it was.")
+                                        : QStringLiteral("Nothing was written to %1.");
+        EXPECT_EQ(messages.messages,
+                  QStringList{QStringLiteral("Backup Error with code: 11\n\nThe copy is damaged: ") + held.finding +
+                              QStringLiteral("\n\n") + kept.arg(QDir::toNativeSeparators(target))});
+        EXPECT_EQ(namesIn(targets.path()), olderThere ? QStringList{QStringLiteral("refused")} : QStringList{});
+        if (olderThere) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), older);
+        }
+        EXPECT_TRUE(app->database->multiUser());
+    }
 }
 
 } // namespace

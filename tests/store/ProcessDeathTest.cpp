@@ -6,6 +6,8 @@
 #include "markdown/HTMLParser.h"
 #include "platform/SQLiteBackup.h"
 #include "store/SnippetsDatabase.h"
+#include "support/AnotherUser.h"
+#include "support/ProgramHome.h"
 #include "support/TempFolder.h"
 #include "support/TempLibrary.h"
 
@@ -17,9 +19,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <signal.h>
@@ -78,6 +82,16 @@ int runChild(const QStringList& arguments) {
         SQLiteBackup backup(db, arguments[3]);
         backup.setPagesPerStep(2);
         done = backup.run();
+    } else if (kind == QLatin1String("backup-stalled")) {
+        // Midway through the copy, until it is killed.
+        SQLiteBackup backup(db, arguments[3]);
+        backup.setPagesPerStep(2);
+        for (int i = 0; i < 3; ++i)
+            backup.step();
+        std::fputs(backup.state() == SQLiteBackup::State::Running ? "copying\n" : "not copying\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
     }
     ::close(log);
     std::fputs("finished\n", stdout);
@@ -196,6 +210,40 @@ QStringList exportFolders(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("verbatix-export-*")}, QDir::Dirs | QDir::Hidden | QDir::System);
 }
 
+// Runs a backup of the library into the target in a child and kills it midway through the copy; answers the
+// partial copy it left beside the target (empty when there is none).
+QString killBackupMidway(const QString& library, const QString& target, const QString& log) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(childSwitch), QStringLiteral("backup-stalled"), library, log, target});
+    EXPECT_TRUE(child.waitForStarted(60000));
+    const auto nextLine = [&child] {
+        while (!child.canReadLine() && child.state() == QProcess::Running)
+            child.waitForReadyRead(60000);
+        return child.readLine();
+    };
+    EXPECT_EQ(nextLine(), QByteArray("ready\n"));
+    EXPECT_EQ(nextLine(), QByteArray("copying\n"));
+    child.kill();
+    EXPECT_TRUE(child.waitForFinished(60000));
+    const QFileInfo info(target);
+    const QStringList parts = QDir(info.absolutePath())
+                                  .entryList({QLatin1Char('.') + info.fileName() + QStringLiteral(".part-??????")},
+                                             QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(parts.size(), 1) << parts.join(QLatin1Char(' ')).toStdString();
+    return parts.isEmpty() ? QString() : QDir(info.absolutePath()).filePath(parts.first());
+}
+
+QByteArray readAllOf(const QString& folder, const QStringList& names) {
+    QByteArray all;
+    for (const QString& name : names) {
+        QFile file(QDir(folder).filePath(name));
+        all += name.toUtf8() + ':' + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unread>")) + '\n';
+    }
+    return all;
+}
+
 // A summary line for each kind, what the kills showed.
 void report(const char* kind, const QMap<QString, int>& outcomes) {
     std::cout << kind << ":";
@@ -296,13 +344,14 @@ TEST_F(ProcessDeath, AKilledBackupLeavesTheLibraryWholeAndNoPartialCopy) {
 
         std::unique_ptr<SnippetsDatabase> db;
         openAsTheNextStart(db);
+        EXPECT_EQ(leftovers(backups.path()), QStringList()) << "the next start removes the partial copy";
         EXPECT_EQ(count(*db), m_snippets);
         if (complete) {
             SnippetsDatabase copy(target);
             EXPECT_EQ(copy.selectValue(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
             EXPECT_EQ(count(copy), m_snippets);
         }
-        // The next backup to the same place clears what the killed one left.
+        // The next backup to the same place finds nothing in its way.
         SQLiteBackup next(*db, target);
         EXPECT_TRUE(next.run()) << next.errorMessage().toStdString();
         EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden),
@@ -311,7 +360,7 @@ TEST_F(ProcessDeath, AKilledBackupLeavesTheLibraryWholeAndNoPartialCopy) {
         QString outcome = QString::fromLatin1(run.killed ? "killed: " : "finished before the kill: ");
         outcome += complete ? QStringLiteral("a complete backup in place") : QStringLiteral("no backup in place");
         if (partialLeft)
-            outcome += QStringLiteral(", a partial copy left and removed by the next backup");
+            outcome += QStringLiteral(", a partial copy left and removed at the next start");
         ++outcomes[outcome];
     }
     report("backup", outcomes);
@@ -379,6 +428,117 @@ TEST_F(ProcessDeath, AKilledExportLeavesItsDecryptedPageOnlyUntilTheNextStart) {
         EXPECT_EQ(exportFolders(runtime.path()), QStringList());
     }
     qputenv("XDG_RUNTIME_DIR", previousRuntime);
+}
+
+// A backup killed midway leaves its partial copy, as large as the library, hidden beside the target: the next start
+// of the program removes it, and nothing else in that folder.
+TEST(KilledBackup, TheNextStartOfTheProgramRemovesThePartialCopyAndNothingElse) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = programHome(home.path());
+    const QString library = QDir(environment.value(QStringLiteral("XDG_DATA_HOME")))
+                                .filePath(QStringLiteral(VERBATIX_IDENTIFIER ".Snippets/Snippets.sql"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(library).absolutePath()));
+    {
+        // An empty file is made a library by the store's opening.
+        QFile empty(library);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        SnippetsDatabase db(library);
+        ASSERT_TRUE(db.isConnected()) << db.errorMessage().toStdString();
+        for (int i = 0; i < 60; ++i) {
+            const QString id = db.newSnippet().first;
+            ASSERT_TRUE(db.saveSnippetForID(id, QString(3000, QLatin1Char('a' + i % 26)),
+                                            QStringLiteral("snippet %1").arg(i), {}, {}));
+        }
+    }
+    const QString backups = QDir(home.path()).filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(backups));
+    // What else lies there: an older backup of that name, another program's hidden file, the user's notes.
+    const QStringList others = {QStringLiteral("Backup.sql"), QStringLiteral(".Other.part-Ab12Cd"),
+                                QStringLiteral("notes.txt")};
+    for (const QString& name : others) {
+        QFile file(QDir(backups).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept: " + name.toUtf8());
+    }
+    const QByteArray othersBefore = readAllOf(backups, others);
+    const QStringList libraryFolderBefore =
+        QDir(QFileInfo(library).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+    const QString part = killBackupMidway(library, QDir(backups).filePath(QStringLiteral("Backup.sql")),
+                                          QDir(home.path()).filePath(QStringLiteral("log")));
+    ASSERT_FALSE(part.isEmpty());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(VERBATIX_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(120000));
+    // The program has the library open once its shared-memory file is there; leftovers go before that.
+    const bool opened = QTest::qWaitFor(
+        [&] { return QFile::exists(library + QStringLiteral("-shm")) || program.state() == QProcess::NotRunning; },
+        120000);
+    EXPECT_TRUE(opened && program.state() == QProcess::Running);
+    EXPECT_FALSE(QFile::exists(part)) << "the partial copy is still there after the next start";
+    QStringList left = QDir(backups).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList expected = others;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readAllOf(backups, others), othersBefore);
+
+    ::kill(program.processId(), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    // The program's lock file stays for good; nothing of the killed backup does.
+    QStringList besideLibrary =
+        QDir(QFileInfo(library).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    besideLibrary.removeAll(QStringLiteral(".Snippets.sql.lock"));
+    EXPECT_EQ(besideLibrary, libraryFolderBefore);
+}
+
+// What the next start finds in the partial copy's place is removed only when it is that copy: a link put there
+// (and what it points to) stays, as does a file of another user's.
+TEST_F(ProcessDeath, TheNextStartLeavesWhatIsNoLongerThePartialCopyInItsPlace) {
+    const struct {
+        const char* name;
+        bool needsRoot;
+        std::function<void(const QString& part, const QString& elsewhere)> replace;
+    } cases[] = {
+        {"a link to a file of the user's", false,
+         [](const QString& part, const QString& elsewhere) {
+             ASSERT_TRUE(QFile::remove(part));
+             ASSERT_TRUE(QFile::link(elsewhere, part));
+         }},
+        {"a file of another user's", true,
+         [](const QString& part, const QString&) { ASSERT_EQ(::chown(QFile::encodeName(part).constData(),
+                                                                   AnotherUser::uid, AnotherUser::uid), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !AnotherUser::available()) {
+            std::cout << "skipped without root: " << c.name << std::endl;
+            continue;
+        }
+        TempFolder backups;
+        const QString elsewhere = backups.filePath(QStringLiteral("elsewhere.txt"));
+        {
+            QFile file(elsewhere);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the user's own");
+        }
+        const QString part = killBackupMidway(m_library.path(), backups.filePath(QStringLiteral("Backup.sql")),
+                                              m_log.filePath(QStringLiteral("log")));
+        ASSERT_FALSE(part.isEmpty());
+        c.replace(part, elsewhere);
+        std::unique_ptr<SnippetsDatabase> db;
+        openAsTheNextStart(db);
+        EXPECT_TRUE(QFileInfo(part).exists() || QFileInfo(part).isSymLink());
+        EXPECT_EQ(readAll(elsewhere), QByteArray("the user's own"));
+    }
 }
 
 int main(int argc, char** argv) {
