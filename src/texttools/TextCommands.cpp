@@ -35,6 +35,41 @@
 #include <utility>
 
 namespace {
+// Notes a change to a document's text made by anyone but the command.
+struct ChangeWatch {
+    explicit ChangeWatch(QTextDocument* document) {
+        QObject::connect(document, &QTextDocument::contentsChange, &context, [this](int, int, int) {
+            if (!ownEdit)
+                changed = true;
+        });
+    }
+    bool changed = false;
+    bool ownEdit = false;
+    QObject context;
+};
+
+// What the editor showed as a command began to ask its question: the answer belongs to that text. Another snippet
+// shown meanwhile (a file handed over), or any other change, and the command leaves the editor alone and says so.
+class AskedAbout {
+public:
+    explicit AskedAbout(QPlainTextEdit* editor)
+        : m_editor(editor), m_document(editor->document()), m_watch(m_document) {}
+
+    bool stillShown(const QString& commandName, QWidget* window) const {
+        if (m_editor && m_document && m_editor->document() == m_document && !m_watch.changed)
+            return true;
+        UserMessage::show(commandName + QStringLiteral(" not done\n\nThe text in the editor changed while you "
+                                                       "answered, so nothing was changed."),
+                          m_editor ? window : nullptr);
+        return false;
+    }
+
+private:
+    QPointer<QPlainTextEdit> m_editor;
+    QPointer<QTextDocument> m_document;
+    ChangeWatch m_watch;
+};
+
 TextCommands::RunResult runOnText(QPlainTextEdit* editor, QWidget* window, const QString& commandName,
                                   const QString& label, std::function<QString(const QString&, const CancelToken&)> f) {
     const QString text = TextCommands::editorText(editor);
@@ -187,19 +222,6 @@ namespace {
 constexpr double stepMilliseconds = 40;
 
 enum class Insertion { Done, Cancelled, Interrupted };
-
-// Notes a change to a document's text made by anyone but the command.
-struct ChangeWatch {
-    explicit ChangeWatch(QTextDocument* document) {
-        QObject::connect(document, &QTextDocument::contentsChange, &context, [this](int, int, int) {
-            if (!ownEdit)
-                changed = true;
-        });
-    }
-    bool changed = false;
-    bool ownEdit = false;
-    QObject context;
-};
 
 // Puts text in place of the editor's whole text as one undoable edit (the steps join one edit block), new text
 // first, then the old text removed from its end. The editor's own signals wait for the last step, so the window
@@ -395,8 +417,9 @@ void TextCommands::doRemoveEndOfLine(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::doConcatenateStrings(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
+    const AskedAbout shown(editor);
     const std::optional<QString> asked = wConcatLines::ask(window);
-    if (!asked)
+    if (!asked || !shown.stillShown(QStringLiteral("Concatenate Lines"), window))
         return;
     const QString separator = *asked;
     runOnText(editor, window, QStringLiteral("Concatenate Lines"),
@@ -435,8 +458,9 @@ void TextCommands::DoStratightQuotes(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::doLineNumbers(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
+    const AskedAbout shown(editor);
     const std::optional<TextWorkers::NumberLinesSettings> settings = wNumberLinesSettings::ask(window);
-    if (!settings)
+    if (!settings || !shown.stillShown(QStringLiteral("Add/Remove Line Numbers"), window))
         return;
     runOnText(editor, window, QStringLiteral("Add/Remove Line Numbers"), QStringLiteral("Numering Lines"),
               [settings](const QString& text, const CancelToken& cancel) {
@@ -447,8 +471,9 @@ void TextCommands::doLineNumbers(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::settingsPrefixSuffix(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
+    const AskedAbout shown(editor);
     const std::optional<TextWorkers::PrefixSuffixSettings> settings = wPrefixSuffixSettings::ask(window);
-    if (!settings)
+    if (!settings || !shown.stillShown(QStringLiteral("Prefix / Suffix"), window))
         return;
     // The sheet keeps its own caption as the label.
     runOnText(editor, window, QStringLiteral("Prefix / Suffix"), QString(),
@@ -515,6 +540,7 @@ void TextCommands::DoExchangeCharacters(QPlainTextEdit* editor, QWidget*) {
 namespace {
 void repeatLast(QPlainTextEdit* editor, QWidget* window, bool withSubstitution) {
     const Selection selection = selectionOf(editor);
+    const AskedAbout shown(editor);
     bool endedByQuit = false;
     const EditorChange change =
         EditorCommands::repeatLastLine(TextCommands::editorText(editor), selection.start, selection.length,
@@ -524,7 +550,9 @@ void repeatLast(QPlainTextEdit* editor, QWidget* window, bool withSubstitution) 
                                            endedByQuit = !asked;
                                            return asked.value_or(selected);
                                        });
-    if (endedByQuit)
+    if (endedByQuit || !shown.stillShown(withSubstitution ? QStringLiteral("Repeat Last Line with Substitution")
+                                                          : QStringLiteral("Repeat Last Line"),
+                                         window))
         return;
     TextCommands::applyChange(editor, change);
     // The copy is the last line: bring it into view.

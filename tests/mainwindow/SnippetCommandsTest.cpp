@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -23,7 +24,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -325,7 +325,9 @@ TEST_F(SnippetCommands, AnAskingCommandLeavesTheTextAloneWhenAnotherSnippetIsSho
              settings->PushButton1->click();
          }},
         {"TextAddRemoveLineNumbers\u2026", "wNumberLinesSettings",
-         [](QWidget* dialog) { static_cast<wNumberLinesSettings*>(dialog)->bOk->click(); }},
+         [](QWidget* dialog) {
+             static_cast<wNumberLinesSettings*>(dialog)->bOk->click();
+         }},
         {"TextPrefixSuffi", "wPrefixSuffixSettings",
          [](QWidget* dialog) {
              auto* settings = static_cast<wPrefixSuffixSettings*>(dialog);
