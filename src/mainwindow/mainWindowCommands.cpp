@@ -104,6 +104,8 @@ void mainWindow::deleteSnippet() {
     const int row = lEntries->ListIndex();
     if (row < 0)
         return;
+    // The question is about this snippet: another may be shown by the time it is answered (a file handed over).
+    const QString id = lEntries->entries()->idAt(row);
     QPointer<mainWindow> self(this);
     const bool confirmed = showDialog(QStringLiteral("Do you want to delete selected row?"),
                                       QStringLiteral("This action cannot be undone and the snippet will be lost."),
@@ -111,8 +113,16 @@ void mainWindow::deleteSnippet() {
     if (!self || !confirmed)
         return;
     SnippetsDatabase* database = ProgramServices::library();
-    if (!database || !database->removeEntryWithID(currentSnippetID)) {
+    if (!database || !database->removeEntryWithID(id)) {
         UserMessage::show(QStringLiteral("Delete Error\n\nThe snippet could not be deleted."), this);
+        return;
+    }
+    SnippetListModel* entries = lEntries->entries();
+    const int deletedRow = entries->idAt(row) == id ? row : entries->rowForID(id);
+    if (id != currentSnippetID) {
+        // The snippet shown now stays, with its selection and any edit.
+        if (deletedRow >= 0)
+            entries->removeEntry(deletedRow);
         return;
     }
     resetStyle();
@@ -122,10 +132,11 @@ void mainWindow::deleteSnippet() {
     setContentsChanged(false);
     DockTile::reset();
 
-    SnippetListModel* entries = lEntries->entries();
-    entries->removeEntry(row);
+    if (deletedRow < 0)
+        return;
+    entries->removeEntry(deletedRow);
     if (entries->rowCount() > 0) {
-        const int next = std::min(row, entries->rowCount() - 1);
+        const int next = std::min(deletedRow, entries->rowCount() - 1);
         lEntries->selectRow(next);
         lEntries->scrollTo(entries->index(next));
     }

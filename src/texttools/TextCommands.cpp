@@ -14,6 +14,7 @@
 #include "ui/ResultInsertion.h"
 #include "ui/UserMessage.h"
 
+#include <QAbstractUndoItem>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -35,6 +36,41 @@
 #include <utility>
 
 namespace {
+// Notes a change to a document's text made by anyone but the command.
+struct ChangeWatch {
+    explicit ChangeWatch(QTextDocument* document) {
+        QObject::connect(document, &QTextDocument::contentsChange, &context, [this](int, int, int) {
+            if (!ownEdit)
+                changed = true;
+        });
+    }
+    bool changed = false;
+    bool ownEdit = false;
+    QObject context;
+};
+
+// What the editor showed as a command began to ask its question: the answer belongs to that text. Another snippet
+// shown meanwhile (a file handed over), or any other change, and the command leaves the editor alone and says so.
+class AskedAbout {
+public:
+    explicit AskedAbout(QPlainTextEdit* editor)
+        : m_editor(editor), m_document(editor->document()), m_watch(m_document) {}
+
+    bool stillShown(const QString& commandName, QWidget* window) const {
+        if (m_editor && m_document && m_editor->document() == m_document && !m_watch.changed)
+            return true;
+        UserMessage::show(commandName + QStringLiteral(" not done\n\nThe text in the editor changed while you "
+                                                       "answered, so nothing was changed."),
+                          m_editor ? window : nullptr);
+        return false;
+    }
+
+private:
+    QPointer<QPlainTextEdit> m_editor;
+    QPointer<QTextDocument> m_document;
+    ChangeWatch m_watch;
+};
+
 TextCommands::RunResult runOnText(QPlainTextEdit* editor, QWidget* window, const QString& commandName,
                                   const QString& label, std::function<QString(const QString&, const CancelToken&)> f) {
     const QString text = TextCommands::editorText(editor);
@@ -188,93 +224,243 @@ constexpr double stepMilliseconds = 40;
 
 enum class Insertion { Done, Cancelled, Interrupted };
 
-// Notes a change to a document's text made by anyone but the command.
-struct ChangeWatch {
-    explicit ChangeWatch(QTextDocument* document) {
-        QObject::connect(document, &QTextDocument::contentsChange, &context, [this](int, int, int) {
-            if (!ownEdit)
-                changed = true;
-        });
+// The pieces of the old text the steps have taken out, its end first: the old text is what the document still holds
+// of it (after the new text's first newLength characters) followed by these, last taken first.
+struct TakenOut {
+    QStringList pieces;
+    qsizetype newLength = 0;
+
+    QString oldText(const QString& shown) const {
+        QString old = shown.mid(newLength);
+        for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece)
+            old += *piece;
+        return old;
     }
-    bool changed = false;
-    bool ownEdit = false;
-    QObject context;
 };
 
-// Puts text in place of the editor's whole text as one undoable edit (the steps join one edit block), new text
-// first, then the old text removed from its end. The editor's own signals wait for the last step, so the window
-// hears of one change, or of none when the insertion stops. A cancel undoes the steps taken; a change from
-// elsewhere (interrupted) leaves the text to whoever made it. The caller keeps input from the window meanwhile.
+// The undo entry of a replacement made in steps: one for the whole of it, however many steps put it in. While the
+// steps run, each goes in from inside this entry, where the document records nothing of its own; so the steps, and a
+// cancel giving the old text back in steps, leave one entry or none, never thousands to undo at once. Once the steps
+// are done, undo and redo each put the text that is not shown back whole.
+class SteppedReplacement : public QAbstractUndoItem {
+public:
+    SteppedReplacement(QTextDocument* document, std::shared_ptr<bool> alive)
+        : m_document(document), m_alive(std::move(alive)) {
+        *m_alive = true;
+    }
+    ~SteppedReplacement() override { *m_alive = false; }
+
+    // One step as an edit the document does not record, in two halves: the entry is first taken back (which
+    // changes nothing), then done again with the step. The entry is the newest of the document's.
+    void takeBack() {
+        m_step = [] {
+        };
+        m_document->undo();
+    }
+    void doAgainWith(const std::function<void()>& edit) {
+        m_step = edit;
+        m_document->redo();
+        m_step = nullptr;
+    }
+    // Takes the entry out of the document's history, once the old text is back.
+    void drop() {
+        m_step = [] {
+        };
+        m_document->undo();
+        m_document->clearUndoRedoStacks(QTextDocument::RedoStack);
+    }
+    // The steps are over: what the document shows is what they left.
+    void stepsLeft(TakenOut takenOut) { m_takenOut = std::move(takenOut); }
+
+    void undo() override {
+        if (m_step)
+            return;
+        swap();
+    }
+    void redo() override {
+        if (m_step) {
+            m_step();
+            return;
+        }
+        swap();
+    }
+
+private:
+    void swap() {
+        QString shown = m_document->toRawText();
+        if (!m_swapped) {
+            m_other = m_takenOut.oldText(shown);
+            m_takenOut = {};
+            m_swapped = true;
+        }
+        QTextCursor cursor(m_document);
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(m_other);
+        m_other = std::move(shown);
+    }
+
+    QTextDocument* m_document;
+    std::shared_ptr<bool> m_alive;
+    std::function<void()> m_step;
+    TakenOut m_takenOut;
+    bool m_swapped = false;
+    QString m_other;
+};
+
+// Puts text in place of the editor's whole text as one undoable edit, new text first, then the old text taken out
+// from its end. The editor's own signals wait for the last step, so the window hears of one change, or of none when
+// the insertion stops. A cancel gives the old text back in steps as well, and leaves the undo history as it was; a
+// change from elsewhere (interrupted) leaves the text to whoever made it. The caller keeps input from the window
+// meanwhile.
 Insertion replaceInSteps(QPlainTextEdit* editor, const QString& text, ChangeWatch& watch,
                          const std::function<bool()>& cancelled, const std::function<void(double)>& progress) {
     QPointer<QPlainTextEdit> target(editor);
     QPointer<QTextDocument> document(editor->document());
     const QFont font = editor->font();
-    const QTextCursor selection = editor->textCursor();
+    const int anchor = editor->textCursor().anchor();
+    const int position = editor->textCursor().position();
     const qsizetype oldLength = document->characterCount() - 1;
     const double total = std::max<double>(1, text.size() + oldLength);
-    QTextCursor cursor(document);
-    qsizetype taken = 0; // of text
-    int inserted = 0;    // the new text's end in the document
-    qsizetype stepCharacters = 16 * 1024;
-    bool first = true;
-    for (;;) {
-        const bool lastInsert = taken < text.size() && text.indexOf(QLatin1Char('\n'), taken + stepCharacters) < 0;
-        int removeFrom = -1;
-        const int end = document->characterCount() - 1;
-        if (taken >= text.size() && end > inserted) {
-            const int from = std::max<qsizetype>(inserted, end - stepCharacters);
-            removeFrom = std::max(inserted, document->findBlock(from).position());
+
+    // With undo on, every step goes in through the command's one entry; without, straight.
+    auto entryAlive = std::make_shared<bool>(false);
+    SteppedReplacement* entry = nullptr;
+    const int undoSteps = document->availableUndoSteps();
+    if (document->isUndoRedoEnabled()) {
+        entry = new SteppedReplacement(document, entryAlive);
+        document->appendUndoItem(entry);
+    }
+    TakenOut takenOut;
+    const auto leave = [&](Insertion how) {
+        if (how != Insertion::Cancelled && entry && *entryAlive)
+            entry->stepsLeft(std::move(takenOut));
+        return how;
+    };
+    // Nobody else has changed the document (and so its history) since the last step.
+    const auto ours = [&] {
+        return target && document && target->document() == document && !watch.changed &&
+               (!entry ||
+                (*entryAlive && document->availableUndoSteps() == undoSteps + 1 && !document->isRedoAvailable()));
+    };
+    const auto edit = [&](bool quiet, const std::function<void(QTextCursor&)>& change) {
+        watch.ownEdit = true;
+        const auto apply = [&] {
+            QTextCursor cursor(document);
+            cursor.beginEditBlock();
+            change(cursor);
+            cursor.endEditBlock();
+        };
+        if (entry) {
+            // The window hears nothing of the half that changes nothing.
+            const QSignalBlocker blocked(editor);
+            entry->takeBack();
         }
-        const bool last =
-            (taken >= text.size() && (removeFrom < 0 || removeFrom == inserted)) || (lastInsert && oldLength == 0);
+        const QSignalBlocker blocked(quiet ? editor : nullptr);
+        if (entry)
+            entry->doAgainWith(apply);
+        else
+            apply();
+        watch.ownEdit = false;
+    };
+    // A step's size follows the time the last one took.
+    qsizetype stepCharacters = 16 * 1024;
+    const auto timed = [&stepCharacters](const std::function<void()>& step) {
         QElapsedTimer timer;
         timer.start();
-        {
-            const QSignalBlocker quiet(last ? nullptr : editor);
-            watch.ownEdit = true;
-            if (first)
-                cursor.beginEditBlock();
-            else
-                cursor.joinPreviousEditBlock();
-            first = false;
-            if (taken < text.size()) {
-                qsizetype stop = text.indexOf(QLatin1Char('\n'), taken + stepCharacters);
-                stop = stop < 0 ? text.size() : stop + 1;
-                cursor.setPosition(inserted);
-                cursor.insertText(text.mid(taken, stop - taken));
-                inserted = cursor.position();
-                taken = stop;
-            } else if (removeFrom >= 0) {
-                cursor.setPosition(removeFrom);
-                cursor.setPosition(end, QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
-            }
-            cursor.endEditBlock();
-            watch.ownEdit = false;
-        }
-        if (last)
-            break;
+        step();
         const double elapsed = std::max(1.0, timer.nsecsElapsed() / 1e6);
         stepCharacters = std::clamp<qsizetype>(qsizetype(stepCharacters * std::min(2.0, stepMilliseconds / elapsed)),
                                                1024, 64 * 1024 * 1024);
-        progress((taken + oldLength - (document->characterCount() - 1 - inserted)) / total);
-        QCoreApplication::processEvents();
-        if (!target || !document || target->document() != document || watch.changed)
-            return Insertion::Interrupted;
-        if (cancelled() && document->isUndoRedoEnabled()) {
-            const QSignalBlocker quiet(target);
-            document->undo();
-            document->clearUndoRedoStacks(QTextDocument::RedoStack);
-            target->setTextCursor(selection);
-            return Insertion::Cancelled;
+    };
+    // The end of the next piece of at least stepCharacters from from, at a line end where there is one (the
+    // document's own text ends its lines with paragraph separators).
+    const auto pieceEnd = [&stepCharacters](const QString& of, qsizetype from, QChar lineEnd) {
+        const qsizetype stop = of.indexOf(lineEnd, from + stepCharacters);
+        return stop < 0 ? of.size() : stop + 1;
+    };
+    const auto taken = [&takenOut] {
+        return takenOut.newLength;
+    };
+
+    for (;;) {
+        const int end = document->characterCount() - 1;
+        const qsizetype stop = taken() < text.size() ? pieceEnd(text, taken(), QLatin1Char('\n')) : taken();
+        int removeFrom = -1;
+        if (taken() >= text.size() && end > taken()) {
+            const int from = std::max<qsizetype>(taken(), end - stepCharacters);
+            removeFrom = std::max<int>(taken(), document->findBlock(from).position());
         }
+        const bool last = (taken() >= text.size() && (removeFrom < 0 || removeFrom == taken())) ||
+                          (stop >= text.size() && oldLength == 0);
+        timed([&] {
+            edit(!last, [&](QTextCursor& cursor) {
+                if (taken() < text.size()) {
+                    cursor.setPosition(int(taken()));
+                    cursor.insertText(text.mid(taken(), stop - taken()));
+                } else if (removeFrom >= 0) {
+                    cursor.setPosition(removeFrom);
+                    cursor.setPosition(end, QTextCursor::KeepAnchor);
+                    takenOut.pieces << cursor.selectedText();
+                    cursor.removeSelectedText();
+                }
+            });
+        });
+        takenOut.newLength = stop;
+        if (last)
+            break;
+        progress((taken() + oldLength - (document->characterCount() - 1 - taken())) / total);
+        QCoreApplication::processEvents();
+        if (!ours())
+            return leave(Insertion::Interrupted);
+        if (!cancelled())
+            continue;
+
+        // The old text comes back in steps as the new one went in: its pieces taken out first, last taken first,
+        // then the new text goes.
+        while (!takenOut.pieces.isEmpty() || taken() > 0) {
+            timed([&] {
+                edit(true, [&](QTextCursor& cursor) {
+                    if (!takenOut.pieces.isEmpty()) {
+                        QString& piece = takenOut.pieces.last();
+                        const qsizetype pieceStop = pieceEnd(piece, 0, QChar::ParagraphSeparator);
+                        cursor.movePosition(QTextCursor::End);
+                        cursor.insertText(piece.left(pieceStop));
+                        if (pieceStop < piece.size())
+                            piece.remove(0, pieceStop);
+                        else
+                            takenOut.pieces.removeLast();
+                    } else {
+                        const int from =
+                            document->findBlock(int(std::max<qsizetype>(0, taken() - stepCharacters))).position();
+                        cursor.setPosition(from);
+                        cursor.setPosition(int(taken()), QTextCursor::KeepAnchor);
+                        cursor.removeSelectedText();
+                        takenOut.newLength = from;
+                    }
+                });
+            });
+            progress((taken() + oldLength - (document->characterCount() - 1 - taken())) / total);
+            QCoreApplication::processEvents();
+            if (!ours())
+                return leave(Insertion::Interrupted);
+        }
+        const QSignalBlocker quiet(target);
+        watch.ownEdit = true;
+        if (entry)
+            entry->drop();
+        watch.ownEdit = false;
+        QTextCursor selection(document);
+        selection.setPosition(anchor);
+        selection.setPosition(position, QTextCursor::KeepAnchor);
+        target->setTextCursor(selection);
+        return leave(Insertion::Cancelled);
     }
-    cursor.setPosition(inserted);
+    QTextCursor cursor(document);
+    cursor.setPosition(int(taken()));
     editor->setTextCursor(cursor);
     if (editor->font() != font)
         editor->setFont(font);
-    return Insertion::Done;
+    return leave(Insertion::Done);
 }
 } // namespace
 
@@ -395,8 +581,9 @@ void TextCommands::doRemoveEndOfLine(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::doConcatenateStrings(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
+    const AskedAbout shown(editor);
     const std::optional<QString> asked = wConcatLines::ask(window);
-    if (!asked)
+    if (!asked || !shown.stillShown(QStringLiteral("Concatenate Lines"), window))
         return;
     const QString separator = *asked;
     runOnText(editor, window, QStringLiteral("Concatenate Lines"),
@@ -435,8 +622,9 @@ void TextCommands::DoStratightQuotes(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::doLineNumbers(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
+    const AskedAbout shown(editor);
     const std::optional<TextWorkers::NumberLinesSettings> settings = wNumberLinesSettings::ask(window);
-    if (!settings)
+    if (!settings || !shown.stillShown(QStringLiteral("Add/Remove Line Numbers"), window))
         return;
     runOnText(editor, window, QStringLiteral("Add/Remove Line Numbers"), QStringLiteral("Numering Lines"),
               [settings](const QString& text, const CancelToken& cancel) {
@@ -447,8 +635,9 @@ void TextCommands::doLineNumbers(QPlainTextEdit* editor, QWidget* window) {
 void TextCommands::settingsPrefixSuffix(QPlainTextEdit* editor, QWidget* window) {
     if (busy())
         return;
+    const AskedAbout shown(editor);
     const std::optional<TextWorkers::PrefixSuffixSettings> settings = wPrefixSuffixSettings::ask(window);
-    if (!settings)
+    if (!settings || !shown.stillShown(QStringLiteral("Prefix / Suffix"), window))
         return;
     // The sheet keeps its own caption as the label.
     runOnText(editor, window, QStringLiteral("Prefix / Suffix"), QString(),
@@ -515,6 +704,7 @@ void TextCommands::DoExchangeCharacters(QPlainTextEdit* editor, QWidget*) {
 namespace {
 void repeatLast(QPlainTextEdit* editor, QWidget* window, bool withSubstitution) {
     const Selection selection = selectionOf(editor);
+    const AskedAbout shown(editor);
     bool endedByQuit = false;
     const EditorChange change =
         EditorCommands::repeatLastLine(TextCommands::editorText(editor), selection.start, selection.length,
@@ -524,7 +714,9 @@ void repeatLast(QPlainTextEdit* editor, QWidget* window, bool withSubstitution) 
                                            endedByQuit = !asked;
                                            return asked.value_or(selected);
                                        });
-    if (endedByQuit)
+    if (endedByQuit || !shown.stillShown(withSubstitution ? QStringLiteral("Repeat Last Line with Substitution")
+                                                          : QStringLiteral("Repeat Last Line"),
+                                         window))
         return;
     TextCommands::applyChange(editor, change);
     // The copy is the last line: bring it into view.

@@ -22,6 +22,7 @@ QLabel* rightAligned(const QString& text, QWidget* parent) {
 } // namespace
 
 wNumberLinesSettings::wNumberLinesSettings(QWidget* parent) : TextToolDialog(parent) {
+    setObjectName(QStringLiteral("wNumberLinesSettings"));
     setWindowTitle(QStringLiteral("Add/Remove Line Numbers"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(350, 268);

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 wPrefixSuffixSettings::wPrefixSuffixSettings(QWidget* parent) : TextToolDialog(parent) {
+    setObjectName(QStringLiteral("wPrefixSuffixSettings"));
     setWindowTitle(QStringLiteral("Prefix / Suffix"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(302, 236);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 wTextReplace::wTextReplace(QWidget* parent) : TextToolDialog(parent) {
+    setObjectName(QStringLiteral("wTextReplace"));
     setWindowTitle(QStringLiteral("Replace Text"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(394, 92);

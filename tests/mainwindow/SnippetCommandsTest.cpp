@@ -7,9 +7,15 @@
 #include "support/FailingWrites.h"
 #include "support/FakeLauncher.h"
 #include "support/TempFolder.h"
+#include "texttools/TextCommands.h"
+#include "texttools/wConcatLines.h"
+#include "texttools/wNumberLinesSettings.h"
+#include "texttools/wPrefixSuffixSettings.h"
+#include "texttools/wTextReplace.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -19,8 +25,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
@@ -258,6 +266,119 @@ TEST_F(SnippetCommands, DeleteAsksThenRemovesTheSnippetAndSelectsTheRowInItsPlac
         stopApp();
         dialogs.questions.clear();
         QDir(libraryFolder()).removeRecursively();
+    }
+}
+
+// A later start hands its file over while the question is up: the new snippet is shown under it.
+TEST_F(SnippetCommands, DeleteRemovesTheSnippetItAskedAboutWhateverIsShownWhenAnswered) {
+    open(threeSnippets);
+    TempFolder folder;
+    folder.write(QStringLiteral("handed.txt"), QByteArray("handed text"));
+    clickRow(0);
+    QString handedID;
+    dialogs.leave([&](QWidget* box) {
+        w->importFile(folder.filePath(QStringLiteral("handed.txt")));
+        handedID = w->currentSnippetID;
+        for (QAbstractButton* button : static_cast<QMessageBox*>(box)->buttons()) {
+            if (button->text() == QLatin1String("Delete"))
+                button->click();
+        }
+    });
+    ASSERT_TRUE(choose(QStringLiteral("FileDeleteSnippet")));
+    ASSERT_FALSE(handedID.isEmpty());
+    ASSERT_NE(handedID, ids[0]);
+
+    EXPECT_EQ(storedTitles(), QStringList({"Beta", "Gamma", "New Snippet"})) << "alpha is gone, the new one stays";
+    EXPECT_EQ(titles(), storedTitles());
+    EXPECT_EQ(stored(handedID).text, QStringLiteral("handed text"));
+    EXPECT_EQ(w->currentSnippetID, handedID);
+    EXPECT_EQ(w->lEntries->ListIndex(), 2);
+    EXPECT_EQ(w->tSnippet->toPlainText(), QStringLiteral("handed text"));
+    EXPECT_TRUE(w->tSnippet->isEnabled());
+
+    // Still the new snippet's editor: an edit is saved to it.
+    typeInEditor(QStringLiteral("!"));
+    ASSERT_TRUE(choose(QStringLiteral("FileSave")));
+    EXPECT_EQ(stored(handedID).text, QStringLiteral("handed text!"));
+    EXPECT_EQ(messages.messages, QStringList());
+}
+
+// A command that asks first acts on the text it asked about: when another snippet is shown before the answer (a
+// file handed over, here with a text of its own or with the very text asked about), nothing is changed and the user
+// is told.
+TEST_F(SnippetCommands, AnAskingCommandLeavesTheTextAloneWhenAnotherSnippetIsShownBeforeTheAnswer) {
+    const struct {
+        const char* item;
+        const char* dialog;
+        std::function<void(QWidget*)> answer;
+    } commands[] = {
+        {"RepeatLineWithSubstitution", "wTextReplace",
+         [](QWidget* dialog) {
+             auto* prompt = static_cast<wTextReplace*>(dialog);
+             prompt->tText->setText(QStringLiteral("BAZ"));
+             QTest::keyClick(prompt->tText, Qt::Key_Return);
+         }},
+        {"TextConcatLines", "wConcatLines",
+         [](QWidget* dialog) {
+             auto* settings = static_cast<wConcatLines*>(dialog);
+             settings->tConcatenation->setText(QStringLiteral(" + "));
+             settings->PushButton1->click();
+         }},
+        {"TextAddRemoveLineNumbers\u2026", "wNumberLinesSettings",
+         [](QWidget* dialog) {
+             static_cast<wNumberLinesSettings*>(dialog)->bOk->click();
+         }},
+        {"TextPrefixSuffi", "wPrefixSuffixSettings",
+         [](QWidget* dialog) {
+             auto* settings = static_cast<wPrefixSuffixSettings*>(dialog);
+             settings->cbPrefix->setChecked(true);
+             settings->tPrefix->setText(QStringLiteral("> "));
+             settings->PushButton1->click();
+         }},
+    };
+    const QString asked = QStringLiteral("first line\nsecret bar");
+    const struct {
+        const char* name;
+        QString handed;
+    } handOvers[] = {
+        {"a text of its own", QStringLiteral("handed\nover")},
+        {"the same text", asked},
+    };
+    TempFolder folder;
+    for (const auto& command : commands) {
+        for (const auto& handOver : handOvers) {
+            SCOPED_TRACE(std::string(command.item) + ", " + handOver.name);
+            open({{"Alpha", asked, "", {}}, {"Beta", "beta text", "", {}}});
+            folder.write(QStringLiteral("handed.txt"), handOver.handed.toUtf8());
+            clickRow(0);
+            QTextCursor cursor = w->tSnippet->textCursor();
+            cursor.setPosition(asked.size() - 3);
+            cursor.setPosition(asked.size(), QTextCursor::KeepAnchor);
+            w->tSnippet->setTextCursor(cursor);
+            QString handedID;
+            dialogs.act(QString::fromLatin1(command.dialog), [&](QWidget* dialog) {
+                w->importFile(folder.filePath(QStringLiteral("handed.txt")));
+                handedID = w->currentSnippetID;
+                command.answer(dialog);
+            });
+            ASSERT_TRUE(choose(QString::fromUtf8(command.item)));
+            EXPECT_TRUE(dialogs.allAnswered());
+            ASSERT_FALSE(handedID.isEmpty());
+
+            EXPECT_EQ(stored(ids[0]).text, asked);
+            EXPECT_EQ(stored(handedID).text, handOver.handed);
+            EXPECT_EQ(w->currentSnippetID, handedID);
+            EXPECT_EQ(TextCommands::editorText(w->tSnippet), handOver.handed);
+            EXPECT_FALSE(w->ContentsChanged());
+            EXPECT_EQ(messages.messages.size(), 1);
+            EXPECT_TRUE(messages.messages.value(0).contains(QStringLiteral("nothing was changed")))
+                << messages.messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(dialogs.unexpected, 0);
+
+            stopApp();
+            messages.messages.clear();
+            QDir(libraryFolder()).removeRecursively();
+        }
     }
 }
 

@@ -209,6 +209,64 @@ TEST_F(TextCommandsTest, ALargeResultGoesInWithProgressAsOneUndoStep) {
     EXPECT_EQ(changes.size(), 1);
     editor->undo();
     EXPECT_EQ(TextCommands::editorText(editor), before);
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
+    editor->redo();
+    EXPECT_EQ(TextCommands::editorText(editor), after);
+    editor->undo();
+    EXPECT_EQ(TextCommands::editorText(editor), before);
+}
+
+// The old text comes back whole, every character as it was, whether the cancel comes while the new text goes in or
+// while the old text is taken out; the edit made before the command is still the one Undo takes back.
+TEST_F(TextCommandsTest, ACancelWhileTheResultGoesInGivesTheOldTextBackAndKeepsTheUndoHistory) {
+    const QString base = manyLines(QStringLiteral("old\u00a0")) + QStringLiteral("\u2028tail\n\n\U0001F600");
+    const QString edited = QStringLiteral("edit ") + base;
+    const QString after = manyLines(QStringLiteral("new "));
+    const struct {
+        const char* name;
+        int cancelAt; // of the bar's 1000
+    } cases[] = {
+        {"while the new text goes in", 1},
+        {"while the old text is taken out", 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText(base);
+        QTextCursor typed(editor->document());
+        typed.insertText(QStringLiteral("edit "));
+        QTextCursor selection = editor->textCursor();
+        selection.setPosition(9);
+        selection.setPosition(4, QTextCursor::KeepAnchor);
+        editor->setTextCursor(selection);
+        int cancelledAt = -1;
+        whileTheResultGoesIn([&](wPrefixSuffixProcess* sheet) {
+            if (sheet->ProgressBar1->value() < c.cancelAt)
+                return false;
+            cancelledAt = sheet->ProgressBar1->value();
+            sheet->PushButton1->click();
+            return true;
+        });
+        QSignalSpy changes(editor, &QPlainTextEdit::textChanged);
+        EXPECT_EQ(TextCommands::runTextCommand(editor, window.get(), "Sort Lines", "Sorting Lines",
+                                               [after](const CancelToken&) { return after; }),
+                  TextCommands::RunResult::Cancelled);
+        EXPECT_GE(cancelledAt, c.cancelAt);
+        EXPECT_LT(cancelledAt, 1000);
+        EXPECT_TRUE(TextCommands::editorText(editor) == edited) << "the text differs";
+        EXPECT_EQ(editor->document()->toRawText().count(QChar::ParagraphSeparator), base.count(u'\n'));
+        EXPECT_TRUE(changes.isEmpty());
+        EXPECT_EQ(editor->textCursor().anchor(), 9);
+        EXPECT_EQ(editor->textCursor().position(), 4);
+        EXPECT_FALSE(editor->document()->isRedoAvailable());
+        ASSERT_TRUE(editor->document()->isUndoAvailable());
+        editor->undo();
+        EXPECT_TRUE(TextCommands::editorText(editor) == base) << "Undo takes back the edit before the command";
+        EXPECT_FALSE(editor->document()->isUndoAvailable());
+        editor->redo();
+        EXPECT_TRUE(TextCommands::editorText(editor) == edited);
+        EXPECT_FALSE(TextCommands::processingText());
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 TEST_F(TextCommandsTest, StoppedWhileTheResultGoesInTheEditorKeepsItsText) {
