@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/SnippetRows.h"
 #include "store/StoreTypes.h"
 
 #include <QAbstractListModel>
@@ -21,7 +22,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Replaces every row in one step, so a library of any size fills the list at once.
-    void setEntries(QList<SnippetListEntry> entries);
+    void setEntries(SnippetRows rows);
+    void setEntries(const QList<SnippetListEntry>& entries) { setEntries(SnippetRows(entries)); }
     void appendEntry(const SnippetListEntry& entry);
     void removeEntry(int row);
 
@@ -32,5 +34,5 @@ public:
     int rowForID(const QString& rowID) const;
 
 private:
-    QList<SnippetListEntry> m_entries;
+    SnippetRows m_rows;
 };
