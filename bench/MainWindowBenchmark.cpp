@@ -122,6 +122,17 @@ Start startOnce(const QString& program, const QString& dataHome, bool searches) 
 }
 
 // Medians of repeated starts: the machine may be busy with other work, and a median shrugs off a slow run.
+Start medianOf(const std::vector<Start>& starts) {
+    std::vector<double> wall, cpu, memory, searched;
+    for (const Start& start : starts) {
+        wall.push_back(start.wall);
+        cpu.push_back(start.cpu);
+        memory.push_back(start.memory);
+        searched.push_back(start.searched);
+    }
+    return {median(wall), median(cpu), median(memory), median(searched)};
+}
+
 Start medianStart(const QString& program, const QString& dataHome, int runs, bool searches = false) {
     std::vector<double> wall, cpu, memory, searched;
     startOnce(program, dataHome, false); // the files into the system's cache
@@ -155,15 +166,27 @@ void reportStarts(const QString& library) {
     dataHomeWith(largeHome, library);
     dataHomeWith(emptyHome, emptyLibrary.filePath(QStringLiteral("Snippets.sql")));
     const int runs = 9;
-    const Start large = medianStart(program, largeHome.path(), runs);
-    const Start empty = medianStart(program, emptyHome.path(), runs);
+    // Each start on the library right after one on the empty library, so that both meet the same load on the
+    // machine; the ratio is the median of each pair's.
+    startOnce(program, largeHome.path(), false); // the files into the system's cache
+    startOnce(program, emptyHome.path(), false);
+    std::vector<Start> larges, empties;
+    std::vector<double> cpuRatios;
+    for (int run = 0; run < runs; ++run) {
+        empties.push_back(startOnce(program, emptyHome.path(), false));
+        larges.push_back(startOnce(program, largeHome.path(), false));
+        cpuRatios.push_back(larges.back().cpu / empties.back().cpu);
+    }
+    const Start large = medianOf(larges);
+    const Start empty = medianOf(empties);
     const Start bare = medianStart(programs + QStringLiteral("/bench_bare_window"), emptyHome.path(), runs);
     const Start largeSearched = medianStart(program, largeHome.path(), 3, true);
     double load[3] = {};
     getloadavg(load, 3);
-    std::printf("medians of %d starts, each a new process quit by SIGTERM (ten searches: of 3); load %.1f\n", runs,
-                load[0]);
-    const double cpuRatio = large.cpu / empty.cpu;
+    std::printf("medians of %d starts, each a new process quit by SIGTERM, on the library and the empty one in turn (CPU "
+                "ratio: median of the pairs'; ten searches: of 3); load %.1f\n",
+                runs, load[0]);
+    const double cpuRatio = median(cpuRatios);
     const double growth = large.memory - empty.memory;
     std::printf("%-44s %8.0f ms wall %6.0f ms CPU   empty library %6.0f ms wall %6.0f ms CPU   ratio %4.1f / %4.2f"
                 "   CPU goal %.1f: %s\n",
