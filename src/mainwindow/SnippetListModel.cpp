@@ -2,6 +2,11 @@
 
 SnippetListModel::SnippetListModel(QObject* parent) : QAbstractListModel(parent) {}
 
+QModelIndex SnippetListModel::index(int row, int column, const QModelIndex& parent) const {
+    return row >= 0 && column == 0 && row < m_rows.size() && !parent.isValid() ? createIndex(row, column)
+                                                                                : QModelIndex();
+}
+
 int SnippetListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
 }

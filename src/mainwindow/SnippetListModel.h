@@ -16,6 +16,9 @@ public:
 
     explicit SnippetListModel(QObject* parent = nullptr);
 
+    // As the list model's own, without asking rowCount and columnCount: the view asks for every row's index
+    // each time it lays the list out.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

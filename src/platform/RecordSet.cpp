@@ -79,7 +79,17 @@ QStringDecoder storedTextDecoder() {
 } // namespace
 
 QChar* RecordSet::decodeText(QByteArrayView text, QChar* out) {
-    return storedTextDecoder().appendToBuffer(out, text);
+    // Most stored text is ASCII, which is each byte widened: as the decoder reads it, without its setup per text.
+    const auto* bytes = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype size = text.size();
+    uchar seen = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        seen |= bytes[i];
+    if (seen >= 0x80)
+        return storedTextDecoder().appendToBuffer(out, text);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(char16_t(bytes[i]));
+    return out + size;
 }
 
 qsizetype RecordSet::decodedRoom(qsizetype bytes) {

@@ -12,30 +12,28 @@ SnippetRows::SnippetRows(const QList<SnippetListEntry>& entries) {
 }
 
 QChar* SnippetRows::makeRoom(qsizetype length) {
-    const qsizetype used = m_titles.size();
-    if (m_titles.capacity() - used < length)
-        m_titles.reserve(std::max(used + length, used + used / 2 + 1024));
-    m_titles.resize(used + length);
-    return m_titles.data() + used;
+    // Grown without being written: only what the titles fill is ever touched.
+    if (m_titles.size() - m_used < length)
+        m_titles.resize(std::max(m_used + length, m_used + m_used / 2 + 1024));
+    return m_titles.data() + m_used;
 }
 
 void SnippetRows::append(qint64 id, QStringView title) {
     // A title read from these rows would move under the copy when the buffer grows.
-    if (title.data() >= m_titles.constData() && title.data() < m_titles.constData() + m_titles.size()) {
+    if (title.data() >= m_titles.constData() && title.data() < m_titles.constData() + m_used) {
         append(id, title.toString());
         return;
     }
-    const qsizetype start = m_titles.size();
     std::copy(title.begin(), title.end(), makeRoom(title.size()));
-    m_rows.push_back({id, start, title.size()});
+    m_rows.push_back({id, m_used, title.size()});
+    m_used += title.size();
 }
 
 void SnippetRows::appendStored(qint64 id, QByteArrayView title) {
-    const qsizetype start = m_titles.size();
     QChar* room = makeRoom(RecordSet::decodedRoom(title.size()));
     const qsizetype length = RecordSet::decodeText(title, room) - room;
-    m_titles.resize(start + length);
-    m_rows.push_back({id, start, length});
+    m_rows.push_back({id, m_used, length});
+    m_used += length;
 }
 
 void SnippetRows::removeAt(qsizetype row) {
@@ -56,27 +54,28 @@ void SnippetRows::setTitle(qsizetype row, QStringView title) {
         // The title may be a view into the buffer, which growing it would move.
         const QString copy = title.toString();
         m_unused += at.length;
-        const qsizetype start = m_titles.size();
         std::copy(copy.begin(), copy.end(), makeRoom(copy.size()));
         Row& moved = m_rows[size_t(row)];
-        moved.start = start;
+        moved.start = m_used;
         moved.length = copy.size();
+        m_used += copy.size();
     }
     compactIfWasteful();
 }
 
 void SnippetRows::compactIfWasteful() {
     // Titles edited over and over would otherwise leave their old texts behind for good.
-    if (m_unused < 4096 || m_unused < m_titles.size() / 2)
+    if (m_unused < 4096 || m_unused < m_used / 2)
         return;
     QString titles;
-    titles.reserve(m_titles.size() - m_unused);
+    titles.reserve(m_used - m_unused);
     for (Row& row : m_rows) {
         const qsizetype start = titles.size();
-        titles.append(QStringView(m_titles).mid(row.start, row.length));
+        titles.append(m_titles.constData() + row.start, row.length);
         row.start = start;
     }
     m_titles = std::move(titles);
+    m_used = m_titles.size();
     m_unused = 0;
 }
 

@@ -30,7 +30,7 @@ public:
     // Valid until the rows change.
     QStringView titleAt(qsizetype row) const {
         const Row& at = m_rows[size_t(row)];
-        return QStringView(m_titles).mid(at.start, at.length);
+        return QStringView(m_titles.constData() + at.start, at.length);
     }
     // The first row that holds the snippet, or -1.
     qsizetype rowForID(qint64 id) const;
@@ -43,12 +43,14 @@ private:
         qsizetype start;
         qsizetype length;
     };
-    // Room for `length` more characters at the end of the buffer, growing it by at least half.
+    // Room for `length` more characters after the used part, growing the buffer by at least half.
     QChar* makeRoom(qsizetype length);
     void compactIfWasteful();
 
     std::vector<Row> m_rows;
+    // The titles in their first m_used characters; the rest is room for more.
     QString m_titles;
-    // Characters of the buffer that no row reads any more (replaced or removed titles).
+    qsizetype m_used = 0;
+    // Characters of the used part that no row reads any more (replaced or removed titles).
     qsizetype m_unused = 0;
 };
