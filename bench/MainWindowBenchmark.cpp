@@ -5,7 +5,8 @@
 //
 // Before all, the program's start as a new process (bench_start, as main() starts it), up to the list shown and a key
 // answered, in wall and CPU time, and its resident memory then and after ten searches: on the library against an
-// empty one, and on the empty one against a bare Qt window with a list (bench_bare_window): medians of several starts.
+// empty one, against the goals for that start, and on the empty one against a bare Qt window with a list
+// (bench_bare_window): medians of nine starts, each quit as a signal quits the program.
 // VERBATIX_BENCH_STARTS_ONLY=1 stops after those.
 // Opening runs from asking for the window to the first paint of its snippet list: preferences, the whole list,
 // the first snippet in the editor, the Expand menu: the fastest of three trials after a warm-up. The per-row figures
@@ -34,6 +35,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -90,7 +92,17 @@ Start startOnce(const QString& program, const QString& dataHome, bool searches) 
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const double asked = monotonicMilliseconds();
     child.start(program, searches ? QStringList{QStringLiteral("--searches")} : QStringList{});
-    child.waitForFinished(-1);
+    // A start that reported quits at once (bench_start ends itself as SIGTERM ends the program).
+    if (!child.waitForFinished(60000)) {
+        std::fprintf(stderr, "bench_mainwindow: %s did not end\n", qPrintable(program));
+        child.kill();
+        std::exit(1);
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "bench_mainwindow: %s did not quit cleanly (exit %d)\n", qPrintable(program),
+                     child.exitCode());
+        std::exit(1);
+    }
     Start start;
     bool ready = false;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -110,6 +122,17 @@ Start startOnce(const QString& program, const QString& dataHome, bool searches) 
 }
 
 // Medians of repeated starts: the machine may be busy with other work, and a median shrugs off a slow run.
+Start medianOf(const std::vector<Start>& starts) {
+    std::vector<double> wall, cpu, memory, searched;
+    for (const Start& start : starts) {
+        wall.push_back(start.wall);
+        cpu.push_back(start.cpu);
+        memory.push_back(start.memory);
+        searched.push_back(start.searched);
+    }
+    return {median(wall), median(cpu), median(memory), median(searched)};
+}
+
 Start medianStart(const QString& program, const QString& dataHome, int runs, bool searches = false) {
     std::vector<double> wall, cpu, memory, searched;
     startOnce(program, dataHome, false); // the files into the system's cache
@@ -131,6 +154,10 @@ QString dataHomeWith(const QTemporaryDir& home, const QString& library) {
     return home.path();
 }
 
+// What a start on the large library may cost beyond one on an empty library: CPU as a ratio, memory in MB.
+constexpr double startCpuGoal = 1.6;
+constexpr double startMemoryGoal = 20;
+
 void reportStarts(const QString& library) {
     const QString programs = QCoreApplication::applicationDirPath();
     const QString program = programs + QStringLiteral("/bench_start");
@@ -138,18 +165,37 @@ void reportStarts(const QString& library) {
     SnippetsDatabase(emptyLibrary.path(), QStringLiteral("Snippets.sql")).close();
     dataHomeWith(largeHome, library);
     dataHomeWith(emptyHome, emptyLibrary.filePath(QStringLiteral("Snippets.sql")));
-    const int runs = 7;
-    const Start large = medianStart(program, largeHome.path(), runs);
-    const Start empty = medianStart(program, emptyHome.path(), runs);
+    const int runs = 9;
+    // Each start on the library right after one on the empty library, so that both meet the same load on the
+    // machine; the ratio is the median of each pair's.
+    startOnce(program, largeHome.path(), false); // the files into the system's cache
+    startOnce(program, emptyHome.path(), false);
+    std::vector<Start> larges, empties;
+    std::vector<double> cpuRatios;
+    for (int run = 0; run < runs; ++run) {
+        empties.push_back(startOnce(program, emptyHome.path(), false));
+        larges.push_back(startOnce(program, largeHome.path(), false));
+        cpuRatios.push_back(larges.back().cpu / empties.back().cpu);
+    }
+    const Start large = medianOf(larges);
+    const Start empty = medianOf(empties);
     const Start bare = medianStart(programs + QStringLiteral("/bench_bare_window"), emptyHome.path(), runs);
     const Start largeSearched = medianStart(program, largeHome.path(), 3, true);
-    std::printf("medians of %d starts, each a new process (ten searches: of 3)\n", runs);
-    std::printf("%-44s %8.0f ms wall %6.0f ms CPU   empty library %6.0f ms wall %6.0f ms CPU   ratio %4.1f / %4.1f\n",
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("medians of %d starts, each a new process quit by SIGTERM, on the library and the empty one in turn (CPU "
+                "ratio: median of the pairs'; ten searches: of 3); load %.1f\n",
+                runs, load[0]);
+    const double cpuRatio = median(cpuRatios);
+    const double growth = large.memory - empty.memory;
+    std::printf("%-44s %8.0f ms wall %6.0f ms CPU   empty library %6.0f ms wall %6.0f ms CPU   ratio %4.1f / %4.2f"
+                "   CPU goal %.1f: %s\n",
                 "start to list shown and a key answered", large.wall, large.cpu, empty.wall, empty.cpu,
-                large.wall / empty.wall, large.cpu / empty.cpu);
-    std::printf("%-44s %8.0f MB   after ten searches %6.0f MB   empty library %6.0f MB   (+%.0f / +%.0f MB)\n",
-                "resident memory after that start", large.memory, largeSearched.searched, empty.memory,
-                large.memory - empty.memory, largeSearched.searched - empty.memory);
+                large.wall / empty.wall, cpuRatio, startCpuGoal, cpuRatio <= startCpuGoal ? "met" : "MISSED");
+    std::printf("%-44s %8.1f MB   after ten searches %6.0f MB   empty library %6.1f MB   (+%.1f / +%.0f MB)"
+                "   goal +%.0f MB: %s\n",
+                "resident memory after that start", large.memory, largeSearched.searched, empty.memory, growth,
+                largeSearched.searched - empty.memory, startMemoryGoal, growth <= startMemoryGoal ? "met" : "MISSED");
     std::printf("%-44s %8.0f ms wall %6.0f ms CPU %5.0f MB   bare Qt window with a list %6.0f ms wall %6.0f ms CPU "
                 "%5.0f MB   ratio %4.1f / %4.1f / %4.1f\n",
                 "start on an empty library", empty.wall, empty.cpu, empty.memory, bare.wall, bare.cpu, bare.memory,

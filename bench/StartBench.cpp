@@ -1,6 +1,7 @@
 // The program's start, as its main() runs it, up to the list shown and a key answered; then it reports when that
-// was (on the monotonic clock), its CPU time and resident memory, and ends. bench_mainwindow starts it on the large
-// library and on an empty one; the library is the one the program finds in its data folder (XDG_DATA_HOME).
+// was (on the monotonic clock), its CPU time and resident memory, and quits as the program does when the desktop ends
+// it (SIGTERM): exit status 0 says the quit went through. bench_mainwindow starts it on the large library and on an
+// empty one; the library is the one the program finds in its data folder (XDG_DATA_HOME).
 //
 //   bench_start [--searches]
 //
@@ -8,6 +9,7 @@
 #include "FilterBarSearches.h"
 #include "StartSupport.h"
 #include "app/App.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "expansion/TextFieldAutocomplete.h"
 #include "mainwindow/SnippetEntriesListBox.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -31,6 +34,8 @@ int main(int argc, char** argv) {
     if (!instance.claim())
         return 1;
     App app;
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &App::quitBySignal);
     QTimer::singleShot(0, &app, [&app] { app.start({}); });
     while (!mainWindow::instanceIfOpen())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -42,6 +47,7 @@ int main(int argc, char** argv) {
         std::printf("searched %.1f\n", residentMegabytes());
         std::fflush(stdout);
     }
-    // What happens after the answer is not the start's: the bench has its figures.
-    std::_Exit(0);
+    // The figures are taken; the quit is the program's own, and must end it.
+    std::raise(SIGTERM);
+    return QApplication::exec();
 }

@@ -2,27 +2,31 @@
 
 SnippetListModel::SnippetListModel(QObject* parent) : QAbstractListModel(parent) {}
 
+QModelIndex SnippetListModel::index(int row, int column, const QModelIndex& parent) const {
+    return row >= 0 && column == 0 && row < m_rows.size() && !parent.isValid() ? createIndex(row, column)
+                                                                                : QModelIndex();
+}
+
 int SnippetListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant SnippetListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_entries.size())
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const SnippetListEntry& entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return entry.second;
+        return m_rows.titleAt(index.row()).toString();
     case RowIDRole:
-        return entry.first;
+        return m_rows.idTextAt(index.row());
     default:
         return {};
     }
 }
 
 bool SnippetListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_entries.size())
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
     setTitleAt(index.row(), value.toString());
     return true;
@@ -35,47 +39,45 @@ Qt::ItemFlags SnippetListModel::flags(const QModelIndex& index) const {
            Qt::ItemNeverHasChildren;
 }
 
-void SnippetListModel::setEntries(QList<SnippetListEntry> entries) {
+void SnippetListModel::setEntries(SnippetRows rows) {
     beginResetModel();
-    m_entries = std::move(entries);
+    m_rows = std::move(rows);
     endResetModel();
 }
 
 void SnippetListModel::appendEntry(const SnippetListEntry& entry) {
-    const int row = int(m_entries.size());
+    const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
-    m_entries.append(entry);
+    m_rows.append(entry.first.toLongLong(), entry.second);
     endInsertRows();
 }
 
 void SnippetListModel::removeEntry(int row) {
-    if (row < 0 || row >= m_entries.size())
+    if (row < 0 || row >= m_rows.size())
         return;
     beginRemoveRows({}, row, row);
-    m_entries.removeAt(row);
+    m_rows.removeAt(row);
     endRemoveRows();
 }
 
 QString SnippetListModel::idAt(int row) const {
-    return row >= 0 && row < m_entries.size() ? m_entries.at(row).first : QString();
+    return row >= 0 && row < m_rows.size() ? m_rows.idTextAt(row) : QString();
 }
 
 QString SnippetListModel::titleAt(int row) const {
-    return row >= 0 && row < m_entries.size() ? m_entries.at(row).second : QString();
+    return row >= 0 && row < m_rows.size() ? m_rows.titleAt(row).toString() : QString();
 }
 
 void SnippetListModel::setTitleAt(int row, const QString& title) {
-    if (row < 0 || row >= m_entries.size() || m_entries.at(row).second == title)
+    if (row < 0 || row >= m_rows.size() || m_rows.titleAt(row) == title)
         return;
-    m_entries[row].second = title;
+    m_rows.setTitle(row, title);
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
 }
 
 int SnippetListModel::rowForID(const QString& rowID) const {
-    for (int row = 0; row < m_entries.size(); ++row) {
-        if (m_entries.at(row).first == rowID)
-            return row;
-    }
-    return -1;
+    bool number = false;
+    const qint64 id = rowID.toLongLong(&number);
+    return number ? int(m_rows.rowForID(id)) : -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/SnippetRows.h"
 #include "store/StoreTypes.h"
 
 #include <QAbstractListModel>
@@ -15,13 +16,17 @@ public:
 
     explicit SnippetListModel(QObject* parent = nullptr);
 
+    // As the list model's own, without asking rowCount and columnCount: the view asks for every row's index
+    // each time it lays the list out.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Replaces every row in one step, so a library of any size fills the list at once.
-    void setEntries(QList<SnippetListEntry> entries);
+    void setEntries(SnippetRows rows);
+    void setEntries(const QList<SnippetListEntry>& entries) { setEntries(SnippetRows(entries)); }
     void appendEntry(const SnippetListEntry& entry);
     void removeEntry(int row);
 
@@ -32,5 +37,5 @@ public:
     int rowForID(const QString& rowID) const;
 
 private:
-    QList<SnippetListEntry> m_entries;
+    SnippetRows m_rows;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/LineEnds.h"
+#include "store/SnippetRows.h"
 #include "store/StoreTypes.h"
 #include "texttools/FindHelper.h"
 
@@ -111,6 +112,7 @@ public:
     // The snippet list: every snippet, or the rows given; either way the first row is selected and loaded.
     void loadAllEntries();
     void updatelistbox(const QList<SnippetListEntry>& entries);
+    void updatelistbox(SnippetRows rows);
 
     // The editor's text as the snippet keeps it: every character as typed, line ends in the snippet's own style.
     QString snippetText() const;

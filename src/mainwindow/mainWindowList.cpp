@@ -52,14 +52,19 @@ void mainWindow::loadAllEntries() {
     rFilter->cancelSearch();
     rowAfterSearch.reset();
     SnippetsDatabase* database = ProgramServices::library();
-    updatelistbox(database ? database->retrieveAllRecords() : QList<SnippetListEntry>());
+    updatelistbox(database ? database->retrieveAllRows() : SnippetRows());
 }
 
 void mainWindow::updatelistbox(const QList<SnippetListEntry>& entries) {
+    updatelistbox(SnippetRows(entries));
+}
+
+void mainWindow::updatelistbox(SnippetRows rows) {
     lEntries->commitTitleEdit();
-    lEntries->entries()->setEntries(entries);
+    const bool empty = rows.isEmpty();
+    lEntries->entries()->setEntries(std::move(rows));
     // A refill clears the selection without a word; an empty list still has to disable the editor.
-    if (entries.isEmpty())
+    if (empty)
         lEntries_Change();
     else
         lEntries->selectRow(0);

@@ -55,9 +55,45 @@ QString RecordSet::stringValue(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
     if (!text)
         return {};
-    // A leading U+FEFF is a character of the stored text, not an encoding mark to drop.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(QByteArrayView(text, sqlite3_column_bytes(m_statement.get(), column)));
+    const QByteArrayView bytes(text, sqlite3_column_bytes(m_statement.get(), column));
+    QString value(decodedRoom(bytes.size()), Qt::Uninitialized);
+    value.truncate(decodeText(bytes, value.data()) - value.constData());
+    return value;
+}
+
+QByteArrayView RecordSet::utf8Value(int column) const {
+    if (m_eof || column < 0 || column >= columnCount())
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_statement.get(), column)) : QByteArrayView();
+}
+
+namespace {
+
+// A leading U+FEFF is a character of the stored text, not an encoding mark to drop. A decoder of its own for each
+// text: one that ends inside a character must not run into the next.
+QStringDecoder storedTextDecoder() {
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+}
+
+} // namespace
+
+QChar* RecordSet::decodeText(QByteArrayView text, QChar* out) {
+    // Most stored text is ASCII, which is each byte widened: as the decoder reads it, without its setup per text.
+    const auto* bytes = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype size = text.size();
+    uchar seen = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        seen |= bytes[i];
+    if (seen >= 0x80)
+        return storedTextDecoder().appendToBuffer(out, text);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(char16_t(bytes[i]));
+    return out + size;
+}
+
+qsizetype RecordSet::decodedRoom(qsizetype bytes) {
+    return storedTextDecoder().requiredSpace(bytes);
 }
 
 qint64 RecordSet::integerValue(int column) const {

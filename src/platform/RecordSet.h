@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -25,6 +26,12 @@ public:
     bool isNull(const QString& name) const;
 
     QString stringValue(int column) const;
+    // The column's text as the engine holds it (UTF-8), without a copy: valid until the cursor moves.
+    QByteArrayView utf8Value(int column) const;
+    // Stored text as stringValue reads it, written to `out`, which has room for decodedRoom(text.size())
+    // characters; returns the end of what was written.
+    static QChar* decodeText(QByteArrayView text, QChar* out);
+    static qsizetype decodedRoom(qsizetype bytes);
     qint64 integerValue(int column) const;
     QByteArray bytesValue(int column) const;
     // The text as UTF-8, read the way the rest of the program reads it: what is not UTF-8 becomes U+FFFD.

@@ -2,6 +2,7 @@
 
 #include "platform/SQLiteDatabase.h"
 #include "store/Dictionary.h"
+#include "store/SnippetRows.h"
 #include "store/StoreTypes.h"
 #include "store/TextAutocompleteSource.h"
 #include "store/TextExpanderDataSource.h"
@@ -40,6 +41,8 @@ public:
 
     // The most the connection keeps of the file in memory, in KiB.
     static constexpr int pageCacheKibibytes = 64 * 1024;
+    // The most it keeps while it reads the whole list, in KiB.
+    static constexpr int listPageCacheKibibytes = 1024;
 
     // "Now" for the relative date ranges of the search; tests pin it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -56,6 +59,8 @@ public:
     // Snippets.
     TextPair newSnippet();
     QList<SnippetListEntry> retrieveAllRecords();
+    // The same rows, held compactly, as the snippet list keeps them.
+    SnippetRows retrieveAllRows();
     SnippetContent retrieveSnippetForID(const QString& rowID);
     QString titleForRowID(const QString& rowID);
     bool saveSnippetForID(const QString& rowID, const QString& text, const QString& title, const QString& styledText,

@@ -38,14 +38,31 @@ std::unique_ptr<SQLitePreparedStatement> prepareThrough(SQLiteDatabase& connecti
 } // namespace
 
 QList<SnippetListEntry> SnippetsDatabase::retrieveAllRecords() {
-    QList<SnippetListEntry> entries;
+    return retrieveAllRows().entries();
+}
+
+SnippetRows SnippetsDatabase::retrieveAllRows() {
+    SnippetRows list;
     // The titles alone: a few MB of index rather than every text.
     const auto query = prepareThrough(*this, QStringLiteral("select rowid, title from %1 order by rowid"),
                                       QStringLiteral("snippets_rowid"));
-    const auto rows = query ? query->sqlSelect() : nullptr;
-    for (; rows && !rows->eof(); rows->moveNext())
-        entries.append({QString::number(rows->integerValue(0)), rows->stringValue(1)});
-    return entries;
+    if (!query)
+        return list;
+    // Each page of the index is read once here and by nothing else soon: kept in the page cache they would hold
+    // as many MB as the titles themselves.
+    sqlExecute(QStringLiteral("PRAGMA cache_size = -%1").arg(listPageCacheKibibytes));
+    {
+        const auto rows = query->sqlSelect();
+        for (; rows && !rows->eof(); rows->moveNext())
+            list.appendStored(rows->integerValue(0), rows->utf8Value(1));
+    }
+    // A read that failed is still told after the cache is given its bound back.
+    const int code = errorCode();
+    const QString message = errorMessage();
+    boundPageCache();
+    if (code != 0)
+        setError(code, message);
+    return list;
 }
 
 SnippetContent SnippetsDatabase::retrieveSnippetForID(const QString& rowID) {

@@ -182,3 +182,29 @@ TEST(SnippetRecords, DuplicateCopiesContentAndLinksWithANewUUIDAndFreshDates) {
     EXPECT_NE(rows[0].section(QLatin1Char('|'), 0, 0), rows[1].section(QLatin1Char('|'), 0, 0));
     EXPECT_EQ(rows[1].section(QLatin1Char('|'), 1), one("1|1"));
 }
+
+TEST(SnippetRecords, TheListReadsEveryTitleAsLoadingThatSnippetAloneReadsIt) {
+    TempLibrary library;
+    // Stored bytes as another program may have written them: a leading byte-order mark, bytes that are no UTF-8,
+    // a title cut inside a character followed by one that starts with the rest of it, no title at all.
+    const char* titles[] = {"x'EFBBBF6C656164696E67'", "x'6F6B20C3A920E282AC20F09F9880'", "x'61FF62C0AF63'",
+                            "x'637574E282'",          "x'AC7265737420'",                  "x''",
+                            "NULL",                   "x'F09F98'"};
+    for (const char* title : titles) {
+        ASSERT_TRUE(library->sqlExecute(
+            QStringLiteral("insert into snippets(title, UUID) values(cast(%1 as text), 'u')").arg(QLatin1String(title))));
+    }
+    library->sqlExecute(QStringLiteral("insert into snippets(title, UUID) values(?, 'u')"),
+                        {QString(70000, QChar(0x4E2D))});
+
+    const QList<SnippetListEntry> list = library->retrieveAllRecords();
+    ASSERT_EQ(list.size(), qsizetype(std::size(titles)) + 1);
+    for (qsizetype row = 0; row < list.size(); ++row) {
+        EXPECT_EQ(list[row].first, QString::number(row + 1));
+        EXPECT_EQ(list[row].second, library->titleForRowID(list[row].first)) << "row " << row;
+    }
+    EXPECT_EQ(list[0].second, QString(QChar(0xFEFF)) + QStringLiteral("leading"));
+    EXPECT_EQ(list[1].second, one("ok é € 😀"));
+    EXPECT_EQ(list[4].second.left(1), QString(QChar::ReplacementCharacter));
+    EXPECT_EQ(list[8].second, QString(70000, QChar(0x4E2D)));
+}
