@@ -110,7 +110,7 @@ QByteArray RecordSet::bytesValue(int column) const {
                 : QByteArray();
 }
 
-QByteArray RecordSet::utf8Value(int column) const {
+QByteArray RecordSet::shownUtf8(int column) const {
     QByteArray bytes = bytesValue(column);
     if (!bytes.isValidUtf8())
         bytes = QString::fromUtf8(bytes).toUtf8();

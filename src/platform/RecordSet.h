@@ -35,7 +35,7 @@ public:
     qint64 integerValue(int column) const;
     QByteArray bytesValue(int column) const;
     // The text as UTF-8, read the way the rest of the program reads it: what is not UTF-8 becomes U+FFFD.
-    QByteArray utf8Value(int column) const;
+    QByteArray shownUtf8(int column) const;
     bool isNull(int column) const;
     int columnCount() const;
     QString columnName(int column) const;

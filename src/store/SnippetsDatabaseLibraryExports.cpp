@@ -51,11 +51,11 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
     ExportedSnippet snippet;
     while (!snippets->eof()) {
         const qint64 rowID = snippets->integerValue(RowID);
-        snippet.title = snippets->utf8Value(Title);
-        snippet.text = snippets->utf8Value(Text);
-        snippet.styledText = snippets->utf8Value(StyledText);
-        snippet.creationDate = snippets->utf8Value(CreationDate);
-        snippet.modificationDate = snippets->utf8Value(ModificationDate);
+        snippet.title = snippets->shownUtf8(Title);
+        snippet.text = snippets->shownUtf8(Text);
+        snippet.styledText = snippets->shownUtf8(StyledText);
+        snippet.creationDate = snippets->shownUtf8(CreationDate);
+        snippet.modificationDate = snippets->shownUtf8(ModificationDate);
         snippet.tags.clear();
 
         if (!links || rowID > windowEnd) {
@@ -79,7 +79,7 @@ bool forEachSnippet(SnippetsDatabase& db, const std::function<bool(const Exporte
             // A tag linked twice is still one tag of the snippet.
             const qint64 tagID = links->integerValue(1);
             if (first || tagID != previousTag)
-                snippet.tags.append(links->utf8Value(2));
+                snippet.tags.append(links->shownUtf8(2));
             previousTag = tagID;
             first = false;
             if (!advance(*links))

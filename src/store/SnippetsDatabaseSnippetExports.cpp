@@ -72,7 +72,7 @@ std::optional<QByteArray> snippetText(SnippetsDatabase& database, const QString&
     const auto row = statement->sqlSelect();
     if (!row || row->eof())
         return std::nullopt;
-    return row->utf8Value(0);
+    return row->shownUtf8(0);
 }
 
 // The page in UTF-8; none without a page maker.
