@@ -8,6 +8,7 @@
 #include "platform/SQLiteDatabase.h"
 #include "platform/SqliteHandles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -136,11 +137,13 @@ void writeNote(const QString& note, const QStringList& paths) {
             QFile::remove(note);
         return;
     }
-    const int fd =
-        ::open(QFile::encodeName(note).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Written aside and renamed over the note, so a kill midway leaves the note as it was.
+    const QByteArray written = QFile::encodeName(note + QStringLiteral("-new"));
+    const int fd = ::open(written.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     struct stat info {};
+    bool whole = false;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
         QByteArray bytes;
         for (const QString& path : paths)
@@ -152,40 +155,53 @@ void writeNote(const QString& note, const QStringList& paths) {
                 break;
             put += n;
         }
+        whole = put == bytes.size();
     }
     ::close(fd);
+    if (!whole || ::rename(written.constData(), QFile::encodeName(note).constData()) != 0)
+        ::unlink(written.constData());
 }
 
 } // namespace
 
 void SQLiteBackup::removeLeftovers(const QString& libraryFile) {
     const QString note = notePath(libraryFile);
+    if (const QString unfinished = note + QStringLiteral("-new"); isUsersRegularFile(unfinished))
+        QFile::remove(unfinished);
     if (!isUsersRegularFile(note))
         return;
-    // Only what begin() names so: ".<target>.part-" and mkostemp's six letters or digits.
-    static const QRegularExpression partName(QStringLiteral("^\\..+\\.part-[A-Za-z0-9]{6}$"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    for (const QString& part : readNote(note)) {
-        if (!partName.match(QFileInfo(part).fileName()).hasMatch())
-            continue;
-        for (const QString& path : QStringList{part} + DatabaseFiles::sidecars(part)) {
-            if (isUsersRegularFile(path))
-                QFile::remove(path);
+    for (const QString& target : readNote(note)) {
+        const QFileInfo named(target);
+        // Only what begin() names so: ".<target>.part-" and mkostemp's six letters or digits.
+        const QRegularExpression partName(QStringLiteral("^") +
+                                              QRegularExpression::escape(QLatin1Char('.') + named.fileName()) +
+                                              QStringLiteral("\\.part-[A-Za-z0-9]{6}$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+        const QDir folder = named.dir();
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (!partName.match(name).hasMatch())
+                continue;
+            const QString part = folder.filePath(name);
+            for (const QString& path : QStringList{part} + DatabaseFiles::sidecars(part)) {
+                if (isUsersRegularFile(path))
+                    QFile::remove(path);
+            }
         }
     }
     QFile::remove(note);
 }
 
-void SQLiteBackup::noteTemporary() {
+void SQLiteBackup::noteTarget(const QString& target) {
     m_note = notePath(m_source.databaseFile());
-    writeNote(m_note, readNote(m_note) << m_temporary);
+    m_noted = target;
+    writeNote(m_note, readNote(m_note) << target);
 }
 
 void SQLiteBackup::forgetTemporary() {
     if (m_note.isEmpty())
         return;
     QStringList paths = readNote(m_note);
-    paths.removeAll(m_noted);
+    paths.removeOne(m_noted);
     writeNote(m_note, paths);
     m_note.clear();
 }
@@ -225,16 +241,16 @@ bool SQLiteBackup::begin() {
     }
     // A backup killed midway left its partial copy here; it is of no use to anyone.
     DatabaseFiles::removeLeftovers(target, QStringLiteral("part"));
+    noteTarget(target);
     const QFileInfo targetInfo(target);
     m_temporary = DatabaseFiles::createPrivateFile(targetInfo.absolutePath() + QStringLiteral("/.") +
                                                    targetInfo.fileName() + QStringLiteral(".part-XXXXXX"));
     if (m_temporary.isEmpty()) {
+        forgetTemporary();
         refuse(SQLITE_CANTOPEN, QStringLiteral("No file can be made in the target's folder"));
         return false;
     }
     m_target = target;
-    m_noted = m_temporary;
-    noteTemporary();
 
     m_destination = std::make_unique<SQLiteDatabase>();
     m_destination->setDatabaseFile(m_temporary);
@@ -349,7 +365,7 @@ void SQLiteBackup::startCheck() {
     m_stopCheck = false;
     if (m_receiver)
         m_receiver->checking();
-    CopyCheck check = m_copyCheck           ? m_copyCheck
+    CopyCheck check = m_copyCheck          ? m_copyCheck
                       : m_source.damaged() ? CopyCheck(&DatabaseFiles::damageFound)
                                            : CopyCheck(&quickDamage);
     m_check = std::async(std::launch::async,

@@ -61,8 +61,8 @@ public:
     bool run();
 
     // Removes the partial copies that backups of this library, killed midway, left beside their targets: the ones
-    // the library's note of running backups names, each only while it is still a regular file of the user's. Called
-    // at start, before the library opens; nothing else in the targets' folders is touched.
+    // named for a target the library's note of running backups names, each only while it is a regular file of the
+    // user's. Called at start, before the library opens; nothing else in the targets' folders is touched.
     static void removeLeftovers(const QString& libraryFile);
 
     State state() const { return m_state; }
@@ -85,9 +85,9 @@ private:
     void refuse(int code, const QString& message);
     State fail(int code, const QString& message);
     void release();
-    // The note beside the library of the partial copy this backup writes, so the next start can remove it if the
-    // program is killed first.
-    void noteTemporary();
+    // The note beside the library of the target this backup writes a partial copy beside, made before that copy is,
+    // so the next start can remove the copy if the program is killed at any moment.
+    void noteTarget(const QString& target);
     void forgetTemporary();
 
     SQLiteDatabase& m_source;
@@ -102,7 +102,7 @@ private:
     int m_errorCode = 0;
     QString m_errorMessage;
     QString m_temporary;
-    // The library's note of running backups while this one is in it, and the path it gives there.
+    // The library's note of running backups while this one is in it, and the target it gives there.
     QString m_note;
     QString m_noted;
     std::unique_ptr<SQLiteDatabase> m_destination;
