@@ -79,6 +79,10 @@ public:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                // The view takes the focus back only from an editor that had it: typed ahead, before the dialog is
+                // the active window, the focus would go on to a button once it is, and the keys after with it.
+                if (QWidget* view = editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr)
+                    view->setFocus(Qt::OtherFocusReason);
                 return true;
             }
         }
