@@ -223,6 +223,11 @@ void wPlaceholdersEditor::Activate() {
 }
 
 void wPlaceholdersEditor::updatevalues() {
+    // Keys typed before the answer still go into the values, unless one of them ends the dialog itself.
+    const bool wasVisible = isVisible();
+    m_typeAhead->handOverNow();
+    if (wasVisible && !isVisible())
+        return;
     m_cells->commitOpenEditor();
     for (int row = 0; row < lEntries->rowCount(); ++row) {
         const QTableWidgetItem* key = lEntries->item(row, 0);
