@@ -1,8 +1,14 @@
 #include "expansion/PlaceholderDialogPrompter.h"
 
+#include "expansion/TypeAheadKeeper.h"
 #include "expansion/wPlaceholdersEditor.h"
 
 #include <QPlainTextEdit>
+
+PlaceholderDialogPrompter::PlaceholderDialogPrompter() {
+    // Keys typed ahead of the dialog are read from before it opens.
+    TypeAheadKeeper::followKeyboard();
+}
 
 PlaceholderAnswer PlaceholderDialogPrompter::ask(const QString& sample, const QMap<QString, QString>& sourceData) {
     // No parent window: nothing that closes a window while the dialog waits can take it away from under

@@ -6,5 +6,6 @@
 // and closed once its answer has been read.
 class PlaceholderDialogPrompter : public PlaceholderPrompter {
 public:
+    PlaceholderDialogPrompter();
     PlaceholderAnswer ask(const QString& sample, const QMap<QString, QString>& sourceData) override;
 };

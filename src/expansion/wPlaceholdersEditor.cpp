@@ -79,6 +79,10 @@ public:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                // The view takes the focus back only from an editor that had it: typed ahead, before the dialog is
+                // the active window, the focus would go on to a button once it is, and the keys after with it.
+                if (QWidget* view = editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr)
+                    view->setFocus(Qt::OtherFocusReason);
                 return true;
             }
         }
@@ -219,6 +223,11 @@ void wPlaceholdersEditor::Activate() {
 }
 
 void wPlaceholdersEditor::updatevalues() {
+    // Keys typed before the answer still go into the values, unless one of them ends the dialog itself.
+    const bool wasVisible = isVisible();
+    m_typeAhead->handOverNow();
+    if (wasVisible && !isVisible())
+        return;
     m_cells->commitOpenEditor();
     for (int row = 0; row < lEntries->rowCount(); ++row) {
         const QTableWidgetItem* key = lEntries->item(row, 0);

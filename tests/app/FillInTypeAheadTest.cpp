@@ -216,9 +216,9 @@ QString FillInTypeAhead::typeThroughTheServer(const QStringList& command, int de
     return quitAndRead();
 }
 
-// Not yet held at 0 and 5 ms: kept keys that come before the dialog has the focus are sent again by their raw key,
-// which a typing tool may have mapped to another character since, and keys after the dialog are dropped.
-TEST_F(FillInTypeAhead, DISABLED_KeysSentThroughTheServerAtMachineSpeedGiveWhatTheSameKeysTypedSlowlyGive) {
+// Keys that come before the dialog has the focus are kept as the characters they were typed as, and keys that come
+// after it has closed go on into the note.
+TEST_F(FillInTypeAhead, KeysSentThroughTheServerAtMachineSpeedGiveWhatTheSameKeysTypedSlowlyGive) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(typingTool)).isEmpty())
         GTEST_SKIP() << "no " << typingTool;
     const auto type = [](const char* text) { return QStringList{QStringLiteral("type"), QString::fromUtf8(text)}; };
@@ -230,19 +230,22 @@ TEST_F(FillInTypeAhead, DISABLED_KeysSentThroughTheServerAtMachineSpeedGiveWhatT
         const char* name;
         QStringList command;
         const char* stored;
+        QList<int> delays;
     } patterns[] = {
         // Escape ends a value's edit, keeping it; the next letter starts the value afresh.
-        {"Escape in a value", key("space o n e Escape t w o Tab t h r e e"), "A=two B=three C=Note:"},
+        {"Escape in a value", key("space o n e Escape t w o Tab t h r e e"), "A=two B=three C=Note:", {-1, 0, 5}},
         // The Space after the last Tab presses the OK button it reached; what follows goes into the note.
-        {"keys after the dialog", type(" a\tb\tc\t tail"), "A=a B=b C=cNote:tail"},
+        {"keys after the dialog", type(" a\tb\tc\t tail"), "A=a B=b C=cNote:tail", {-1, 0, 5}},
         // Characters the keyboard lacks, each through a key mapped to it for the moment (X gives a letter alone on
-        // a key in lower case).
+        // a key in lower case). Still faster than the dialog opens, but not at 0 or 5 ms: the tool maps the key back
+        // half its delay after pressing it, so at 0 ms no program, an idle one included, can learn what the key stood
+        // for, and at 5 ms one on a busy machine often cannot either.
         {"characters through a remapped key", key("space eacute space ssharp Tab Greek_SIGMA space U1F600"),
-         "A=\u00e9 \u00df B=\u03c3 \U0001F600 C=Note:"},
+         "A=\u00e9 \u00df B=\u03c3 \U0001F600 C=Note:", {-1, 20}},
     };
     int runs = 0;
     for (const auto& pattern : patterns) {
-        for (const int delay : {-1, 0, 5}) {
+        for (const int delay : pattern.delays) {
 
             SCOPED_TRACE(std::string(pattern.name) + (delay < 0 ? ", typed slowly" : ", " + std::to_string(delay) + " ms"));
             // Each run meets a fresh library.

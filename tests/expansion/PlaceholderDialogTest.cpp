@@ -206,6 +206,66 @@ TEST_F(PlaceholderDialog, KeysThatComeBeforeTheFirstValueIsOpenLandInTheValuesIn
     EXPECT_EQ(expander.expandWithString(QStringLiteral("xx")), QStringLiteral("A=one B=two C=three"));
 }
 
+TEST_F(PlaceholderDialog, KeysThatComeBeforeTheDialogIsActiveLandWhereTheSameKeysTypedLaterLand) {
+    const auto id = app->database->newExpansionRecord();
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(app->database->updateExpansionRecord(QStringLiteral("Three"), QStringLiteral("xx"),
+                                                     QStringLiteral("A=$1 B=$2 C=$3"), QStringLiteral("-1"),
+                                                     id->second));
+    // Each burst as a typing tool sends it, handed to the dialog's window as its loop starts, before the window
+    // system has made it the active window; the same keys typed once it is active give the same values.
+    const struct {
+        const char* name;
+        QList<QPair<int, QString>> keys;
+        const char* expanded;
+    } bursts[] = {
+        // Escape ends the value's edit and keeps it; the next letter starts the value afresh.
+        {"Escape in a value",
+         {{Qt::Key_O, "o"}, {Qt::Key_N, "n"}, {Qt::Key_E, "e"}, {Qt::Key_Escape, "\x1b"}, {Qt::Key_T, "t"},
+          {Qt::Key_W, "w"}, {Qt::Key_O, "o"}, {Qt::Key_Tab, "\t"}, {Qt::Key_T, "t"}, {Qt::Key_H, "h"}},
+         "A=two B=th C="},
+        // Escape twice, then Tab: the list keeps the focus, so Tab goes on to the next value.
+        {"Escape twice",
+         {{Qt::Key_A, "a"}, {Qt::Key_Escape, "\x1b"}, {Qt::Key_Escape, "\x1b"}, {Qt::Key_Tab, "\t"},
+          {Qt::Key_B, "b"}},
+         "A=a B=b C="},
+    };
+    for (const auto& burst : bursts) {
+        SCOPED_TRACE(burst.name);
+        for (const bool active : {false, true}) {
+            SCOPED_TRACE(active ? "typed once active" : "typed ahead");
+            ModalDriver modals;
+            modals.then([&](QWidget* shown) {
+                auto* dialog = qobject_cast<wPlaceholdersEditor*>(shown);
+                if (!dialog) {
+                    ADD_FAILURE() << "another modal window came up";
+                    shown->hide();
+                    return;
+                }
+                QWindow* window = dialog->windowHandle();
+                if (active) {
+                    QApplication::setActiveWindow(dialog);
+                    ASSERT_TRUE(dialog->isActiveWindow());
+                } else {
+                    // As the window system has it until the dialog's window takes the focus.
+                    QApplication::setActiveWindow(nullptr);
+                    ASSERT_FALSE(dialog->isActiveWindow());
+                }
+                for (const auto& [key, text] : burst.keys) {
+                    qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
+                    qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+                }
+                if (!active)
+                    QApplication::setActiveWindow(dialog);
+                dialog->bOk->click();
+            });
+            PlaceholderDialogPrompter prompter;
+            TextExpanderHelper expander(app->database.get(), &prompter);
+            EXPECT_EQ(expander.expandWithString(QStringLiteral("xx")), QString::fromLatin1(burst.expanded));
+        }
+    }
+}
+
 TEST_F(PlaceholderDialog, TabAndShiftTabStepThroughTheValuesAndTheButtonsOnly) {
     // Each step is a key, where the next key lands and, at a value, a letter typed there. Coming back to a
     // value selects what it holds, as a form's field does, so the letter typed replaces it.
