@@ -14,6 +14,7 @@
 class IdleLockTimer;
 class Keychain;
 class LanguageColorizer;
+class QMessageBox;
 class SnippetsDatabase;
 class QWidget;
 class wPasswordEntry;
@@ -150,6 +151,10 @@ private:
     // empty; the user quits or goes on without writing to it.
     void watchLibraryForDamage();
     void reportDamagedLibrary();
+    // The damage found as the library opened, asked before anything of it shows; false when the user quits.
+    bool goOnWithDamagedLibrary();
+    QMessageBox* damagedLibraryBox(QWidget* parent);
+    bool m_damageReported = false;
 
     std::unique_ptr<wPasswordEntry> m_lockPrompt;
     // Documents of later starts that wait for the start-up or the unlock; set while a later start waits.
