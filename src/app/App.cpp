@@ -13,6 +13,7 @@
 #include "platform/SQLiteEngine.h"
 #include "platform/SystemKeychain.h"
 #include "prefs/BackupName.h"
+#include "prefs/LibraryCheckProgress.h"
 #include "prefs/LibraryRewriteProgress.h"
 #include "prefs/LibraryUnlock.h"
 #include "prefs/wBackupWindow.h"
@@ -102,6 +103,14 @@ App::App() {
         QCoreApplication::quit();
     };
     chooseBackupFile = saveDialogFile;
+    // A library checked as it opens shows the check; a quit meanwhile stops it and ends the start.
+    SQLiteDatabase::setCheckRunner([this](const SQLiteDatabase::Check& check) {
+        bool stoppedByQuit = false;
+        std::optional<QString> found = LibraryCheckProgress::run(check, &stoppedByQuit);
+        if (stoppedByQuit)
+            m_ending = true;
+        return found;
+    });
     keychain = std::make_shared<SystemKeychain>();
     m_lockRetry.setSingleShot(true);
     m_lockRetry.setInterval(lockRetryMilliseconds);
@@ -126,6 +135,7 @@ App::~App() {
     delete wBackUp.data();
     if (database)
         database->close();
+    SQLiteDatabase::setCheckRunner({});
     s_instance = nullptr;
     setInstance(nullptr);
 }
@@ -203,6 +213,10 @@ void App::start(const QStringList& documents) {
     Event_Open();
     if (m_ending)
         return;
+    // What a damaged library holds may be another library's pages mixed with its own: nothing of it shows before
+    // the user has chosen to go on with it.
+    if (database && database->damaged() && !goOnWithDamagedLibrary())
+        return;
     mainWindow::instance();
     openDocuments(documents);
     m_started = true;
@@ -247,11 +261,37 @@ void App::watchLibraryForDamage() {
 }
 
 void App::reportDamagedLibrary() {
-    if (!database || m_ending)
+    if (!database || m_ending || m_damageReported)
         return;
-    auto* box = new QMessageBox(mainWindow::instanceIfOpen());
-    box->setObjectName(QStringLiteral("damagedLibrary"));
+    m_damageReported = true;
+    QMessageBox* box = damagedLibraryBox(mainWindow::instanceIfOpen());
     box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* quit = box->findChild<QPushButton*>(QStringLiteral("quit"));
+    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        if (button == quit)
+            requestQuit();
+    });
+    box->open();
+}
+
+bool App::goOnWithDamagedLibrary() {
+    m_damageReported = true;
+    QPointer<QMessageBox> box = damagedLibraryBox(nullptr);
+    auto* quit = box->findChild<QPushButton*>(QStringLiteral("quit"));
+    QuitEnding::set(box, [quit] { quit->click(); });
+    box->exec();
+    const bool goOn = box && box->clickedButton() != quit;
+    delete box;
+    if (!goOn) {
+        m_ending = true;
+        requestQuit();
+    }
+    return goOn;
+}
+
+QMessageBox* App::damagedLibraryBox(QWidget* parent) {
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("damagedLibrary"));
     box->setWindowTitle(QStringLiteral("Verbatix"));
     box->setWindowModality(Qt::ApplicationModal);
     box->setIcon(QMessageBox::Critical);
@@ -266,11 +306,7 @@ void App::reportDamagedLibrary() {
     quit->setObjectName(QStringLiteral("quit"));
     box->setDefaultButton(readOnly);
     box->setEscapeButton(readOnly);
-    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
-        if (button == quit)
-            requestQuit();
-    });
-    box->open();
+    return box;
 }
 
 void App::Event_Close() {

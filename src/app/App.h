@@ -15,6 +15,7 @@
 class IdleLockTimer;
 class Keychain;
 class LanguageColorizer;
+class QMessageBox;
 class SnippetsDatabase;
 class QWidget;
 class wPasswordEntry;
@@ -153,6 +154,10 @@ private:
     // empty; the user quits or goes on without writing to it.
     void watchLibraryForDamage();
     void reportDamagedLibrary();
+    // The damage found as the library opened, asked before anything of it shows; false when the user quits.
+    bool goOnWithDamagedLibrary();
+    QMessageBox* damagedLibraryBox(QWidget* parent);
+    bool m_damageReported = false;
 
     // Made before any window, so that it knows where each modal one was opened.
     ModalWindows m_modalWindows;

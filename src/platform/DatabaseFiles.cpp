@@ -176,7 +176,40 @@ QString resolvedPath(const QString& path) {
     return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
 }
 
-std::optional<QString> damageFound(sqlite3* connection) {
+namespace {
+struct CheckProgress {
+    const std::function<bool(int)>* progress;
+    sqlite3* connection;
+    qint64 pages = 0;
+    // The pages the connection had read before.
+    qint64 readBefore = 0;
+    bool stopped = false;
+};
+
+qint64 pagesRead(sqlite3* connection) {
+    int misses = 0;
+    int highest = 0;
+    sqlite3_db_status(connection, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+    return misses;
+}
+
+// The pages read so far against the file's pages: the check reads each page at least once, and with its large cache
+// seldom twice.
+int checkProgress(void* context) {
+    auto* check = static_cast<CheckProgress*>(context);
+    const qint64 read = pagesRead(check->connection) - check->readBefore;
+    const int permille = check->pages > 0 ? int(std::clamp<qint64>(read * 1000 / check->pages, 0, 999)) : 0;
+    if ((*check->progress)(permille))
+        return 0;
+    check->stopped = true;
+    return 1;
+}
+} // namespace
+
+std::optional<QString> damageFound(sqlite3* connection, const std::function<bool(int permille)>& progress,
+                                   bool* stopped) {
+    if (stopped)
+        *stopped = false;
     // The check reads each index beside its table, and with SQLite's small default cache it would read the same pages
     // again and again. The connection's own cache size comes back afterwards.
     qint64 cacheBefore = 0;
@@ -192,11 +225,32 @@ std::optional<QString> damageFound(sqlite3* connection) {
         const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(cacheBefore);
         sqlite3_exec(connection, restore.constData(), nullptr, nullptr, nullptr);
     });
+    CheckProgress checked{&progress, connection};
+    if (progress) {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(connection, "PRAGMA page_count", -1, &count, nullptr);
+        const SqliteStatementHandle counting(count);
+        if (count && sqlite3_step(count) == SQLITE_ROW)
+            checked.pages = sqlite3_column_int64(count, 0);
+        checked.readBefore = pagesRead(connection);
+        // Counted in pages while the trees are walked, in steps of the engine while the rows are matched to the
+        // indexes.
+        sqlite3_progress_handler(connection, 100, checkProgress, &checked);
+    }
+    const auto noProgress = qScopeGuard([&] {
+        if (progress)
+            sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    });
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(connection, "PRAGMA integrity_check(1)", -1, &raw, nullptr);
     const SqliteStatementHandle statement(raw);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(raw);
+    if (checked.stopped) {
+        if (stopped)
+            *stopped = true;
+        return std::nullopt;
+    }
     if (rc != SQLITE_ROW) {
         const int extended = sqlite3_extended_errcode(connection);
         const bool damage = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
@@ -212,6 +266,48 @@ std::optional<QString> damageFound(sqlite3* connection) {
     if (finding.startsWith(QLatin1String("*** ")) && finding.contains(QLatin1Char('\n')))
         finding = finding.section(QLatin1Char('\n'), 1);
     return QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + QStringLiteral(": ") + finding;
+}
+
+QString lockFilePath(const QString& resolvedLibrary) {
+    const QFileInfo library(resolvedLibrary);
+    return QDir(library.absolutePath()).filePath(QLatin1Char('.') + library.fileName() + QStringLiteral(".lock"));
+}
+
+namespace {
+// The record file opened without following a link, when it is a regular file of the user's; -1 otherwise.
+int openRecord(const QString& recordFile, int flags) {
+    const int file = ::open(QFile::encodeName(recordFile).constData(),
+                            flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (file < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+} // namespace
+
+QByteArray readRecord(const QString& recordFile) {
+    const int file = openRecord(recordFile, O_RDONLY);
+    if (file < 0)
+        return {};
+    QByteArray record(256, Qt::Uninitialized);
+    const ssize_t read = ::pread(file, record.data(), record.size(), 0);
+    ::close(file);
+    return read > 0 ? record.left(read) : QByteArray();
+}
+
+bool writeRecord(const QString& recordFile, const QByteArray& record) {
+    const int file = openRecord(recordFile, O_WRONLY);
+    if (file < 0)
+        return false;
+    // Cut after the write: a record half written by a kill matches nothing.
+    const bool written =
+        ::pwrite(file, record.constData(), record.size(), 0) == record.size() && ::ftruncate(file, record.size()) == 0;
+    ::close(file);
+    return written;
 }
 
 bool verifyCopy(SQLiteDatabase& source, const QString& copyPath, const SecretKey& key, QString* why) {

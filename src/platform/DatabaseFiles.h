@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class SQLiteDatabase;
@@ -47,8 +49,19 @@ QString resolvedPath(const QString& path);
 
 // What SQLite's integrity check finds wrong with the open database, in SQLite's words (its message for a
 // damaged file, then its first finding); an empty string when it finds nothing, and nothing when the check could not
-// run for another reason (busy, out of memory). Reads every page and every index entry, and writes nothing.
-std::optional<QString> damageFound(sqlite3* connection);
+// run for another reason (busy, out of memory, stopped). Reads every page and every index entry, and writes nothing.
+// Progress, when given, is told how far the check has come (0 to 1000, from the thread the check runs on) and
+// answers false to stop it; stopped then tells that it was.
+std::optional<QString> damageFound(sqlite3* connection, const std::function<bool(int permille)>& progress = {},
+                                   bool* stopped = nullptr);
+
+// The lock file a library keeps beside itself (".<name>.lock"), for the library's path with links resolved.
+QString lockFilePath(const QString& resolvedLibrary);
+// What the record file (a regular file of the user's, read without following a link) holds; empty when nothing.
+QByteArray readRecord(const QString& recordFile);
+// Puts the bytes in the existing record file in place of what it held; a missing file, or one that is no regular
+// file of the user's, is left alone (false).
+bool writeRecord(const QString& recordFile, const QByteArray& record);
 
 // Checks a finished copy of the source's database: the header fits the key (plain without one),
 // it opens with the key, and every table holds as many rows as in the source, user_version included.

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,20 @@ private:
     std::map<QString, Entry> m_files;
 };
 
+// SQLite's own automatic checkpoint runs at this many frames in the log; the log hook takes its place.
+constexpr int autoCheckpointFrames = 1000;
+
+std::mutex checkRunnerMutex;
+SQLiteDatabase::CheckRunner& checkRunnerSet() {
+    static SQLiteDatabase::CheckRunner runner;
+    return runner;
+}
+
+SQLiteDatabase::CheckRunner checkRunner() {
+    std::lock_guard lock(checkRunnerMutex);
+    return checkRunnerSet();
+}
+
 std::shared_ptr<sqlite3_stmt> compile(sqlite3* db, const QString& sql, int* resultCode) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
@@ -84,6 +99,11 @@ SQLiteDatabase::~SQLiteDatabase() {
     close();
 }
 
+void SQLiteDatabase::setCheckRunner(CheckRunner runner) {
+    std::lock_guard lock(checkRunnerMutex);
+    checkRunnerSet() = std::move(runner);
+}
+
 void SQLiteDatabase::setEncryptionKey(SecretKey key) {
     m_key = std::move(key);
 }
@@ -91,6 +111,7 @@ void SQLiteDatabase::setEncryptionKey(SecretKey key) {
 bool SQLiteDatabase::open(int flags) {
     close();
     clearError();
+    m_checkedAtOpen = false;
     if (m_file.isEmpty()) {
         setError(SQLITE_CANTOPEN, QStringLiteral("No database file was given"));
         return false;
@@ -107,6 +128,14 @@ bool SQLiteDatabase::open(int flags) {
         return false;
     }
     m_openedFile = DatabaseFiles::resolvedPath(m_file);
+    if (!m_logRecord.isEmpty()) {
+        struct stat info {};
+        m_fileIdentity = ::stat(QFile::encodeName(m_openedFile).constData(), &info) == 0
+                             ? QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino))
+                             : QByteArray();
+        m_recorded = DatabaseFiles::readRecord(m_logRecord);
+        sqlite3_wal_hook(m_db, &SQLiteDatabase::logCommitted, this);
+    }
     // SQLite makes the log, empty, on the first read: only one with pages in it was written by someone.
     const bool logLeftBeside =
         OpenFiles::instance().open(m_openedFile) && QFileInfo(m_openedFile + QStringLiteral("-wal")).size() > 0;
@@ -149,9 +178,24 @@ bool SQLiteDatabase::open(int flags) {
     probe.reset();
     // A log that lies beside a file none of our connections has open was left by someone else: a run that was
     // killed, or another program or copy, whose pages may belong to another library and still parse. Read through
-    // them, one library's titles could show with another's texts, so the file is checked before anything is read.
-    if (logLeftBeside && !damaged()) {
-        if (const std::optional<QString> damage = DatabaseFiles::damageFound(m_db); damage && !damage->isEmpty()) {
+    // them, one library's titles could show with another's texts, so the file is checked before anything is read,
+    // unless the record shows the log as the one our own killed run was writing to this very file.
+    const QByteArray mark = logLeftBeside && !m_logRecord.isEmpty() ? logMark() : QByteArray();
+    if (logLeftBeside && !damaged() && (mark.isEmpty() || mark != m_recorded)) {
+        m_checkedAtOpen = true;
+        bool stopped = false;
+        const Check check = [this, &stopped](const std::function<bool(int)>& progress) {
+            return DatabaseFiles::damageFound(m_db, progress, &stopped);
+        };
+        const CheckRunner runner = checkRunner();
+        const std::optional<QString> damage = runner ? runner(check) : check({});
+        if (stopped) {
+            // Unchecked, the log must not reach the file.
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            failOpen(SQLITE_INTERRUPT, QStringLiteral("The check of the library was stopped"));
+            return false;
+        }
+        if (damage && !damage->isEmpty()) {
             m_damage = *damage;
             OpenFiles::instance().markDamaged(m_openedFile);
             if (m_damageHandler)
@@ -169,6 +213,37 @@ bool SQLiteDatabase::open(int flags) {
     // Sorts and temporary indexes stay in memory: on disk they would hold decrypted text.
     sqlite3_exec(m_db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return true;
+}
+
+QByteArray SQLiteDatabase::logMark() const {
+    sqlite3_file* log = nullptr;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+        !log->pMethods)
+        return {};
+    // Read through SQLite's own handle: closing a descriptor of ours would drop the locks this process holds.
+    // The header is never encrypted, so the salts read the same with or without the key.
+    unsigned char header[24];
+    if (log->pMethods->xRead(log, header, sizeof header, 0) != SQLITE_OK)
+        return {};
+    static const unsigned char magic[] = {0x37, 0x7f, 0x06};
+    if (std::memcmp(header, magic, sizeof magic) != 0 || (header[3] & 0xfe) != 0x82)
+        return {};
+    return "log " + QByteArray(reinterpret_cast<const char*>(header) + 16, 8).toHex() + " file " + m_fileIdentity +
+           '\n';
+}
+
+int SQLiteDatabase::logCommitted(void* self, sqlite3* db, const char* name, int frames) {
+    auto* connection = static_cast<SQLiteDatabase*>(self);
+    if (frames >= autoCheckpointFrames && !connection->fileDamaged())
+        sqlite3_wal_checkpoint(db, name);
+    // SQLite draws new salts each time it starts the log over, at the first commit after a full checkpoint.
+    if (std::strcmp(name, "main") == 0) {
+        const QByteArray mark = connection->logMark();
+        if (!mark.isEmpty() && mark != connection->m_recorded &&
+            DatabaseFiles::writeRecord(connection->m_logRecord, mark))
+            connection->m_recorded = mark;
+    }
+    return SQLITE_OK;
 }
 
 void SQLiteDatabase::failOpen(int code, const QString& message) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -90,6 +91,22 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
+    // Where this connection notes which write-ahead log it writes (the log's salts and the file's identity), so that
+    // a log it leaves behind when the program is killed is known at the next open as its own and replayed without
+    // the check that every other log left beside the file gets. The file must exist (the library's lock file, made
+    // by the one-program guard); without it every such log is checked.
+    void setLogRecord(const QString& recordFile) { m_logRecord = recordFile; }
+    // Whether the last open checked the whole file because of a log left beside it.
+    bool checkedAtOpen() const { return m_checkedAtOpen; }
+
+    // The check of a whole file: it reports its progress (0 to 1000) from the thread it runs on, which answers false to
+    // stop it; it answers as DatabaseFiles::damageFound does.
+    using Check = std::function<std::optional<QString>(const std::function<bool(int permille)>& progress)>;
+    // How the program runs such a check, for every connection of the process: it may show it and run it on another
+    // thread, and answers what the check answered. Without one it runs at once.
+    using CheckRunner = std::function<std::optional<QString>(const Check& check)>;
+    static void setCheckRunner(CheckRunner runner);
+
     // Sets the error state from a result code of the C API; answers whether it was a success.
     bool noteResult(int resultCode);
     void clearError();
@@ -109,6 +126,9 @@ private:
     // Compiles one statement; nullptr with the error state set when that fails or nothing is open.
     std::shared_ptr<sqlite3_stmt> compileStatement(const QString& sql);
     bool rewrite(SecretKey newKey);
+    // The log's salts and the file's identity as the record keeps them; empty while the log has no header.
+    QByteArray logMark() const;
+    static int logCommitted(void* self, sqlite3* db, const char* name, int frames);
     bool exportTo(const QString& path, const SecretKey& key);
 
     QString m_file;
@@ -120,4 +140,9 @@ private:
     QString m_errorMessage;
     QString m_damage;
     std::function<void()> m_damageHandler;
+    QString m_logRecord;
+    // What the record holds as far as this connection knows, and what identifies the open file there.
+    QByteArray m_recorded;
+    QByteArray m_fileIdentity;
+    bool m_checkedAtOpen = false;
 };

@@ -91,6 +91,7 @@ SnippetsDatabase::SnippetsDatabase(const QString& libraryFile) {
     // So do the pages a run killed during an export left for its converter.
     PrivateFolder::WorkFolder::removeLeftovers(QStringLiteral("export"));
     DatabaseFiles::repairSidecarModes(DatabaseFiles::resolvedPath(libraryFile));
+    setLogRecord(DatabaseFiles::lockFilePath(DatabaseFiles::resolvedPath(libraryFile)));
     if (!connect())
         return; // the error state is left for the caller to report
     // A library whose first start stopped before its tables were made gets them now; one with tables is never altered.
@@ -142,6 +143,7 @@ SnippetsDatabase::SnippetsDatabase(const QString& folderName, const QString& fil
         setError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         return;
     }
+    setLogRecord(DatabaseFiles::lockFilePath(DatabaseFiles::resolvedPath(file)));
     // A file that could not be made here was made by someone else (another start, say): it stays.
     if (!createDatabaseFile())
         return;

@@ -6,6 +6,7 @@
 #include "store/SnippetsDatabase.h"
 #include "support/AppFixture.h"
 #include "support/FailingWrites.h"
+#include "support/ModalDriver.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
@@ -134,20 +135,25 @@ TEST_F(LibraryPath, ATruncatedLibraryIsReportedAsDamagedWithTheChoiceToQuit) {
         }
         messages.messages.clear();
         quitRequests = 0;
+        // Asked before anything of the library shows: the start waits for the answer.
+        ModalDriver modals;
+        modals.then([this](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
+            const QString told = box->text() + box->informativeText();
+            EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
+                << told.toStdString();
+            EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(mainWindow::instanceIfOpen(), nullptr) << "the main window shows with the box";
+            auto* quit = box->findChild<QPushButton*>(QStringLiteral("quit"));
+            ASSERT_NE(quit, nullptr);
+            QTest::mouseClick(quit, Qt::LeftButton);
+        });
         startApp();
-        QMessageBox* box = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&modals] { return modals.pending() == 0; }, 10000))
             << messages.messages.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
-        const QString told = box->text() + box->informativeText();
-        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
-            << told.toStdString();
-        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(QLatin1Char('|')).toStdString();
-        auto* quit = box->findChild<QPushButton*>(QStringLiteral("quit"));
-        ASSERT_NE(quit, nullptr);
-        QTest::mouseClick(quit, Qt::LeftButton);
         EXPECT_EQ(quitRequests, 1);
         stopApp();
         EXPECT_EQ(contents(libraryFile()), whole.left(size)) << "the damaged library was written to";

@@ -10,6 +10,7 @@
 #include "support/AppFixture.h"
 #include "support/DamagedLibrary.h"
 #include "support/FailingWrites.h"
+#include "support/ModalDriver.h"
 #include "support/TempFolder.h"
 #include "support/TempLibrary.h"
 #include "ui/IdleLockTimer.h"
@@ -221,14 +222,13 @@ TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
     const struct {
         const char* name;
         std::function<bool(SQLiteDatabase&)> damage;
+        // Found by the check as the library opens, rather than by a read of the window's list.
+        bool foundAtOpening;
     } damages[] = {
-        {"a page overwritten",
-         [](SQLiteDatabase& db) {
-             return damageTable(db, QStringLiteral("snippets"));
-         }},
-        {"another copy's log beside it", plantForeignLog},
+        {"a page overwritten", [](SQLiteDatabase& db) { return damageTable(db, QStringLiteral("snippets")); }, false},
+        {"another copy's log beside it", plantForeignLog, true},
     };
-    for (const auto& [name, damage] : damages) {
+    for (const auto& [name, damage, foundAtOpening] : damages) {
         for (const char* choice : {"continueReadOnly", "quit"}) {
             SCOPED_TRACE(std::string(name) + ", " + choice);
             // A library the program has run with before.
@@ -244,26 +244,32 @@ TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
             file.close();
 
             quitRequests = 0;
+            // Damage found as the library opens is asked about before the main window; damage met by a read of the
+            // window's list is told over it.
+            ModalDriver modals;
+            modals.then([choice](QWidget* window) {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
+                const QString told = box->text() + box->informativeText();
+                EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
+                    << told.toStdString();
+                auto* button = box->findChild<QPushButton*>(QString::fromLatin1(choice));
+                ASSERT_NE(button, nullptr);
+                QTest::mouseClick(button, Qt::LeftButton);
+            });
             startApp();
-            QMessageBox* box = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
-                10000));
-            EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
-            const QString told = box->text() + box->informativeText();
-            EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
-                << told.toStdString();
-            auto* button = box->findChild<QPushButton*>(QString::fromLatin1(choice));
-            ASSERT_NE(button, nullptr);
-            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&modals] { return modals.pending() == 0; }, 10000));
             ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
             EXPECT_EQ(quitRequests, QByteArray(choice) == "quit" ? 1 : 0);
             mainWindow* window = mainWindow::instanceIfOpen();
-            ASSERT_NE(window, nullptr);
+            if (foundAtOpening && QByteArray(choice) == "quit")
+                EXPECT_EQ(window, nullptr) << "the main window was made";
             EXPECT_TRUE(app->database->damaged());
             if (QByteArray(choice) == "continueReadOnly") {
+                ASSERT_NE(window, nullptr);
                 // Read-only still backs up, and searches on a connection of its own (titles only: a search that
                 // meets the damage itself would not show that the damage found by another connection counts).
                 TempFolder backups;
@@ -283,9 +289,10 @@ TEST_F(Startup, ADamagedLibraryIsReportedAndTheUserQuitsOrGoesOnReadOnly) {
     }
 }
 
-// Another library's log beside the library, whose pages parse: the program checks the library before its window
-// shows anything, tells the damage, and writes neither the library nor the log.
-TEST_F(Startup, AnotherLibrarysLogBesideTheLibraryIsToldBeforeTheWindowShows) {
+// Another library's log beside the library, whose pages parse: the program checks the library in a window that says
+// so, tells the damage, and shows nothing of the library (one library's titles over another's texts) until the user
+// has chosen; it writes neither the library nor the log.
+TEST_F(Startup, AnotherLibrarysLogBesideTheLibraryIsCheckedAndToldBeforeAnythingOfItShows) {
     const auto fill = [](SnippetsDatabase& db, const QString& name) {
         for (int i = 0; i < 20; ++i) {
             const QString id = db.newSnippet().first;
@@ -293,44 +300,72 @@ TEST_F(Startup, AnotherLibrarysLogBesideTheLibraryIsToldBeforeTheWindowShows) {
                                             QStringLiteral("%1 title %2").arg(name).arg(i), {}, {name}));
         }
     };
-    startApp();
-    fill(*app->database, QStringLiteral("ours"));
-    stopApp();
-    TempLibrary other;
-    fill(*other, QStringLiteral("other"));
-    other.close();
-    ASSERT_TRUE(plantAnotherLibrarysLog(libraryFile(), other.path()));
-    const QByteArray library = fileContents(libraryFile());
-    const QByteArray log = fileContents(libraryFile() + QStringLiteral("-wal"));
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "Continue Read-Only" : "Quit");
+        quitRequests = 0;
+        startApp();
+        fill(*app->database, QStringLiteral("ours"));
+        stopApp();
+        TempLibrary other;
+        fill(*other, QStringLiteral("other"));
+        other.close();
+        ASSERT_TRUE(plantAnotherLibrarysLog(libraryFile(), other.path()));
+        const QByteArray library = fileContents(libraryFile());
+        const QByteArray log = fileContents(libraryFile() + QStringLiteral("-wal"));
 
-    // Whether the library was known to be damaged when the main window first showed.
-    std::optional<bool> damagedWhenShown;
-    ShowWatcher watcher([this, &damagedWhenShown](QWidget* shown) {
-        if (!damagedWhenShown && qobject_cast<mainWindow*>(shown))
-            damagedWhenShown = app && app->database && app->database->damaged();
-    });
-    startApp();
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 10000));
-    EXPECT_EQ(damagedWhenShown, std::optional<bool>(true));
-    EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
-    const QString told = box->text() + box->informativeText();
-    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it"))) << told.toStdString();
-    auto* readOnly = box->findChild<QPushButton*>(QStringLiteral("continueReadOnly"));
-    ASSERT_NE(readOnly, nullptr);
-    QTest::mouseClick(readOnly, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
-    EXPECT_EQ(quitRequests, 0);
-    EXPECT_TRUE(app->database->damaged());
-    EXPECT_TRUE(app->database->newSnippet().first.isEmpty()) << "the damaged library took a new snippet";
+        // The windows shown, in order.
+        QStringList shown;
+        ShowWatcher watcher([&shown](QWidget* widget) {
+            if (widget->isWindow())
+                shown << widget->objectName();
+        });
+        QStringList onScreenWithTheBox;
+        QString told;
+        ModalDriver modals;
+        modals.then([&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->objectName(), QStringLiteral("damagedLibrary"));
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top != box && top->isVisible())
+                    onScreenWithTheBox << top->objectName() + QLatin1Char(' ') + top->windowTitle();
+            }
+            told = box->text() + box->informativeText();
+            auto* button =
+                box->findChild<QPushButton*>(readOnly ? QStringLiteral("continueReadOnly") : QStringLiteral("quit"));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        startApp();
+        ASSERT_TRUE(QTest::qWaitFor([&modals] { return modals.pending() == 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+        EXPECT_EQ(onScreenWithTheBox, QStringList()) << "shown with the damage box";
+        EXPECT_TRUE(shown.contains(QStringLiteral("LibraryCheckProgress"))) << shown.join(u',').toStdString();
+        EXPECT_LT(shown.indexOf(QStringLiteral("LibraryCheckProgress")),
+                  shown.indexOf(QStringLiteral("damagedLibrary")))
+            << shown.join(u',').toStdString();
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(libraryFile()))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("malformed"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was changed; a backup can restore it")))
+            << told.toStdString();
+        EXPECT_TRUE(app->database->damaged());
+        if (readOnly) {
+            EXPECT_EQ(quitRequests, 0);
+            mainWindow* window = mainWindow::instanceIfOpen();
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(app->database->newSnippet().first.isEmpty()) << "the damaged library took a new snippet";
+        } else {
+            EXPECT_EQ(quitRequests, 1);
+            EXPECT_FALSE(shown.contains(QStringLiteral("mainWindow"))) << shown.join(u',').toStdString();
+        }
 
-    app->Event_Close();
-    stopApp();
-    EXPECT_TRUE(fileContents(libraryFile()) == library) << "the library was written to";
-    EXPECT_TRUE(fileContents(libraryFile() + QStringLiteral("-wal")) == log) << "the log was written or removed";
+        app->Event_Close();
+        stopApp();
+        EXPECT_TRUE(fileContents(libraryFile()) == library) << "the library was written to";
+        EXPECT_TRUE(fileContents(libraryFile() + QStringLiteral("-wal")) == log) << "the log was written or removed";
+        DatabaseFiles::removeWithSidecars(libraryFile());
+    }
 }
 
 TEST_F(Startup, ADocumentIsIgnoredWhileThePasswordPromptIsOpen) {

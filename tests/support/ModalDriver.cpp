@@ -11,6 +11,8 @@
 ModalDriver::ModalDriver() {
     // The sheet of a library change closes itself when the change ends.
     ignoredNames << QStringLiteral("LibraryRewriteProgress");
+    // So does the window of the check as the library opens.
+    ignoredNames << QStringLiteral("LibraryCheckProgress");
     qApp->installEventFilter(this);
 }
 
