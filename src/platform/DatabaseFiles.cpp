@@ -204,10 +204,10 @@ int checkProgress(void* context) {
     check->stopped = true;
     return 1;
 }
-} // namespace
 
-std::optional<QString> damageFound(sqlite3* connection, const std::function<bool(int permille)>& progress,
-                                   bool* stopped) {
+// What SQLite's check (its PRAGMA) finds; see damageFound.
+std::optional<QString> checkFindings(sqlite3* connection, const char* check,
+                                     const std::function<bool(int permille)>& progress, bool* stopped) {
     if (stopped)
         *stopped = false;
     // The check reads each index beside its table, and with SQLite's small default cache it would read the same pages
@@ -242,7 +242,7 @@ std::optional<QString> damageFound(sqlite3* connection, const std::function<bool
             sqlite3_progress_handler(connection, 0, nullptr, nullptr);
     });
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(connection, "PRAGMA integrity_check(1)", -1, &raw, nullptr);
+    int rc = sqlite3_prepare_v2(connection, check, -1, &raw, nullptr);
     const SqliteStatementHandle statement(raw);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(raw);
@@ -266,6 +266,16 @@ std::optional<QString> damageFound(sqlite3* connection, const std::function<bool
     if (finding.startsWith(QLatin1String("*** ")) && finding.contains(QLatin1Char('\n')))
         finding = finding.section(QLatin1Char('\n'), 1);
     return QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + QStringLiteral(": ") + finding;
+}
+} // namespace
+
+std::optional<QString> damageFound(sqlite3* connection, const std::function<bool(int permille)>& progress,
+                                   bool* stopped) {
+    return checkFindings(connection, "PRAGMA integrity_check(1)", progress, stopped);
+}
+
+std::optional<QString> quickDamageFound(sqlite3* connection) {
+    return checkFindings(connection, "PRAGMA quick_check(1)", {}, nullptr);
 }
 
 QString lockFilePath(const QString& resolvedLibrary) {

@@ -54,6 +54,8 @@ QString resolvedPath(const QString& path);
 // answers false to stop it; stopped then tells that it was.
 std::optional<QString> damageFound(sqlite3* connection, const std::function<bool(int permille)>& progress = {},
                                    bool* stopped = nullptr);
+// The same with SQLite's quick check: every page of every tree, but no index entry looked up in its table.
+std::optional<QString> quickDamageFound(sqlite3* connection);
 
 // The lock file a library keeps beside itself (".<name>.lock"), for the library's path with links resolved.
 QString lockFilePath(const QString& resolvedLibrary);

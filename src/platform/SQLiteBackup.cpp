@@ -64,35 +64,8 @@ private:
     bool m_begun = false;
 };
 
-// The copy is SQLite's page-for-page image of what our own connection reads. What can be wrong with it that is not
-// wrong with the library is what writing it did: pages lost, cut short or garbled. The quick check reads every page
-// of every tree, and under a key every page's checksum, and finds those. What only the full check adds, every index
-// row looked up in its table, can be wrong only where the library itself is; a log that is not ours is checked so at
-// start, and SQLite keeps the two in step on every write of ours since. The full check costs more than the copy.
-std::optional<QString> quickDamage(sqlite3* connection) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(connection, "PRAGMA quick_check(1)", -1, &raw, nullptr);
-    const SqliteStatementHandle statement(raw);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(raw);
-    if (rc != SQLITE_ROW) {
-        const int extended = sqlite3_extended_errcode(connection);
-        const bool damage = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
-                            extended == SQLITE_IOERR_READ || extended == SQLITE_IOERR_SHORT_READ;
-        if (!damage)
-            return std::nullopt;
-        return QString::fromUtf8(sqlite3_errmsg(connection));
-    }
-    QString finding = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-    if (finding == QLatin1String("ok"))
-        return QString();
-    if (finding.startsWith(QLatin1String("*** ")) && finding.contains(QLatin1Char('\n')))
-        finding = finding.section(QLatin1Char('\n'), 1);
-    return QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + QStringLiteral(": ") + finding;
-}
-
-// Beside the library, the paths of its running backups' partial copies, each ended by a NUL (a file name can hold
-// any other byte).
+// Beside the library, the targets of its running backups, each ended by a NUL (a file name can hold any other
+// byte).
 QString notePath(const QString& libraryFile) {
     const QFileInfo library(DatabaseFiles::resolvedPath(libraryFile));
     return library.absolutePath() + QStringLiteral("/.") + library.fileName() + QStringLiteral(".backups");
@@ -365,9 +338,15 @@ void SQLiteBackup::startCheck() {
     m_stopCheck = false;
     if (m_receiver)
         m_receiver->checking();
+    // The copy is SQLite's page-for-page image of what our own connection reads. What can be wrong with it that is
+    // not wrong with the library is what writing it did: pages lost, cut short or garbled. The quick check reads
+    // every page of every tree, and under a key every page's checksum, and finds those. What only the full check
+    // adds, every index row looked up in its table, can be wrong only where the library itself is; a log that is not
+    // ours is checked so at start, and SQLite keeps the two in step on every write of ours since. The full check
+    // costs more than the copy, and runs only once the library has shown damage.
     CopyCheck check = m_copyCheck          ? m_copyCheck
-                      : m_source.damaged() ? CopyCheck(&DatabaseFiles::damageFound)
-                                           : CopyCheck(&quickDamage);
+                      : m_source.damaged() ? CopyCheck([](sqlite3* copy) { return DatabaseFiles::damageFound(copy); })
+                                           : CopyCheck(&DatabaseFiles::quickDamageFound);
     m_check = std::async(std::launch::async,
                          [path = m_temporary, key = m_source.encryptionKey().copy(), stop = &m_stopCheck,
                           check = std::move(check)]() mutable -> std::optional<QString> {
