@@ -75,7 +75,7 @@ Timing backUp(SQLiteDatabase& source, const QString& target, bool fullCheck) {
     QFile::remove(target);
     SQLiteBackup backup(source, target, &clock);
     if (fullCheck)
-        backup.setCopyCheck(&DatabaseFiles::damageFound);
+        backup.setCopyCheck([](sqlite3* copy) { return DatabaseFiles::damageFound(copy); });
     clock.total.start();
     if (!backup.start(40))
         fail(QStringLiteral("backup: ") + backup.errorMessage());
