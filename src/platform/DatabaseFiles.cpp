@@ -193,12 +193,18 @@ qint64 pagesRead(sqlite3* connection) {
     return misses;
 }
 
-// The pages read so far against the file's pages: the check reads each page at least once, and with its large cache
-// seldom twice.
+// The pages read so far against the file's pages. The check walks every page once, then looks each row up in its
+// indexes, which reads pages again where the file is larger than the cache: the walk fills most of the bar, and what
+// is read after it goes on filling the rest without ever reaching its end.
 int checkProgress(void* context) {
     auto* check = static_cast<CheckProgress*>(context);
     const qint64 read = pagesRead(check->connection) - check->readBefore;
-    const int permille = check->pages > 0 ? int(std::clamp<qint64>(read * 1000 / check->pages, 0, 999)) : 0;
+    const qint64 pages = check->pages;
+    int permille = 0;
+    if (pages > 0 && read <= pages)
+        permille = int(read * 700 / pages);
+    else if (pages > 0)
+        permille = 700 + int(299 * (read - pages) / read);
     if ((*check->progress)(permille))
         return 0;
     check->stopped = true;
