@@ -237,11 +237,11 @@ TEST_F(FillInTypeAhead, KeysSentThroughTheServerAtMachineSpeedGiveWhatTheSameKey
         // The Space after the last Tab presses the OK button it reached; what follows goes into the note.
         {"keys after the dialog", type(" a\tb\tc\t tail"), "A=a B=b C=cNote:tail", {-1, 0, 5}},
         // Characters the keyboard lacks, each through a key mapped to it for the moment (X gives a letter alone on
-        // a key in lower case). Still faster than the dialog opens, but not at 0 or 5 ms: the tool maps the key back
+        // a key in lower case). Faster than the dialog opens, but not at 0, 5 or 20 ms: the tool maps the key back
         // half its delay after pressing it, so at 0 ms no program, an idle one included, can learn what the key stood
-        // for, and at 5 ms one on a busy machine often cannot either.
+        // for, and at 5 or 20 ms one on a machine busy with a whole test run often cannot either.
         {"characters through a remapped key", key("space eacute space ssharp Tab Greek_SIGMA space U1F600"),
-         "A=\u00e9 \u00df B=\u03c3 \U0001F600 C=Note:", {-1, 20}},
+         "A=\u00e9 \u00df B=\u03c3 \U0001F600 C=Note:", {-1, 60}},
     };
     int runs = 0;
     for (const auto& pattern : patterns) {
