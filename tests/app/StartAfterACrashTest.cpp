@@ -127,6 +127,11 @@ TEST_F(StartAfterACrash, TheProgramsOwnLogIsReplayedWithoutTheCheckAndAnotherLib
     program.kill();
     ASSERT_TRUE(program.waitForFinished(patience));
     ASSERT_GT(QFileInfo(library + QStringLiteral("-wal")).size(), 0);
+    // The killed program's socket file stays; the next start must not be taken as listening before it does.
+    for (const QString& name : QDir(environment.value(QStringLiteral("XDG_RUNTIME_DIR")))
+                                   .entryList({QStringLiteral("verbatix-*")}, QDir::System)
+                                   .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$"))))
+        QFile::remove(QDir(environment.value(QStringLiteral("XDG_RUNTIME_DIR"))).filePath(name));
 
     startProgram();
     handOver(QStringLiteral("crashed"));
