@@ -1,6 +1,7 @@
 // The real program started after it was killed with a saved edit in its log, and after another library's log was
 // put beside its library. Whether the start checked the whole library shows in what the program read: the check
 // reads every page of the file, a start reads a small part of it.
+#include "RealProgramTest.h"
 #include "app/App.h"
 #include "store/SnippetsDatabase.h"
 #include "support/DamagedLibrary.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-// Generous: a sanitizer build on a busy machine starts slowly. Nothing here measures speed.
-constexpr int patience = 120000;
-
 // Bytes the process has read with read() and its kin, from the system's cache too.
 qint64 bytesRead(qint64 pid) {
     QFile io(QStringLiteral("/proc/%1/io").arg(pid));
@@ -39,41 +37,17 @@ QByteArray fileContents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-struct StartAfterACrash : ::testing::Test {
+struct StartAfterACrash : RealProgramTest {
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        environment = programHome(home.path());
+        RealProgramTest::SetUp();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        library = QDir(home.filePath(QStringLiteral("XDG_DATA_HOME")))
-                      .filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());
     }
-    void TearDown() override {
-        for (QProcess* start : {&program, &handing}) {
-            if (start->state() != QProcess::NotRunning) {
-                start->kill();
-                start->waitForFinished(patience);
-            }
-        }
-    }
-    void start(QProcess& process, const QStringList& arguments = {}) {
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VERBATIX_PROGRAM), arguments);
-        ASSERT_TRUE(process.waitForStarted(patience));
-    }
-    QString read(const QString& sql) const { return readLibrary(library, sql); }
+    void TearDown() override { end({&program, &handing}); }
     // Once the program listens, a later start is a later start rather than the program.
     void startProgram() {
         start(program);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] {
-                return !QDir(environment.value(QStringLiteral("XDG_RUNTIME_DIR")))
-                            .entryList({QStringLiteral("verbatix-*")}, QDir::System)
-                            .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$")))
-                            .isEmpty() ||
-                       program.state() == QProcess::NotRunning;
-            },
-            patience));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return listening() || program.state() == QProcess::NotRunning; }, patience));
         ASSERT_EQ(program.state(), QProcess::Running);
     }
     // Hands a file with this text to the running program and waits until the program has stored it (it takes files
@@ -97,9 +71,6 @@ struct StartAfterACrash : ::testing::Test {
         ASSERT_EQ(program.exitCode(), 0);
     }
 
-    QTemporaryDir home;
-    QProcessEnvironment environment;
-    QString library;
     QProcess program;
     QProcess handing;
 };

@@ -1,4 +1,5 @@
 // The real program, started twice on one library as the desktop's "Open With" does, and asked from a shell.
+#include "RealProgramTest.h"
 #include "app/App.h"
 #include "app/SingleInstance.h"
 #include "platform/SQLiteDatabase.h"
@@ -37,9 +38,6 @@
 
 namespace {
 
-// Generous: a sanitizer build on a busy machine starts slowly. Nothing here measures speed.
-constexpr int patience = 120000;
-
 // The owner of a process's /proc entries is its user while it is dumpable, root when it is not.
 uid_t procOwner(qint64 pid) {
     struct stat info {};
@@ -59,36 +57,13 @@ bool ignoresChildSignal(qint64 pid) {
     return false;
 }
 
-struct TwoStarts : ::testing::Test {
+struct TwoStarts : RealProgramTest {
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        environment = programHome(home.path());
+        RealProgramTest::SetUp();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        library = QDir(home.filePath(QStringLiteral("XDG_DATA_HOME")))
-                      .filePath(App::libraryFolderName() + QLatin1Char('/') + App::libraryFileName());
     }
-    void TearDown() override {
-        for (QProcess* start : {&first, &second}) {
-            if (start->state() != QProcess::NotRunning) {
-                start->kill();
-                start->waitForFinished(patience);
-            }
-        }
-    }
+    void TearDown() override { end({&first, &second}); }
 
-    void startProgram(QProcess& start, const QStringList& arguments) {
-        start.setProcessEnvironment(environment);
-        start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        start.start(QStringLiteral(VERBATIX_PROGRAM), arguments);
-        ASSERT_TRUE(start.waitForStarted(patience));
-    }
-    // The running program listens once its socket is in the runtime folder.
-    bool listening() const {
-        return !QDir(environment.value(QStringLiteral("XDG_RUNTIME_DIR")))
-                    .entryList({QStringLiteral("verbatix-*")}, QDir::System)
-                    .filter(QRegularExpression(QStringLiteral("^verbatix-[0-9a-f]+$")))
-                    .isEmpty();
-    }
     // The name of the socket the running program listens on.
     QString socketFile() const {
         const QDir runtime(environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
@@ -102,26 +77,12 @@ struct TwoStarts : ::testing::Test {
         file.write(text);
         return file.fileName();
     }
-    // The test's own connections are plain ones: one of the program's kind makes the tables itself in a library
-    // it finds empty, racing the program that has just created the file, which then gives up its new library.
-    QString read(const QString& sql) const { return readLibrary(library, sql, password); }
-    bool write(const QString& sql) const { return writeLibrary(library, sql, password); }
     // The library is complete once the program's main window has put the preferences row in it.
     bool libraryMade() const { return read(QStringLiteral("select count(*) from preferences")) == QLatin1String("1"); }
     QString storedText(const QString& text) const {
         return read(QStringLiteral("select count(*) from snippets where snippet='") + text + QStringLiteral("'"));
     }
 
-    // A display of the test's own, for the program to run on instead of the offscreen platform; false when there
-    // is no X server to start.
-    bool startDisplay() {
-        display.emplace();
-        if (!display->isRunning())
-            return false;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), display->name());
-        return true;
-    }
     // The first program's window of this title once it shows, or 0 if the program ends first.
     quint32 windowOfFirst(const QString& title) {
         quint32 found = 0;
@@ -140,18 +101,12 @@ struct TwoStarts : ::testing::Test {
         return dialogs;
     }
 
-    QTemporaryDir home;
-    QProcessEnvironment environment;
-    QString library;
-    // The library's password once the test has encrypted it.
-    QString password;
     QProcess first;
     QProcess second;
-    std::optional<TestDisplay> display;
 };
 
 TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
 
@@ -163,7 +118,7 @@ TEST_F(TwoStarts, TheSecondStartHandsItsFileToTheRunningProgramAndEnds) {
 
     // Started from another folder, with a path relative to it.
     second.setWorkingDirectory(home.path());
-    startProgram(second, {QStringLiteral("handed.txt")});
+    start(second, {QStringLiteral("handed.txt")});
     ASSERT_TRUE(second.waitForFinished(patience)) << "a second program kept running";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -183,7 +138,7 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
         {"SIGTERM", {SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"SIGINT", {SIGINT}}, {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}}};
     for (const auto& sent : signalsSent) {
         SCOPED_TRACE(sent.name);
-        startProgram(first, {});
+        start(first, {});
         ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
         ASSERT_EQ(first.state(), QProcess::Running);
 
@@ -203,7 +158,7 @@ TEST_F(TwoStarts, TermHangupAndInterruptEndTheProgramAsQuitDoesAndKeepThePending
             return read(QStringLiteral("select count(*) from snippets")).toInt();
         };
         const int rowsBefore = rows();
-        startProgram(second, {document});
+        start(second, {document});
         ASSERT_TRUE(second.waitForFinished(patience));
         ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
         EXPECT_EQ(storedText(text), QStringLiteral("0"));
@@ -230,12 +185,12 @@ TEST_F(TwoStarts, ASignalAfterAQuitCalledOffQuitsAgainAndKeepsEveryEdit) {
         return QTest::qWaitFor([&] { return display->window(QStringLiteral("Verbatix"), true) == 0; }, patience);
     };
 
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
     ASSERT_TRUE(write(
         QStringLiteral("create trigger refuse before update on snippets begin select raise(abort, 'full'); end")));
-    startProgram(second, {writeDocument(QStringLiteral("refused.txt"), "typed first")});
+    start(second, {writeDocument(QStringLiteral("refused.txt"), "typed first")});
     ASSERT_TRUE(second.waitForFinished(patience));
     // The refused save is told.
     ASSERT_TRUE(display->press(dialog(), TestDisplay::Return));
@@ -283,7 +238,7 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
             ASSERT_TRUE(plain.connect());
             ASSERT_TRUE(plain.encrypt(SecretKey::fromEntry(password)));
         }
-        startProgram(first, {});
+        start(first, {});
         ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
         ASSERT_EQ(first.state(), QProcess::Running);
         if (encrypted) {
@@ -302,7 +257,7 @@ TEST_F(TwoStarts, ALostDisplayConnectionStillStoresThePendingEdit) {
             return read(QStringLiteral("select count(*) from snippets")).toInt();
         };
         const int rowsBefore = rows();
-        startProgram(second, {writeDocument(QStringLiteral("pending.txt"), text.toUtf8())});
+        start(second, {writeDocument(QStringLiteral("pending.txt"), text.toUtf8())});
         ASSERT_TRUE(second.waitForFinished(patience));
         ASSERT_TRUE(QTest::qWaitFor([&] { return rows() > rowsBefore; }, patience));
         // The refusal is told in a box: only then has the program tried and failed, so the trigger may go.
@@ -362,7 +317,7 @@ TEST_F(ProgramArguments, HelpAndVersionAnswerOnStandardOutputOtherOptionsAreRefu
 }
 
 TEST_F(ProgramArguments, AFileNamedLikeAnOptionIsOpenedAfterTheEndOfOptions) {
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
 
@@ -372,7 +327,7 @@ TEST_F(ProgramArguments, AFileNamedLikeAnOptionIsOpenedAfterTheEndOfOptions) {
     file.close();
 
     second.setWorkingDirectory(home.path());
-    startProgram(second, {QStringLiteral("--"), QStringLiteral("-x")});
+    start(second, {QStringLiteral("--"), QStringLiteral("-x")});
     ASSERT_TRUE(second.waitForFinished(patience)) << "a second program kept running";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -524,13 +479,13 @@ TEST_F(TwoStarts, WithoutARuntimeFolderASocketFolderOfAnyLengthTakesTheHandOver)
                     ::signal(SIGCHLD, SIG_IGN);
             });
         }
-        startProgram(first, {});
+        start(first, {});
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
         ASSERT_EQ(first.state(), QProcess::Running);
         const QString text = QStringLiteral("through a long folder, ") +
                              QString::fromLatin1(childSignalIgnored ? "SIGCHLD ignored" : "SIGCHLD by default");
-        startProgram(second, {writeDocument(QStringLiteral("long.txt"), text.toUtf8())});
+        start(second, {writeDocument(QStringLiteral("long.txt"), text.toUtf8())});
         ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return storedText(text) == QLatin1String("1"); }, patience));
@@ -554,7 +509,7 @@ TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndS
         QFile file(QDir(home.filePath(QString::fromLatin1(base))).filePath(QStringLiteral(VERBATIX_IDENTIFIER)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
 
@@ -575,13 +530,13 @@ TEST_F(BlockedStarts, WhereNoSocketCanBeMadeALaterStartLeavesTheLibraryAloneAndS
 // A start that finds every connection of the running program taken waits in its queue, and is served when one
 // frees before the process that holds them can take it back.
 TEST_F(TwoStarts, ALaterStartWaitsForAConnectionOfTheRunningProgramToFree) {
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     Squatter squatter(socketFile());
     ASSERT_TRUE(squatter.holdsAll());
 
-    startProgram(second, {writeDocument(QStringLiteral("waited.txt"), "handed over after a wait")});
+    start(second, {writeDocument(QStringLiteral("waited.txt"), "handed over after a wait")});
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -591,7 +546,7 @@ TEST_F(TwoStarts, ALaterStartWaitsForAConnectionOfTheRunningProgramToFree) {
 // Many starts at once while the program runs, each with its own file: every one hands its file over, and every
 // file becomes one snippet.
 TEST_F(TwoStarts, ManyStartsAtOnceAllHandTheirFilesOverEachFileOnce) {
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
@@ -649,7 +604,7 @@ TEST_F(BlockedStarts, ALaterStartThatCannotHandOverInTimeSaysSoInAWindow) {
     if (!display->isRunning())
         GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(display->isConnected());
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
@@ -677,7 +632,7 @@ TEST_F(BlockedStarts, TheFilesOfALaterStartThatGaveUpAreNotTakenWhenTheProgramGo
     if (!display->isRunning())
         GTEST_SKIP() << "no Xvfb";
     ASSERT_TRUE(display->isConnected());
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
@@ -693,7 +648,7 @@ TEST_F(BlockedStarts, TheFilesOfALaterStartThatGaveUpAreNotTakenWhenTheProgramGo
     EXPECT_EQ(second.exitCode(), 1);
 
     // A start after it is served once the program has read what the one before left on its socket.
-    startProgram(second, {writeDocument(QStringLiteral("retried.txt"), "handed over again")});
+    start(second, {writeDocument(QStringLiteral("retried.txt"), "handed over again")});
     ASSERT_TRUE(second.waitForFinished(patience));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -737,7 +692,7 @@ TEST_F(TwoStarts, TheRunningProgramWritesNoCoreDump) {
                 ::_exit(126);
         });
     }
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
 
@@ -759,14 +714,14 @@ namespace {
 
 // The data folder reached once directly and once through a link is one library with one program.
 TEST_F(TwoStarts, AStartThroughALinkedFolderHandsOverToTheProgramOfTheSameLibrary) {
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
 
     const QString linked = home.filePath(QStringLiteral("linked-data"));
     ASSERT_TRUE(QFile::link(environment.value(QStringLiteral("XDG_DATA_HOME")), linked));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), linked);
-    startProgram(second, {writeDocument(QStringLiteral("linked.txt"), "through the link")});
+    start(second, {writeDocument(QStringLiteral("linked.txt"), "through the link")});
     ASSERT_TRUE(second.waitForFinished(patience)) << "a second program runs on the same library";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return storedText(QStringLiteral("through the link")) == QLatin1String("1"); },
@@ -780,7 +735,7 @@ TEST_F(TwoStarts, AStartIgnoresASocketOfAnotherUserAndRunsTheProgram) {
     for (const bool fileOwnedByUs : {false, true}) {
         SCOPED_TRACE(fileOwnedByUs ? "our socket file, another user's peer" : "another user's socket file");
         // A run killed without removing its socket shows where the socket belongs.
-        startProgram(first, {});
+        start(first, {});
         ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
         const QString socket = socketFile();
         ASSERT_FALSE(socket.isEmpty());
@@ -790,7 +745,7 @@ TEST_F(TwoStarts, AStartIgnoresASocketOfAnotherUserAndRunsTheProgram) {
         AnotherUser::Listener listener(socket, fileOwnedByUs);
         ASSERT_TRUE(listener.isListening());
         const QByteArray text = fileOwnedByUs ? "kept from the peer" : "kept from the file";
-        startProgram(first, {writeDocument(QStringLiteral("secret.txt"), text)});
+        start(first, {writeDocument(QStringLiteral("secret.txt"), text)});
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return storedText(QString::fromLatin1(text)) == QLatin1String("1"); }, patience))
             << "the program made the snippet itself";
@@ -823,7 +778,7 @@ bool handOverThroughSocket(const QString& socket, const QString& path) {
 }
 
 TEST_F(TwoStarts, TheProgramTakesAThousandMissingFilesHandedOverAndLivesOn) {
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     const QString socket = socketFile();
     ASSERT_FALSE(socket.isEmpty());
@@ -863,13 +818,13 @@ TEST_F(TwoStarts, AHandedOverFileThatCannotBeReadIsToldNotDropped) {
             });
         }
     }
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
     ASSERT_TRUE(dialogsShownBy(first.processId()).isEmpty());
 
-    startProgram(second, {closed, QStringLiteral("/proc/self/mem")});
+    start(second, {closed, QStringLiteral("/proc/self/mem")});
     ASSERT_TRUE(second.waitForFinished(patience)) << "a second program kept running";
     EXPECT_EQ(second.exitCode(), 0) << "the running program took the files";
 
@@ -954,7 +909,7 @@ TEST_F(TwoStarts, AnotherUserCannotKeepTheOwnerFromTheLibrary) {
     const OtherUsersLocks before({folder, lockFile});
     ASSERT_EQ(before.held(), QStringLiteral("yn")) << "the other user holds the folder and nothing else";
 
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
@@ -973,7 +928,7 @@ TEST_F(TwoStarts, AnotherUserCannotKeepTheOwnerFromTheLibrary) {
     ASSERT_TRUE(first.waitForFinished(patience));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(lockFile));
-    startProgram(first, {});
+    start(first, {});
     ASSERT_TRUE(QTest::qWaitFor([this] { return listening() || first.state() == QProcess::NotRunning; }, patience));
     ASSERT_EQ(first.state(), QProcess::Running);
     ASSERT_TRUE(QTest::qWaitFor([this] { return libraryMade(); }, patience));
@@ -999,9 +954,9 @@ TEST_F(TwoStarts, TwoLibrariesWhoseFilesLieInOneFolderRunSideBySide) {
         environments.last().insert(QStringLiteral("XDG_DATA_HOME"), data);
     }
     environment = environments.at(0);
-    startProgram(first, {});
+    start(first, {});
     environment = environments.at(1);
-    startProgram(second, {});
+    start(second, {});
     const QDir runtime(environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

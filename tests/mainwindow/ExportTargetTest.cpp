@@ -25,35 +25,9 @@ using ExportTarget = SnippetWindow;
 
 const QList<Seed> snippets = {{"Alpha", "alpha secret text", "", {}}, {"Beta", "beta text", "", {}}};
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString linkTarget(const QString& path) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return {};
-    QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
-    return length < 0 ? QString() : QFile::decodeName(target.left(length));
-}
-
 QStringList namesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// The program's messages as the user meets them: real message boxes, each in its own modal loop.
-class RealMessageBoxes {
-public:
-    RealMessageBoxes() : m_catcher(UserMessage::setPresenter({})) {}
-    ~RealMessageBoxes() { UserMessage::setPresenter(m_catcher); }
-    RealMessageBoxes(const RealMessageBoxes&) = delete;
-    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
-
-private:
-    UserMessage::Presenter m_catcher;
-};
 
 void closeBox(QWidget* window) {
     auto* box = qobject_cast<QMessageBox*>(window);

@@ -57,14 +57,6 @@ protected:
         EXPECT_EQ(driver.pending(), 0);
         return qobject_cast<wBackupWindow*>(app->wBackUp.data());
     }
-    bool waitUntilGone(const QPointer<wBackupWindow>& sheet) {
-        return QTest::qWaitFor(
-            [&sheet] {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return sheet.isNull();
-            },
-            20000);
-    }
     // Names in the folder, hidden ones included: a temporary copy must not be left.
     static QStringList namesIn(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -38,29 +38,7 @@ protected:
         EXPECT_TRUE(MenuCommands::instance()->dispatch(QStringLiteral("FileBackup…")));
         return qobject_cast<wBackupWindow*>(app->wBackUp.data());
     }
-    bool waitUntilGone(const QPointer<wBackupWindow>& sheet) {
-        return QTest::qWaitFor(
-            [&sheet] {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return sheet.isNull();
-            },
-            20000);
-    }
 };
-
-QString linkTarget(const QString& path) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return {};
-    QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
-    return length < 0 ? QString() : QFile::decodeName(target.left(length));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -71,7 +49,7 @@ TEST_F(BackupTarget, NoBackupIsWrittenThroughALinkOfAnotherUser) {
         GTEST_SKIP() << "planting a link of another user needs root";
     SharedFolder shared;
     ASSERT_TRUE(shared.isValid());
-    const UserMessage::Presenter catcher = UserMessage::setPresenter({});
+    const RealMessageBoxes boxes;
     enum class Plant { ToMissingFile, ToExistingFile, BehindOwnLink };
     const struct {
         Plant plant;
@@ -124,12 +102,9 @@ TEST_F(BackupTarget, NoBackupIsWrittenThroughALinkOfAnotherUser) {
             << "no partial copy either";
         EXPECT_TRUE(app->database->multiUser());
         // A step left over would meet the next row's windows.
-        if (driver.pending() != 0) {
-            UserMessage::setPresenter(catcher);
+        if (driver.pending() != 0)
             FAIL() << "the refusal was not shown";
-        }
     }
-    UserMessage::setPresenter(catcher);
 }
 
 // The user's own link in the shared folder is followed, as before: its target gets the backup, the link stays.

@@ -3,9 +3,11 @@
 #include "support/AppFixture.h"
 #include "support/ModalDriver.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -57,5 +59,14 @@ protected:
     void TearDown() override;
     // A plain library with rows where the program keeps it.
     void putPlainLibrary();
+    // True once the window is deleted, its deferred delete run.
+    template <class Window> static bool waitUntilGone(const QPointer<Window>& window) {
+        return QTest::qWaitFor(
+            [&window] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window.isNull();
+            },
+            20000);
+    }
     ModalDriver driver;
 };

@@ -23,6 +23,12 @@ MessageCatcher::~MessageCatcher() {
     UserMessage::setPresenter({});
 }
 
+RealMessageBoxes::RealMessageBoxes() : m_catcher(UserMessage::setPresenter({})) {}
+
+RealMessageBoxes::~RealMessageBoxes() {
+    UserMessage::setPresenter(m_catcher);
+}
+
 void AppFixture::SetUp() {
     ResourceFolder::setPath({});
     QDir(libraryFolder()).removeRecursively();

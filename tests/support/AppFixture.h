@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "support/FakeKeychain.h"
 #include "support/QtPrinters.h"
+#include "ui/UserMessage.h"
 
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,18 @@ public:
     QStringList messages;
     // Runs as each message arrives (to look at the program's state at that moment).
     std::function<void(const QString&)> onMessage;
+};
+
+// The program's messages as the user meets them while it lives: real message boxes, each in its own modal loop.
+class RealMessageBoxes {
+public:
+    RealMessageBoxes();
+    ~RealMessageBoxes();
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+
+private:
+    UserMessage::Presenter m_catcher;
 };
 
 // The program started against the default library location of this test process (a private data

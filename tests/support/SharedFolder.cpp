@@ -34,3 +34,17 @@ bool SharedFolder::plantFile(const QString& at, const QByteArray& bytes, uid_t o
     return ::chmod(name.constData(), 0644) == 0 &&
            (owner == ::geteuid() || ::chown(name.constData(), owner, owner) == 0);
 }
+
+QString linkTarget(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return {};
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+    return length < 0 ? QString() : QFile::decodeName(target.left(length));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

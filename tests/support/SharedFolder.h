@@ -23,3 +23,8 @@ private:
     QTemporaryDir m_dir;
     bool m_valid = false;
 };
+
+// Where the symbolic link at `path` points; empty when there is no link there.
+QString linkTarget(const QString& path);
+// The bytes of a file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
