@@ -473,6 +473,15 @@ void SQLiteDatabase::noteDamage(int resultCode) {
         m_damageHandler();
 }
 
+SQLiteDatabase::Held::Held(const SQLiteDatabase& database)
+    : m_mutex(database.m_db ? sqlite3_db_mutex(database.m_db) : nullptr) {
+    sqlite3_mutex_enter(m_mutex);
+}
+
+SQLiteDatabase::Held::~Held() {
+    sqlite3_mutex_leave(m_mutex);
+}
+
 void SQLiteDatabase::clearError() {
     m_errorCode = 0;
     m_errorMessage.clear();

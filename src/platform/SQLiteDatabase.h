@@ -9,6 +9,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_mutex;
 struct sqlite3_stmt;
 class RecordSet;
 class SQLitePreparedStatement;
@@ -90,6 +91,19 @@ public:
     QString errorMessage() const { return m_errorMessage; }
 
     sqlite3* handle() const { return m_db; }
+
+    // Takes the connection's own lock for its life: a long run of reads on one thread then takes it once, rather
+    // than at every step and every column it reads.
+    class Held {
+    public:
+        explicit Held(const SQLiteDatabase& database);
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        sqlite3_mutex* m_mutex;
+    };
 
     // Where this connection notes which write-ahead log it writes (the log's salts and the file's identity), so that
     // a log it leaves behind when the program is killed is known at the next open as its own and replayed without

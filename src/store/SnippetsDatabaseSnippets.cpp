@@ -52,6 +52,7 @@ SnippetRows SnippetsDatabase::retrieveAllRows() {
     // as many MB as the titles themselves.
     sqlExecute(QStringLiteral("PRAGMA cache_size = -%1").arg(listPageCacheKibibytes));
     {
+        const Held held(*this);
         const auto rows = query->sqlSelect();
         for (; rows && !rows->eof(); rows->moveNext())
             list.appendStored(rows->integerValue(0), rows->utf8Value(1));
