@@ -279,6 +279,17 @@ int qtKeyFor(xcb_keysym_t symbol, const QString& text) {
     return int(QChar::toUpper(first));
 }
 
+// The key press or release a native event is; null for any other event. Releases share the press's layout.
+const xcb_key_press_event_t* keyEvent(const QByteArray& eventType, void* message) {
+    if (eventType != "xcb_generic_event_t")
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & ~sentEvent;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return nullptr;
+    return reinterpret_cast<const xcb_key_press_event_t*>(event);
+}
+
 // The key as it was typed: the character it stood for then, whatever the key is mapped to now.
 TypeAheadKeeper::Key keyOf(const xcb_key_press_event_t& key) {
     const uint8_t type = key.response_type & ~sentEvent;
@@ -350,13 +361,9 @@ public:
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t")
+        const xcb_key_press_event_t* key = keyEvent(eventType, message);
+        if (!key)
             return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        const uint8_t type = event->response_type & ~sentEvent;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-            return false;
-        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (m_holding) {
             m_held.append(keyOf(*key));
             return true;
@@ -573,14 +580,11 @@ bool TypeAheadKeeper::takesKeys() const {
 }
 
 bool TypeAheadKeeper::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t type = event->response_type & ~sentEvent;
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+    const xcb_key_press_event_t* key = keyEvent(eventType, message);
+    if (!key)
         return false;
     if (!m_open || !mayKeep() || (m_handedOver && !m_delivering && takesKeys() && m_waiting.isEmpty()))
         return false;
-    (m_taking ? m_keptWhileTaking : m_waiting).append(keyOf(*reinterpret_cast<const xcb_key_press_event_t*>(event)));
+    (m_taking ? m_keptWhileTaking : m_waiting).append(keyOf(*key));
     return true;
 }
