@@ -106,32 +106,21 @@ TEST_F(ExportTarget, NothingIsWrittenThroughALinkOfAnotherUser) {
     SharedFolder shared;
     ASSERT_TRUE(shared.isValid());
     const RealMessageBoxes boxes;
-    enum class Plant { ToMissingFile, ToExistingFile, BehindOwnLink };
-    const struct {
-        Plant plant;
-        const char* name;
-    } plants[] = {{Plant::ToMissingFile, "to a missing file"},
-                  {Plant::ToExistingFile, "to an existing file"},
-                  {Plant::BehindOwnLink, "behind a link of the user's own"}};
+    using Plant = SharedFolder::Plant;
     // What the other user's folder holds: only the files it had.
     QStringList othersHold;
     const bool converters = convertersPresent();
     for (const Format& format : formats) {
         if (format.converted && !converters)
             continue;
-        for (const auto& p : plants) {
+        for (const auto& p : SharedFolder::plants) {
             SCOPED_TRACE(std::string(format.item) + ", a link " + p.name);
             const QString stem = QStringLiteral("%1-%2").arg(int(p.plant)).arg(QString::fromLatin1(format.extension));
             const QString chosen = shared.filePath(stem + QStringLiteral("-report.") + format.extension);
             const QString theirs = shared.othersFilePath(stem + QStringLiteral("-theirs.") + format.extension);
-            QString planted = chosen;
-            if (p.plant == Plant::BehindOwnLink) {
-                planted = shared.filePath(stem + QStringLiteral("-relay"));
-                ASSERT_TRUE(SharedFolder::plantLink(chosen, planted, ::geteuid()));
-            }
-            ASSERT_TRUE(SharedFolder::plantLink(planted, theirs, AnotherUser::uid));
-            ASSERT_TRUE(p.plant != Plant::ToExistingFile ||
-                        SharedFolder::plantFile(theirs, "theirs", AnotherUser::uid));
+            const QString planted = SharedFolder::plantOthersLink(
+                p.plant, chosen, shared.filePath(stem + QStringLiteral("-relay")), theirs);
+            ASSERT_FALSE(planted.isEmpty());
 
             dialogs.questions.clear();
             clickRow(0);

@@ -50,27 +50,17 @@ TEST_F(BackupTarget, NoBackupIsWrittenThroughALinkOfAnotherUser) {
     SharedFolder shared;
     ASSERT_TRUE(shared.isValid());
     const RealMessageBoxes boxes;
-    enum class Plant { ToMissingFile, ToExistingFile, BehindOwnLink };
-    const struct {
-        Plant plant;
-        const char* name;
-    } plants[] = {{Plant::ToMissingFile, "to a missing file"},
-                  {Plant::ToExistingFile, "to an existing file"},
-                  {Plant::BehindOwnLink, "behind a link of the user's own"}};
+    using Plant = SharedFolder::Plant;
     // What the other user's folder holds: only the files it had.
     QStringList othersHold;
-    for (const auto& p : plants) {
+    for (const auto& p : SharedFolder::plants) {
         SCOPED_TRACE(p.name);
         const QString stem = QString::number(int(p.plant));
         const QString chosen = shared.filePath(stem + QStringLiteral("-backup"));
         const QString theirs = shared.othersFilePath(stem + QStringLiteral("-theirs"));
-        QString planted = chosen;
-        if (p.plant == Plant::BehindOwnLink) {
-            planted = shared.filePath(stem + QStringLiteral("-relay"));
-            ASSERT_TRUE(SharedFolder::plantLink(chosen, planted, ::geteuid()));
-        }
-        ASSERT_TRUE(SharedFolder::plantLink(planted, theirs, AnotherUser::uid));
-        ASSERT_TRUE(p.plant != Plant::ToExistingFile || SharedFolder::plantFile(theirs, "theirs", AnotherUser::uid));
+        const QString planted =
+            SharedFolder::plantOthersLink(p.plant, chosen, shared.filePath(stem + QStringLiteral("-relay")), theirs);
+        ASSERT_FALSE(planted.isEmpty());
 
         QString told;
         driver.then(saveAs(chosen));

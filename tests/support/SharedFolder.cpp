@@ -48,3 +48,17 @@ QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QString SharedFolder::plantOthersLink(Plant plant, const QString& chosen, const QString& relay, const QString& theirs) {
+    QString planted = chosen;
+    if (plant == Plant::BehindOwnLink) {
+        planted = relay;
+        if (!plantLink(chosen, planted, ::geteuid()))
+            return {};
+    }
+    if (!plantLink(planted, theirs, AnotherUser::uid))
+        return {};
+    if (plant == Plant::ToExistingFile && !plantFile(theirs, "theirs", AnotherUser::uid))
+        return {};
+    return planted;
+}

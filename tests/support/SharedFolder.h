@@ -19,6 +19,20 @@ public:
     // A file of `owner`'s, readable by everyone.
     static bool plantFile(const QString& at, const QByteArray& bytes, uid_t owner);
 
+    // Where another user's link stands at a chosen name: to a missing file of theirs, to one that exists, or behind
+    // a link of the user's own.
+    enum class Plant { ToMissingFile, ToExistingFile, BehindOwnLink };
+    struct PlantCase {
+        Plant plant;
+        const char* name;
+    };
+    static constexpr PlantCase plants[] = {{Plant::ToMissingFile, "to a missing file"},
+                                           {Plant::ToExistingFile, "to an existing file"},
+                                           {Plant::BehindOwnLink, "behind a link of the user's own"}};
+    // Plants the other user's link for `chosen`, to `theirs` (a file of theirs there for ToExistingFile), behind a
+    // link of the user's own at `relay` for BehindOwnLink. The other user's link, empty when planting failed.
+    static QString plantOthersLink(Plant plant, const QString& chosen, const QString& relay, const QString& theirs);
+
 private:
     QTemporaryDir m_dir;
     bool m_valid = false;
