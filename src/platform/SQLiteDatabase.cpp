@@ -91,6 +91,24 @@ std::shared_ptr<sqlite3_stmt> compile(sqlite3* db, const QString& sql, int* resu
     return std::shared_ptr<sqlite3_stmt>(statement, SqliteStatementDeleter());
 }
 
+// The aggregate through which readIdsAndTexts reads: its step hands each row to the connection's reader.
+const char rowReaderFunction[] = "verbatix_read_rows";
+
+void readRow(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* reader = *static_cast<const SQLiteDatabase::IdAndText* const*>(sqlite3_user_data(context));
+    if (!reader) {
+        sqlite3_result_error(context, "rows read outside a reader", -1);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[1]));
+    (*reader)(sqlite3_value_int64(values[0]),
+              text ? QByteArrayView(text, sqlite3_value_bytes(values[1])) : QByteArrayView());
+}
+
+void endRows(sqlite3_context* context) {
+    sqlite3_result_null(context);
+}
+
 } // namespace
 
 SQLiteDatabase::SQLiteDatabase() = default;
@@ -148,7 +166,9 @@ bool SQLiteDatabase::open(int flags) {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // Searches fold letter case in every script, on this connection as on the search connection.
-    if (!CaseFoldingLike::install(m_db)) {
+    if (!CaseFoldingLike::install(m_db) ||
+        sqlite3_create_function_v2(m_db, rowReaderFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &m_rowReader, nullptr,
+                                   readRow, endRows, nullptr) != SQLITE_OK) {
         failOpen(SQLITE_ERROR, QString::fromUtf8(sqlite3_errmsg(m_db)));
         return false;
     }
@@ -422,6 +442,20 @@ QString SQLiteDatabase::selectValue(const QString& sql) {
     if (!records || records->eof())
         return {};
     return records->stringValue(0);
+}
+
+bool SQLiteDatabase::readIdsAndTexts(const QString& id, const QString& text, const QString& source,
+                                     const IdAndText& row) {
+    // Held for the whole read: the reader is the connection's, and no other thread may run a statement meanwhile.
+    const Held held(*this);
+    const auto statement = compileStatement(QStringLiteral("select %1(%2, %3) from %4")
+                                                .arg(QLatin1String(rowReaderFunction), id, text, source));
+    if (!statement)
+        return false;
+    m_rowReader = &row;
+    const int code = sqlite3_step(statement.get());
+    m_rowReader = nullptr;
+    return noteResult(code);
 }
 
 qint64 SQLiteDatabase::lastRowID() const {

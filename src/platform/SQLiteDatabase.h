@@ -2,6 +2,7 @@
 
 #include "platform/SecretKey.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,6 +69,12 @@ public:
     std::unique_ptr<RecordSet> sqlSelect(const QString& sql, const QStringList& values);
     // The first column of the first row as text, or an empty string.
     QString selectValue(const QString& sql);
+    // Every row of "select <id>, <text> from <source>", handed to `row` in the order the scan reads them. One step
+    // reads them all, without a call into SQLite for each row and column, which are most of the cost of reading a
+    // whole large table. The text is as stored (UTF-8) and lives only during the call. False on failure, with the
+    // error state set; the rows handed before the failure stand.
+    using IdAndText = std::function<void(qint64 id, QByteArrayView text)>;
+    bool readIdsAndTexts(const QString& id, const QString& text, const QString& source, const IdAndText& row);
 
     qint64 lastRowID() const;
     int changes() const;
@@ -154,6 +161,8 @@ private:
     QString m_errorMessage;
     QString m_damage;
     std::function<void()> m_damageHandler;
+    // Where the rows of readIdsAndTexts go while it runs.
+    const IdAndText* m_rowReader = nullptr;
     QString m_logRecord;
     // What the record holds as far as this connection knows, and what identifies the open file there.
     QByteArray m_recorded;

@@ -5,6 +5,7 @@
 #include "store/UUIDString.h"
 
 #include <QDate>
+#include <limits>
 
 TextPair SnippetsDatabase::newSnippet() {
     const auto insert = prepare(QStringLiteral("insert into snippets(title, UUID) values(?, ?)"));
@@ -43,19 +44,30 @@ QList<SnippetListEntry> SnippetsDatabase::retrieveAllRecords() {
 
 SnippetRows SnippetsDatabase::retrieveAllRows() {
     SnippetRows list;
-    // The titles alone: a few MB of index rather than every text.
-    const auto query = prepareThrough(*this, QStringLiteral("select rowid, title from %1 order by rowid"),
-                                      QStringLiteral("snippets_rowid"));
-    if (!query)
-        return list;
     // Each page of the index is read once here and by nothing else soon: kept in the page cache they would hold
     // as many MB as the titles themselves.
     sqlExecute(QStringLiteral("PRAGMA cache_size = -%1").arg(listPageCacheKibibytes));
-    {
-        const Held held(*this);
-        const auto rows = query->sqlSelect();
-        for (; rows && !rows->eof(); rows->moveNext())
-            list.appendStored(rows->integerValue(0), rows->utf8Value(1));
+    // The titles alone, from the index that holds them in the list's order: a few MB rather than every text.
+    bool ordered = true;
+    qint64 last = std::numeric_limits<qint64>::min();
+    const bool read = readIdsAndTexts(QStringLiteral("rowid"), QStringLiteral("title"),
+                                      QStringLiteral("snippets indexed by snippets_rowid"),
+                                      [&](qint64 id, QByteArrayView title) {
+                                          ordered = ordered && id > last;
+                                          last = id;
+                                          list.appendStored(id, title);
+                                      });
+    // Without the index, or should a scan ever read it out of order, row by row in the order asked for.
+    if (!read || !ordered) {
+        list = SnippetRows();
+        const auto query = prepareThrough(*this, QStringLiteral("select rowid, title from %1 order by rowid"),
+                                          QStringLiteral("snippets_rowid"));
+        if (query) {
+            const Held held(*this);
+            const auto rows = query->sqlSelect();
+            for (; rows && !rows->eof(); rows->moveNext())
+                list.appendStored(rows->integerValue(0), rows->utf8Value(1));
+        }
     }
     // A read that failed is still told after the cache is given its bound back.
     const int code = errorCode();

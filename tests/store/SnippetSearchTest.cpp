@@ -310,6 +310,10 @@ TEST(SnippetSearch, TheListAndEverySearchAnswerAlikeWithAndWithoutTheIndexes) {
     EXPECT_EQ(byCreation, texts({"4", "1", "2", "3", "5"}));
     EXPECT_TRUE(indexed.filter(one("failed")).isEmpty())
         << indexed.filter(one("failed")).join(QLatin1Char('\n')).toStdString();
+    // The list's index read backwards, as SQLite may read a scan that asks for no order, still lists in order.
+    ASSERT_TRUE(library->sqlExecute(QStringLiteral("PRAGMA reverse_unordered_selects = 1")));
+    EXPECT_EQ(library->retrieveAllRecords(), list);
+    ASSERT_TRUE(library->sqlExecute(QStringLiteral("PRAGMA reverse_unordered_selects = 0")));
 
     ASSERT_TRUE(library->sqlExecute(QStringLiteral("drop index snippets_rowid; drop index snippets_modificationdate")));
     SQLiteDatabase older;
