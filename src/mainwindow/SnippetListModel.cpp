@@ -17,7 +17,7 @@ QVariant SnippetListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_rows.titleAt(index.row()).toString();
+        return m_rows.titleAt(index.row());
     case RowIDRole:
         return m_rows.idTextAt(index.row());
     default:
@@ -65,7 +65,7 @@ QString SnippetListModel::idAt(int row) const {
 }
 
 QString SnippetListModel::titleAt(int row) const {
-    return row >= 0 && row < m_rows.size() ? m_rows.titleAt(row).toString() : QString();
+    return row >= 0 && row < m_rows.size() ? m_rows.titleAt(row) : QString();
 }
 
 void SnippetListModel::setTitleAt(int row, const QString& title) {

@@ -55,10 +55,7 @@ QString RecordSet::stringValue(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement.get(), column));
     if (!text)
         return {};
-    const QByteArrayView bytes(text, sqlite3_column_bytes(m_statement.get(), column));
-    QString value(decodedRoom(bytes.size()), Qt::Uninitialized);
-    value.truncate(decodeText(bytes, value.data()) - value.constData());
-    return value;
+    return decodedText(QByteArrayView(text, sqlite3_column_bytes(m_statement.get(), column)));
 }
 
 QByteArrayView RecordSet::utf8Value(int column) const {
@@ -78,22 +75,17 @@ QStringDecoder storedTextDecoder() {
 
 } // namespace
 
-QChar* RecordSet::decodeText(QByteArrayView text, QChar* out) {
+QString RecordSet::decodedText(QByteArrayView text) {
     // Most stored text is ASCII, which is each byte widened: as the decoder reads it, without its setup per text.
     const auto* bytes = reinterpret_cast<const uchar*>(text.data());
     const qsizetype size = text.size();
     uchar seen = 0;
     for (qsizetype i = 0; i < size; ++i)
         seen |= bytes[i];
-    if (seen >= 0x80)
-        return storedTextDecoder().appendToBuffer(out, text);
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = QChar(char16_t(bytes[i]));
-    return out + size;
-}
-
-qsizetype RecordSet::decodedRoom(qsizetype bytes) {
-    return storedTextDecoder().requiredSpace(bytes);
+    if (seen < 0x80)
+        return QString::fromLatin1(text);
+    QStringDecoder decoder = storedTextDecoder();
+    return decoder.decode(text);
 }
 
 qint64 RecordSet::integerValue(int column) const {

@@ -28,10 +28,8 @@ public:
     QString stringValue(int column) const;
     // The column's text as the engine holds it (UTF-8), without a copy: valid until the cursor moves.
     QByteArrayView utf8Value(int column) const;
-    // Stored text as stringValue reads it, written to `out`, which has room for decodedRoom(text.size())
-    // characters; returns the end of what was written.
-    static QChar* decodeText(QByteArrayView text, QChar* out);
-    static qsizetype decodedRoom(qsizetype bytes);
+    // Stored text as stringValue reads it.
+    static QString decodedText(QByteArrayView text);
     qint64 integerValue(int column) const;
     QByteArray bytesValue(int column) const;
     // The text as UTF-8, read the way the rest of the program reads it: what is not UTF-8 becomes U+FFFD.

@@ -2,8 +2,23 @@
 
 #include "platform/RecordSet.h"
 
+#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Stateless: a title that ends inside a character ends there, rather than waiting for the next one.
+QStringEncoder storedTextEncoder() {
+    return QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+}
+
+QByteArray stored(QStringView title) {
+    QStringEncoder encoder = storedTextEncoder();
+    return encoder.encode(title);
+}
+
+} // namespace
 
 SnippetRows::SnippetRows(const QList<SnippetListEntry>& entries) {
     m_rows.reserve(size_t(entries.size()));
@@ -11,7 +26,7 @@ SnippetRows::SnippetRows(const QList<SnippetListEntry>& entries) {
         append(entry.first.toLongLong(), entry.second);
 }
 
-QChar* SnippetRows::makeRoom(qsizetype length) {
+char* SnippetRows::makeRoom(qsizetype length) {
     // Grown without being written: only what the titles fill is ever touched.
     if (m_titles.size() - m_used < length)
         m_titles.resize(std::max(m_used + length, m_used + m_used / 2 + 1024));
@@ -19,21 +34,24 @@ QChar* SnippetRows::makeRoom(qsizetype length) {
 }
 
 void SnippetRows::append(qint64 id, QStringView title) {
-    // A title read from these rows would move under the copy when the buffer grows.
-    if (title.data() >= m_titles.constData() && title.data() < m_titles.constData() + m_used) {
-        append(id, title.toString());
-        return;
-    }
-    std::copy(title.begin(), title.end(), makeRoom(title.size()));
+    // Written straight into the buffer, which has room for the longest a title can become: three bytes a unit.
+    char* room = makeRoom(title.size() * 3);
+    QStringEncoder encoder = storedTextEncoder();
+    const qsizetype length = encoder.appendToBuffer(room, title) - room;
+    m_rows.push_back({id, m_used, length});
+    m_used += length;
+}
+
+void SnippetRows::appendStored(qint64 id, QByteArrayView title) {
+    if (!title.isEmpty())
+        std::memcpy(makeRoom(title.size()), title.data(), size_t(title.size()));
     m_rows.push_back({id, m_used, title.size()});
     m_used += title.size();
 }
 
-void SnippetRows::appendStored(qint64 id, QByteArrayView title) {
-    QChar* room = makeRoom(RecordSet::decodedRoom(title.size()));
-    const qsizetype length = RecordSet::decodeText(title, room) - room;
-    m_rows.push_back({id, m_used, length});
-    m_used += length;
+QString SnippetRows::titleAt(qsizetype row) const {
+    const Row& at = m_rows[size_t(row)];
+    return RecordSet::decodedText(QByteArrayView(m_titles.constData() + at.start, at.length));
 }
 
 void SnippetRows::removeAt(qsizetype row) {
@@ -43,22 +61,19 @@ void SnippetRows::removeAt(qsizetype row) {
 }
 
 void SnippetRows::setTitle(qsizetype row, QStringView title) {
+    const QByteArray bytes = stored(title);
     Row& at = m_rows[size_t(row)];
-    if (title.size() <= at.length) {
-        // The title may overlap the one it replaces.
-        if (!title.isEmpty())
-            std::memmove(m_titles.data() + at.start, title.data(), size_t(title.size()) * sizeof(QChar));
-        m_unused += at.length - title.size();
-        at.length = title.size();
+    if (bytes.size() <= at.length) {
+        if (!bytes.isEmpty())
+            std::memcpy(m_titles.data() + at.start, bytes.constData(), size_t(bytes.size()));
+        m_unused += at.length - bytes.size();
+        at.length = bytes.size();
     } else {
-        // The title may be a view into the buffer, which growing it would move.
-        const QString copy = title.toString();
         m_unused += at.length;
-        std::copy(copy.begin(), copy.end(), makeRoom(copy.size()));
-        Row& moved = m_rows[size_t(row)];
-        moved.start = m_used;
-        moved.length = copy.size();
-        m_used += copy.size();
+        std::memcpy(makeRoom(bytes.size()), bytes.constData(), size_t(bytes.size()));
+        at.start = m_used;
+        at.length = bytes.size();
+        m_used += bytes.size();
     }
     compactIfWasteful();
 }
@@ -67,7 +82,7 @@ void SnippetRows::compactIfWasteful() {
     // Titles edited over and over would otherwise leave their old texts behind for good.
     if (m_unused < 4096 || m_unused < m_used / 2)
         return;
-    QString titles;
+    QByteArray titles;
     titles.reserve(m_used - m_unused);
     for (Row& row : m_rows) {
         const qsizetype start = titles.size();
@@ -88,6 +103,6 @@ QList<SnippetListEntry> SnippetRows::entries() const {
     QList<SnippetListEntry> entries;
     entries.reserve(size());
     for (qsizetype row = 0; row < size(); ++row)
-        entries.append({idTextAt(row), titleAt(row).toString()});
+        entries.append({idTextAt(row), titleAt(row)});
     return entries;
 }

@@ -33,9 +33,9 @@ TEST(SnippetRows, AnswerAsThePairsTheyHoldThroughEveryChange) {
             } else if (action < 7) {
                 // A title made from another row's, read straight out of the rows.
                 const qsizetype other = std::uniform_int_distribution<qsizetype>(0, expected.size() - 1)(random);
-                const QStringView source = rows.titleAt(other);
-                expected[row].second = source.toString() + source.toString();
-                rows.setTitle(row, QString(source.toString() + source.toString()));
+                const QString source = rows.titleAt(other);
+                expected[row].second = source + source;
+                rows.setTitle(row, QString(source + source));
             } else {
                 const QString text = title(action == 9 ? 3000 : 60);
                 expected[row].second = text;
@@ -63,7 +63,7 @@ TEST(SnippetRows, ATitleTakenFromTheRowsThemselvesIsCopiedBeforeTheyGrow) {
     rows.setTitle(1, rows.titleAt(1));         // the same
     for (qsizetype row = 0; row < rows.size(); ++row)
         ASSERT_EQ(rows.titleAt(row), row == 0 ? QStringLiteral("irst") : QStringLiteral("first")) << row;
-    rows.setTitle(5, QString(rows.titleAt(5).toString().repeated(1000)));
+    rows.setTitle(5, rows.titleAt(5).repeated(1000));
     EXPECT_EQ(rows.titleAt(5), QStringLiteral("first").repeated(1000));
     EXPECT_EQ(rows.titleAt(6), QStringLiteral("first"));
 }
