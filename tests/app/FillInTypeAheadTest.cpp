@@ -204,7 +204,9 @@ QString FillInTypeAhead::typeThroughTheServer(const QStringList& command, int de
             }
         }
         for (qsizetype at = 0; at < singles.size(); ++at) {
-            run({command.first(), singles[at]});
+            // The tool maps a key back half its delay after pressing it: its default (12 ms) can be too short for
+            // a program on a machine busy with a whole test run to learn what the key stood for.
+            run({command.first(), QStringLiteral("--delay"), QStringLiteral("100"), singles[at]});
             if (at == 0) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return shown(true) != 0; }, patience)) << "no dialog";
             }
